@@ -1,0 +1,146 @@
+// Our CRC against zlib's, in memory and over a file as the list builder reads ROMs.
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "platform/File.h"
+#include "romlist/Crc32.h"
+#include "romlist/RomCrc.h"
+
+namespace vantrel {
+namespace {
+
+constexpr std::size_t kDataSize = 16u << 20;
+// Same block size and header skip as ComputeRomCrc, so only the CRC differs.
+constexpr std::size_t kBlockSize = 256 * 1024;
+
+std::vector<unsigned char> RandomBytes(std::size_t size) {
+    std::mt19937_64 rng(42);
+    std::vector<unsigned char> bytes(size);
+    for (auto& b : bytes) {
+        b = static_cast<unsigned char>(rng());
+    }
+    return bytes;
+}
+
+// A file of random bytes in the temporary folder, removed again afterwards.
+class TempRom {
+  public:
+    explicit TempRom(const std::vector<unsigned char>& bytes) {
+        std::random_device seed;
+        path_ = (std::filesystem::temp_directory_path() /
+                 ("vantrel-crc-bench-" + std::to_string(seed()) + ".bin"))
+                    .string();
+        FilePtr out(std::fopen(path_.c_str(), "wb"));
+        ok_ = out && WriteAll(out.get(), bytes.data(), bytes.size()) && std::fflush(out.get()) == 0;
+    }
+    ~TempRom() {
+        std::error_code ec;
+        std::filesystem::remove(path_, ec);
+    }
+    TempRom(const TempRom&) = delete;
+    TempRom& operator=(const TempRom&) = delete;
+
+    const std::string& path() const { return path_; }
+    bool ok() const { return ok_; }
+
+  private:
+    std::string path_;
+    bool ok_ = false;
+};
+
+std::uint32_t ZlibRomCrc(std::FILE* file) {
+    if (!SeekTo(file, 0)) {
+        return 0;
+    }
+    const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(kBlockSize);
+    std::size_t got = std::fread(buffer.get(), 1, kBlockSize, file);
+    if (got <= kRomCrcSkip) {
+        return 0;
+    }
+    uLong crc = crc32(0, buffer.get() + kRomCrcSkip, static_cast<uInt>(got - kRomCrcSkip));
+    while (got == kBlockSize) {
+        got = std::fread(buffer.get(), 1, kBlockSize, file);
+        crc = crc32(crc, buffer.get(), static_cast<uInt>(got));
+    }
+    return static_cast<std::uint32_t>(crc);
+}
+
+template <typename RomCrc>
+void FileBench(benchmark::State& state, const std::string& path, RomCrc romCrc) {
+    const FilePtr file = OpenForReading(path);
+    if (!file) {
+        state.SkipWithError("cannot open the temporary file");
+        return;
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(romCrc(file.get()));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(kDataSize - kRomCrcSkip));
+}
+
+template <typename Crc>
+void MemoryBench(benchmark::State& state, const std::vector<unsigned char>& bytes, Crc crc) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(crc(bytes.data(), bytes.size()));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(bytes.size()));
+}
+
+}  // namespace
+}  // namespace vantrel
+
+int main(int argc, char** argv) {
+    using namespace vantrel;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+
+    const std::vector<unsigned char> bytes = RandomBytes(kDataSize);
+    const TempRom rom(bytes);
+    if (!rom.ok()) {
+        std::fprintf(stderr, "cannot write %s\n", rom.path().c_str());
+        return 1;
+    }
+    // Read once so both file benchmarks start from the page cache.
+    if (const FilePtr warm = OpenForReading(rom.path())) {
+        benchmark::DoNotOptimize(ZlibRomCrc(warm.get()));
+    }
+
+    const std::string& path = rom.path();
+    benchmark::RegisterBenchmark("File16MiB/ComputeRomCrc", [&](benchmark::State& state) {
+        FileBench(state, path, ComputeRomCrc);
+    });
+    benchmark::RegisterBenchmark("File16MiB/ZlibBaseline", [&](benchmark::State& state) {
+        FileBench(state, path, ZlibRomCrc);
+    });
+    benchmark::RegisterBenchmark("Memory16MiB/Crc32", [&](benchmark::State& state) {
+        MemoryBench(state, bytes,
+                    [](const unsigned char* p, std::size_t n) { return Crc32(0, p, n); });
+    });
+    benchmark::RegisterBenchmark("Memory16MiB/Crc32Portable", [&](benchmark::State& state) {
+        MemoryBench(state, bytes, [](const unsigned char* p, std::size_t n) {
+            return detail::Crc32Portable(0, p, n);
+        });
+    });
+    benchmark::RegisterBenchmark("Memory16MiB/ZlibCrc32", [&](benchmark::State& state) {
+        MemoryBench(state, bytes, [](const unsigned char* p, std::size_t n) {
+            return static_cast<std::uint32_t>(crc32(0, p, static_cast<uInt>(n)));
+        });
+    });
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,114 @@
+// Recording the ROM list at the end of a build against the least it could cost: writing the
+// same final file once, through the same atomic replace and fsync.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/File.h"
+#include "settings/Settings.h"
+
+namespace vantrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kRows = 1000;
+
+class ScratchFolder {
+  public:
+    ScratchFolder() {
+        std::random_device seed;
+        path_ = fs::temp_directory_path() / ("vantrel-bench-" + std::to_string(seed()));
+        fs::create_directories(path_);
+    }
+    ~ScratchFolder() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    std::string file(const char* name) const { return (path_ / name).string(); }
+
+  private:
+    fs::path path_;
+};
+
+// About 60 characters, like a ROM in a games folder. The dialog already holds its paths, so
+// they are made before timing starts.
+std::vector<std::string> RomPaths(int list) {
+    std::vector<std::string> paths;
+    for (int row = 0; row < kRows; ++row) {
+        char path[96];
+        std::snprintf(path, sizeof path,
+                      "/home/player/games/handheld/collection-%c/Title %04d (E).gba", 'a' + list,
+                      row);
+        paths.emplace_back(path);
+    }
+    return paths;
+}
+
+// What the dialog does once a build has finished.
+bool RecordList(Settings& settings, const std::vector<std::string>& paths) {
+    bool ok = settings.BeginBatch() && settings.SaveRomListCount(static_cast<int>(paths.size()));
+    for (std::size_t row = 0; row < paths.size(); ++row) {
+        ok = settings.SaveRomListPath(static_cast<int>(row), paths[row]) && ok;
+    }
+    return settings.CommitBatch() && ok;
+}
+
+// A settings file as the program leaves it, holding list `list`.
+std::string PrepareFile(const ScratchFolder& folder, int list) {
+    Settings settings(folder.file("NGP.ini"));
+    settings.SaveConfig(true, false, "/home/player/splash.bmp", "/home/player/bios/sms.rom",
+                        "/home/player/bios/gg.rom");
+    settings.SaveLastDir("/home/player/games/handheld");
+    RecordList(settings, RomPaths(list));
+    return settings.filePath();
+}
+
+void BM_RecordRomList(benchmark::State& state) {
+    const ScratchFolder folder;
+    Settings settings(PrepareFile(folder, 1));
+    // Alternate two lists so every round really replaces 1,000 values.
+    const std::vector<std::string> lists[] = {RomPaths(0), RomPaths(1)};
+    int list = 0;
+    for (auto _ : state) {
+        if (!RecordList(settings, lists[list])) {
+            state.SkipWithError("recording the list failed");
+            break;
+        }
+        list ^= 1;
+    }
+}
+
+void BM_WriteFinalFileOnce(benchmark::State& state) {
+    const ScratchFolder folder;
+    const std::string path = PrepareFile(folder, 0);
+    std::ifstream in(path, std::ios::binary);
+    const std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    state.counters["bytes"] = static_cast<double>(content.size());
+    for (auto _ : state) {
+        auto file = AtomicFile::Create(path);
+        if (!file || !WriteAll(file->get(), content.data(), content.size()) || !file->Commit()) {
+            state.SkipWithError("writing the file failed");
+            break;
+        }
+    }
+}
+
+// Wall time: most of both is waiting for the disk.
+BENCHMARK(BM_RecordRomList)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WriteFinalFileOnce)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace vantrel
+
+BENCHMARK_MAIN();

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace vantrel::cli {
+
+inline constexpr char kDefaultOutputName[] = "NGP.GBA";
+inline constexpr char kEmulatorFileName[] = "vantrel.gba";
+
+// What "build" was given; an option left out is nothing, so the settings file can fill it.
+struct BuildOptions {
+    std::string output = kDefaultOutputName;
+    std::optional<std::string> emulator;
+    std::optional<std::string> splash;
+    std::optional<std::string> smsBios;
+    std::optional<std::string> ggBios;
+    std::optional<bool> biosGames;
+    std::optional<std::string> ini;
+    bool sort = false;
+    std::vector<std::string> roms;
+};
+
+// Builds the image the dialog would build from the same files; returns the exit code.
+int RunBuildCommand(const BuildOptions& options, std::ostream& out, std::ostream& err);
+
+}  // namespace vantrel::cli

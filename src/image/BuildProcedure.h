@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vantrel {
+
+struct RomEntry;
+
+// Which title a message box gets: "Oh no!", the program's name, or "Vantrel".
+enum class MessageCaption { kOhNo, kApplicationName, kVantrel };
+enum class MessageIcon { kNone, kError, kWarning };
+
+struct BuildMessage {
+    std::string text;
+    MessageCaption caption = MessageCaption::kApplicationName;
+    MessageIcon icon = MessageIcon::kNone;
+
+    bool operator==(const BuildMessage&) const = default;
+};
+
+struct BuildInputs {
+    std::string outputPath;
+    // The emulator's program image, as the caller resolves it (may be relative).
+    std::string emulatorPath;
+    std::string splashPath;  // empty: none
+    std::string bios1Path;   // SMS BIOS, empty: none
+    std::string bios2Path;   // GG BIOS, empty: none
+    std::vector<const RomEntry*> entries;  // the list rows, in row order
+    bool biosGames = false;
+};
+
+struct BuildResult {
+    // The complete image is on disk under outputPath.
+    bool success = false;
+    // In the order they arose; the caller shows them one by one.
+    std::vector<BuildMessage> messages;
+    // The file did not open: the caller clears that setting.
+    bool splashForgotten = false;
+    bool bios1Forgotten = false;
+    bool bios2Forgotten = false;
+    // Rows whose entry is in the image; empty unless success.
+    std::vector<std::size_t> writtenRows;
+    int entriesWritten = 0;  // BIOS, ROM and empty entries
+    std::int64_t bytesWritten = 0;
+};
+
+// Writes the compilation image: the emulator image, the splash screen, the BIOS entries,
+// the list's entries and, for "BIOS games", the empty entry. The image goes to a temporary
+// file that replaces outputPath only once all of it is on disk, so a failure leaves an
+// earlier file of that name as it was. No user interface: messages are returned.
+BuildResult RunBuild(const BuildInputs& inputs);
+
+}  // namespace vantrel

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <optional>
+
+#include "platform/File.h"
+
+namespace vantrel {
+
+struct RomEntry;
+
+// A splash screen is a raw picture of exactly this many bytes (after rounding).
+inline constexpr std::int32_t kSplashSize = 76800;
+// The empty entry's data: this many bytes of 0xFF.
+inline constexpr std::int32_t kEmptyEntryDataSize = 0x4000;
+inline constexpr char kEmptyEntryTitle[] = "-- Empty --";
+// BIOS 2 entries carry the "GameGear" bit.
+inline constexpr std::int32_t kBios2Flags = 4;
+
+inline constexpr std::int64_t kWholeFile = std::numeric_limits<std::int64_t>::max();
+
+// Copies `in` from its start to `out`, at most `limit` bytes, and completes the last
+// block with zero bytes to a multiple of 4. Closes `in`. Returns the bytes written,
+// or nothing when a write failed.
+std::optional<std::int64_t> AppendPadded(std::FILE* out, FilePtr in,
+                                         std::int64_t limit = kWholeFile);
+
+enum class WriteStatus {
+    kWritten,
+    kNotOpened,  // the file is missing, unreadable or too large: nothing was written
+    kWriteFailed,
+};
+
+// Writes the header and the data of one entry. The file is measured again when it
+// is opened, so the header always states the bytes that really follow it.
+WriteStatus WriteEntry(std::FILE* out, const RomEntry& entry);
+
+// The placeholder entry: its header and 0x4000 bytes of 0xFF.
+bool WriteEmptyEntry(std::FILE* out);
+
+}  // namespace vantrel

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vantrel {
+
+enum class ControlKind {
+    kListBox,
+    kPushButton,
+    kCheckBox,
+    kRadioButton,
+    kEdit,
+    kStatic,
+    kGroupBox,
+    kUpDown,
+};
+
+// Style bits a template may give a control; the host renders them, the layer obeys
+// those that change behaviour.
+enum ControlStyle : std::uint32_t {
+    kStyleNone = 0,
+    kStyleBorder = 1u << 0,
+    kStyleVScroll = 1u << 1,
+    kStyleNotify = 1u << 2,          // list box: selection and double-click notices
+    kStyleNoIntegralHeight = 1u << 3,
+    kStyleAcceptFiles = 1u << 4,     // takes files dropped from the desktop
+    kStyleIcon = 1u << 5,            // button shows an icon instead of text
+    kStyleTopLeft = 1u << 6,         // button content aligned to the top left
+    kStyleAuto = 1u << 7,            // check box or radio button changes itself on a click
+    kStyleAutoHScroll = 1u << 8,     // edit scrolls horizontally
+    kStyleNumber = 1u << 9,          // edit takes digits only
+    kStyleRight = 1u << 10,          // static text right-aligned
+    kStyleArrowKeys = 1u << 11,      // up-down reacts to the arrow keys
+    kStyleDisabled = 1u << 12,
+};
+
+// A control ID that no code looks up.
+inline constexpr int kIdStatic = -1;
+
+struct ControlTemplate {
+    int id = kIdStatic;
+    ControlKind kind = ControlKind::kStatic;
+    std::string text;
+    int x = 0, y = 0, width = 0, height = 0;  // dialog units
+    std::uint32_t style = kStyleNone;
+    bool groupStart = false;
+    bool tabStop = false;
+};
+
+// A dialog described as data: size in dialog units, font and controls in order.
+struct DialogTemplate {
+    int id = 0;
+    int width = 0, height = 0;  // dialog units
+    std::string fontName;
+    int fontPointSize = 8;
+    std::string caption;
+    std::vector<ControlTemplate> controls;
+};
+
+}  // namespace vantrel

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace vantrel {
+
+struct FileCloser {
+    void operator()(std::FILE* file) const noexcept { std::fclose(file); }
+};
+
+// A buffered C stream that closes itself.
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// Opens a regular file (or a link to one) for binary reading.
+FilePtr OpenForReading(const std::string& path);
+
+// Seeks to the end and returns the position (left there), or nothing on error.
+std::optional<std::int64_t> SeekToEnd(std::FILE* file);
+bool SeekTo(std::FILE* file, std::int64_t offset);
+
+// Writes the whole buffer; false on any short write.
+bool WriteAll(std::FILE* file, const void* data, std::size_t size);
+
+// Writes a file under a temporary name beside the target and renames it over the
+// target only once everything is written and on disk, so a failure at any point
+// leaves the old file as it was and no partial file behind.
+class AtomicFile {
+public:
+    // Nothing when the temporary file cannot be created; errno says why.
+    static std::optional<AtomicFile> Create(const std::string& target);
+
+    AtomicFile(AtomicFile&& other) noexcept;
+    AtomicFile& operator=(AtomicFile&& other) noexcept;
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+    ~AtomicFile();
+
+    std::FILE* get() const { return file_.get(); }
+    const std::string& target() const { return target_; }
+    const std::string& temporaryPath() const { return temp_; }
+
+    // Flushes, syncs, closes and renames. False when any step failed (or a write
+    // failed earlier); the temporary file is then removed and the target untouched.
+    bool Commit();
+    // Drops everything written so far.
+    void Discard();
+
+private:
+    AtomicFile(FilePtr file, std::string target, std::string temp);
+
+    FilePtr file_;
+    std::string target_;
+    std::string temp_;
+};
+
+}  // namespace vantrel

@@ -1,0 +1,44 @@
+#include "platform/HeadlessHost.h"
+
+namespace vantrel {
+
+void HeadlessHost::ChooseNext(std::vector<std::string> paths, int filterIndex) {
+    answers_.push_back(ChooserAnswer{std::move(paths), filterIndex});
+}
+
+void HeadlessHost::CancelNext() { answers_.push_back(std::nullopt); }
+
+void HeadlessHost::ClearRecords() {
+    messageBoxes_.clear();
+    choosers_.clear();
+}
+
+WindowRect HeadlessHost::CreateWindow(Dialog& dialog) {
+    dialog_ = &dialog;
+    const auto& tmpl = dialog.tmpl();
+    return WindowRect{100, 100, tmpl.width * kBaseUnitX / 4, tmpl.height * kBaseUnitY / 8};
+}
+
+void HeadlessHost::ShowMessageBox(const MessageBoxRequest& request) {
+    messageBoxes_.push_back(request);
+}
+
+std::optional<ChooserAnswer> HeadlessHost::RunChooser(const ChooserRequest& request) {
+    choosers_.push_back(request);
+    if (answers_.empty()) {
+        ++unanswered_;  // a chooser the test did not expect: treat as cancelled
+        return std::nullopt;
+    }
+    std::optional<ChooserAnswer> answer;
+    answer.swap(answers_.front());
+    answers_.pop_front();
+    return answer;
+}
+
+void HeadlessHost::PostedWork() {
+    if (dialog_) {
+        dialog_->RunPosted();
+    }
+}
+
+}  // namespace vantrel

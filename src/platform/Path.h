@@ -1,0 +1,43 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vantrel {
+
+// Paths are byte strings joined with the platform's own separator.
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+#else
+inline constexpr char kPathSeparator = '/';
+#endif
+
+// Longest full path, in characters, that an entry or a chosen file may have.
+inline constexpr std::size_t kMaxPathLength = 511;
+// Longest settings path, start directory and "lastdir" value.
+inline constexpr std::size_t kMaxShortPathLength = 255;
+
+// folder + separator + name.
+std::string JoinPath(std::string_view folder, std::string_view name);
+
+struct SplitPath {
+    std::string folder;
+    std::string name;
+};
+
+// Splits at the last separator; nothing when the path has none.
+std::optional<SplitPath> SplitAtLastSeparator(std::string_view path);
+
+// The process's current directory, or empty when it cannot be read.
+std::string CurrentDirectory();
+bool ChangeCurrentDirectory(const std::string& folder);
+
+// Makes a relative name absolute against the current directory, as the platform would.
+std::string FullPathName(std::string_view name);
+
+// Keeps the process alive when a write crosses the file size limit, so the write
+// fails with an error that the caller can report.
+void IgnoreFileSizeSignal();
+
+}  // namespace vantrel

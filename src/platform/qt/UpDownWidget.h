@@ -1,0 +1,35 @@
+#pragma once
+
+#include <functional>
+
+#include <QToolButton>
+#include <QWidget>
+
+namespace vantrel {
+
+// Two stacked arrows that only report: the upper one steps -1, the lower +1. The
+// dialog decides what a step means, so nothing here keeps or shows a position.
+class UpDownWidget : public QWidget {
+public:
+    explicit UpDownWidget(QWidget* parent, bool arrowKeys);
+
+    // Called with -1 or +1 for every click, repeat or arrow key.
+    void SetStepHandler(std::function<void(int)> handler) { onStep_ = std::move(handler); }
+    QToolButton& upButton() { return up_; }
+    QToolButton& downButton() { return down_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void Step(int step);
+
+    // Members, so they go before QWidget's own destructor would delete them.
+    QToolButton up_;
+    QToolButton down_;
+    bool arrowKeys_;
+    std::function<void(int)> onStep_;
+};
+
+}  // namespace vantrel

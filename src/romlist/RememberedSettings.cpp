@@ -1,0 +1,18 @@
+#include "romlist/RememberedSettings.h"
+
+#include "romlist/RomEntry.h"
+
+namespace vantrel {
+
+void RememberedSettings::RememberSettings(const RomEntry& entry) {
+    records_[entry.crc] = RomSettings{entry.title, entry.flags, entry.followValue};
+}
+
+std::optional<RomSettings> RememberedSettings::FindRememberedSettings(std::uint32_t crc) const {
+    if (const auto it = records_.find(crc); it != records_.end()) {
+        return it->second;
+    }
+    return std::nullopt;
+}
+
+}  // namespace vantrel

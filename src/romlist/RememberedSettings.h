@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+namespace vantrel {
+
+struct RomEntry;
+
+// What was last stored for a game during this run.
+struct RomSettings {
+    std::string title;
+    std::int32_t flags = 0;
+    std::int32_t followValue = 0;
+};
+
+// Settings remembered by CRC for the run, so a game removed and added again gets
+// back its title and options. Never saved.
+class RememberedSettings {
+public:
+    void RememberSettings(const RomEntry& entry);
+    std::optional<RomSettings> FindRememberedSettings(std::uint32_t crc) const;
+    std::size_t size() const { return records_.size(); }
+
+private:
+    std::unordered_map<std::uint32_t, RomSettings> records_;
+};
+
+}  // namespace vantrel

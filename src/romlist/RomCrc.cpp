@@ -1,0 +1,39 @@
+#include "romlist/RomCrc.h"
+
+#include <memory>
+
+#include "platform/File.h"
+#include "romlist/Crc32.h"
+
+namespace vantrel {
+
+namespace {
+
+// Big reads let stdio hand them straight to the OS instead of copying 4 KiB at a time.
+constexpr std::size_t kBlockSize = 256 * 1024;
+static_assert(kBlockSize > kRomCrcSkip);
+
+}  // namespace
+
+std::uint32_t ComputeRomCrc(std::FILE* file) {
+    if (!SeekTo(file, 0)) {
+        return 0;
+    }
+    std::clearerr(file);
+    // On the heap: a quarter megabyte is too much for some threads' stacks.
+    const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(kBlockSize);
+
+    // The first block still holds the skipped header, so later reads stay block-aligned.
+    std::size_t got = std::fread(buffer.get(), 1, kBlockSize, file);
+    if (got <= kRomCrcSkip) {
+        return 0;
+    }
+    std::uint32_t crc = Crc32(0, buffer.get() + kRomCrcSkip, got - kRomCrcSkip);
+    while (got == kBlockSize) {
+        got = std::fread(buffer.get(), 1, kBlockSize, file);
+        crc = Crc32(crc, buffer.get(), got);
+    }
+    return crc;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "romlist/EntryFlags.h"
+#include "romlist/RememberedSettings.h"
+
+namespace vantrel {
+
+// Bytes an entry's header takes in the image.
+inline constexpr std::int32_t kEntryHeaderSize = 64;
+
+// One game of the list. The folder string is shared by the entries added together.
+struct RomEntry {
+    std::shared_ptr<const std::string> directory;
+    std::string fileName;
+    std::string title;  // at most kMaxTitleLength bytes
+    std::int32_t flags = 0;
+    std::int32_t followValue = 0;
+    std::int32_t size = 0;  // padded file length + header
+    std::uint32_t crc = 0;
+
+    std::string FullPath() const;
+};
+
+// Length rounded up to a multiple of 4, the rule every block of the image follows.
+constexpr std::int64_t RoundUp4(std::int64_t length) { return (length + 3) & ~std::int64_t{3}; }
+
+// Seeks to the end and returns the rounded length; nothing when the file cannot be
+// measured or its entry (length + header) would not fit a signed 32-bit size.
+std::optional<std::int32_t> PaddedSize(std::FILE* file);
+
+// "GameGear" for names containing ".gg" or ".WS", letter case significant.
+std::int32_t DefaultFlags(std::string_view fileName);
+
+// Makes the entry for directory/fileName, or nothing when the file does not open,
+// its full path is longer than kMaxPathLength, or it is too large for an entry.
+std::optional<RomEntry> CreateRomEntry(std::shared_ptr<const std::string> directory,
+                                       std::string_view fileName,
+                                       const RememberedSettings& memory);
+
+}  // namespace vantrel

@@ -1,0 +1,161 @@
+#include "Settings.h"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+#include "platform/Path.h"
+
+namespace vantrel {
+
+namespace {
+
+// The index a lookup of "%i" would find under this (already trimmed) key name, if any:
+// digits only, no sign, no leading zero, within int.
+std::optional<int> RowIndex(std::string_view name) {
+    if (name.empty() || name.size() > 10 || (name.size() > 1 && name.front() == '0')) {
+        return std::nullopt;
+    }
+    long long index = 0;
+    for (const char c : name) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        index = index * 10 + (c - '0');
+    }
+    if (index > std::numeric_limits<int>::max()) {
+        return std::nullopt;
+    }
+    return static_cast<int>(index);
+}
+
+std::string_view Flag(bool on) {
+    return on ? "1" : "0";
+}
+
+}  // namespace
+
+Settings::Settings(std::string_view filePath) : path_(FullPathName(filePath)) {}
+
+std::string Settings::DefaultFilePath() {
+    return FullPathName(kSettingsFileName);
+}
+
+template <typename Read>
+auto Settings::WithProfile(Read read) const {
+    if (batch_) {
+        return read(*batch_);
+    }
+    // An unreadable file reads like a missing one: every value takes its default.
+    auto loaded = ProfileFile::Load(path_);
+    if (!loaded) {
+        loaded.emplace(path_);
+    }
+    return read(*loaded);
+}
+
+template <typename Change>
+bool Settings::Apply(Change change) {
+    if (batch_) {
+        return change(*batch_);
+    }
+    auto file = ProfileFile::Load(path_);
+    if (!file) {
+        return false;
+    }
+    // Accepted changes are saved even when another one was refused.
+    const bool changed = change(*file);
+    return file->Save() && changed;
+}
+
+ConfigSettings Settings::LoadConfig() const {
+    return WithProfile([](const ProfileFile& file) {
+        ConfigSettings config;
+        config.rememberList = file.GetInt(kConfigSection, kSaveListKey, kDefaultSaveList) != 0;
+        config.biosGames = file.GetInt(kConfigSection, kBiosGamesKey, kDefaultBiosGames) != 0;
+        config.smsBios = file.GetString(kConfigSection, kSmsBiosKey, {}, kFilePathBufferSize);
+        config.ggBios = file.GetString(kConfigSection, kGgBiosKey, {}, kFilePathBufferSize);
+        config.splashFile = file.GetString(kConfigSection, kSplashFileKey, {}, kFilePathBufferSize);
+        return config;
+    });
+}
+
+bool Settings::SaveConfig(bool rememberList, bool biosGames, std::string_view splashPath,
+                          std::string_view bios1Path, std::string_view bios2Path) {
+    return Apply([&](ProfileFile& file) {
+        bool ok = file.SetString(kConfigSection, kSaveListKey, Flag(rememberList));
+        ok = file.SetString(kConfigSection, kBiosGamesKey, Flag(biosGames)) && ok;
+        ok = file.SetString(kConfigSection, kSplashFileKey, splashPath) && ok;
+        ok = file.SetString(kConfigSection, kSmsBiosKey, bios1Path) && ok;
+        ok = file.SetString(kConfigSection, kGgBiosKey, bios2Path) && ok;
+        return ok;
+    });
+}
+
+std::string Settings::LoadLastDir() const {
+    return WithProfile([](const ProfileFile& file) {
+        return file.GetString(kConfigSection, kLastDirKey, kDefaultLastDir, kLastDirBufferSize);
+    });
+}
+
+bool Settings::SaveLastDir(std::string_view folder) {
+    return Apply(
+        [&](ProfileFile& file) { return file.SetString(kConfigSection, kLastDirKey, folder); });
+}
+
+std::vector<std::string> Settings::LoadRomList() const {
+    return WithProfile([](const ProfileFile& file) {
+        std::vector<std::string> paths;
+        const int count = file.GetInt(kRomListSection, kRomCountKey, 0);
+        if (count <= 0) {
+            return paths;
+        }
+        // Walk the keys that exist rather than every index below count, which may be huge.
+        // Keys() already drops later duplicates, so each index appears at most once.
+        std::vector<std::pair<int, std::string_view>> rows;
+        for (const auto& [name, value] : file.Keys(kRomListSection)) {
+            const auto index = RowIndex(name);
+            if (index && *index < count && !value.empty()) {
+                rows.emplace_back(*index, value.substr(0, kRomPathBufferSize - 1));
+            }
+        }
+        std::sort(rows.begin(), rows.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        paths.reserve(rows.size());
+        for (const auto& row : rows) {
+            paths.emplace_back(row.second);
+        }
+        return paths;
+    });
+}
+
+bool Settings::SaveRomListCount(int count) {
+    return Apply([&](ProfileFile& file) {
+        return file.SetString(kRomListSection, kRomCountKey, std::to_string(count));
+    });
+}
+
+bool Settings::SaveRomListPath(int index, std::string_view path) {
+    return Apply([&](ProfileFile& file) {
+        return file.SetString(kRomListSection, std::to_string(index), path);
+    });
+}
+
+bool Settings::BeginBatch() {
+    if (batch_) {
+        return true;
+    }
+    batch_ = ProfileFile::Load(path_);
+    return batch_.has_value();
+}
+
+bool Settings::CommitBatch() {
+    if (!batch_) {
+        return false;
+    }
+    const bool saved = batch_->Save();
+    batch_.reset();
+    return saved;
+}
+
+}  // namespace vantrel

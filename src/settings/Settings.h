@@ -1,0 +1,92 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/ProfileFile.h"
+
+namespace vantrel {
+
+inline constexpr std::string_view kSettingsFileName = "NGP.ini";
+
+inline constexpr std::string_view kConfigSection = "config";
+inline constexpr std::string_view kSaveListKey = "savelist";
+inline constexpr std::string_view kBiosGamesKey = "biosgames";
+inline constexpr std::string_view kSmsBiosKey = "smsbios";
+inline constexpr std::string_view kGgBiosKey = "ggbios";
+inline constexpr std::string_view kSplashFileKey = "splashfile";
+inline constexpr std::string_view kLastDirKey = "lastdir";
+
+inline constexpr std::string_view kRomListSection = "romlist";
+inline constexpr std::string_view kRomCountKey = "count";
+// Row keys are the row index written as a plain decimal number: "0", "1", ...
+
+// Read buffer sizes; a value read is cut to one less.
+inline constexpr std::size_t kFilePathBufferSize = 512;  // smsbios, ggbios, splashfile
+inline constexpr std::size_t kLastDirBufferSize = 256;
+inline constexpr std::size_t kRomPathBufferSize = 0x4000;
+
+inline constexpr int kDefaultSaveList = 1;
+inline constexpr int kDefaultBiosGames = 0;
+inline constexpr std::string_view kDefaultLastDir = ".";
+
+struct ConfigSettings {
+    bool rememberList = kDefaultSaveList != 0;
+    bool biosGames = kDefaultBiosGames != 0;
+    std::string smsBios;
+    std::string ggBios;
+    std::string splashFile;
+};
+
+// The program's settings in one profile file. The path is made absolute once, here, so a
+// later change of the current directory cannot move the file.
+//
+// Each Save* writes the file at once, unless a batch is open: then changes collect in memory
+// and CommitBatch() writes them with one atomic replace. Reads see the open batch.
+// A value holding a line break is refused: the call returns false and the key keeps its value.
+class Settings {
+  public:
+    explicit Settings(std::string_view filePath);
+
+    // FullPathName(kSettingsFileName): where the program keeps its settings, taken from the
+    // current directory at the time of the call.
+    static std::string DefaultFilePath();
+
+    const std::string& filePath() const { return path_; }
+
+    ConfigSettings LoadConfig() const;
+    bool SaveConfig(bool rememberList, bool biosGames, std::string_view splashPath,
+                    std::string_view bios1Path, std::string_view bios2Path);
+
+    std::string LoadLastDir() const;
+    bool SaveLastDir(std::string_view folder);
+
+    // The stored rows with a non-empty path, in index order: what reading keys "0" up to
+    // count - 1 gives once the empty (or missing) ones are dropped. One pass over the
+    // section, whatever "count" says.
+    std::vector<std::string> LoadRomList() const;
+    bool SaveRomListCount(int count);
+    bool SaveRomListPath(int index, std::string_view path);
+
+    // False when the file exists but cannot be read; no batch is open then. A batch already
+    // open is kept.
+    bool BeginBatch();
+    // Writes the batch and closes it. True once everything is on disk; false when no batch
+    // was open or writing failed, and then the file stays as it was before the batch.
+    bool CommitBatch();
+    bool InBatch() const { return batch_.has_value(); }
+
+  private:
+    template <typename Read>
+    auto WithProfile(Read read) const;
+    template <typename Change>
+    bool Apply(Change change);
+
+    std::string path_;
+    std::optional<ProfileFile> batch_;
+};
+
+}  // namespace vantrel

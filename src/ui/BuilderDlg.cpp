@@ -1,0 +1,491 @@
+#include "ui/BuilderDlg.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <vector>
+
+#include "image/BuildProcedure.h"
+#include "image/ImageWriter.h"
+#include "platform/Path.h"
+#include "romlist/Title.h"
+#include "ui/BuilderTemplate.h"
+
+namespace vantrel {
+
+namespace {
+
+constexpr char kAllFilesPattern[] = "*.*";
+constexpr char kOutputPattern[] = "*.GBA";
+constexpr char kOutputDefaultName[] = "NGP.GBA";
+constexpr char kOutputDefaultExtension[] = "GBA";
+constexpr char kRomPattern[] = "*.NGP;*.WS";
+constexpr char kSplashPattern[] = "*.raw;*.bin";
+constexpr char kBios1Pattern[] = "*.NGP";
+constexpr char kBios2Pattern[] = "*.WS";
+constexpr char kAddFilesTitle[] = "Add files...";
+constexpr char kSplashTitle[] = "Choose splash screen...";
+constexpr char kBiosTitle[] = "Choose BIOS...";
+constexpr std::uint32_t kOpenOptions =
+    kChooserExplorer | kChooserHideReadOnly | kChooserFileMustExist;
+
+std::vector<ChooserFilter> Filters(const char* pattern) {
+    return {{pattern, pattern}, {kAllFilesPattern, kAllFilesPattern}};
+}
+
+std::string Kilobytes(std::int64_t bytes) { return std::to_string(bytes / 1024) + "k"; }
+
+MessageBoxIcon ToIcon(MessageIcon icon) {
+    switch (icon) {
+        case MessageIcon::kError:
+            return MessageBoxIcon::kError;
+        case MessageIcon::kWarning:
+            return MessageBoxIcon::kWarning;
+        case MessageIcon::kNone:
+            break;
+    }
+    return MessageBoxIcon::kNone;
+}
+
+}  // namespace
+
+std::optional<std::int32_t> ParseFollowValue(std::string_view text) {
+    const std::string value(text);
+    const char* begin = value.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const long parsed = std::strtol(begin, &end, 0);
+    if (end == begin) {
+        return std::nullopt;
+    }
+    return static_cast<std::int32_t>(std::clamp<long>(parsed, INT32_MIN, INT32_MAX));
+}
+
+CBuilderDlg::CBuilderDlg(std::string applicationName)
+    : Dialog(MakeBuilderTemplate(), std::move(applicationName)) {
+    SetRoutes({
+        Route::On(Notice::kClicked, kIdAddFiles, [this] { OnAddFiles(); }),
+        Route::On(Notice::kClicked, kIdRemove, [this] { OnRemove(); }),
+        Route::On(Notice::kSelectionChanged, kIdRomList, [this] { OnSelectionChanged(); }),
+        Route::On(Notice::kKillFocus, kIdTitle, [this] { OnTitleKillFocus(); }),
+        Route::On(Notice::kClicked, kIdSave, [this] { BuildCompilation(); }),
+        Route::OnDrop(kDialogItself, [this](const DroppedFiles& files) { OnDropFiles(files); }),
+        Route::On(Notice::kClicked, kIdSplash, [this] { OnSplashOption(); }),
+        Route::On(Notice::kClicked, kIdSort, [this] { OnSort(); }),
+        Route::OnDelta(kIdMove, [this](int step) { return OnMove(step); }),
+        Route::On(Notice::kClicked, kIdTogglePanel, [this] { TogglePanel(); }),
+        Route::On(Notice::kDoubleClicked, kIdRomList, [this] { TogglePanel(); }),
+        Route::On(Notice::kClicked, kIdSmsBios,
+                  [this] { OnBiosOption(kIdSmsBios, bios1Path_, kBios1Pattern); }),
+        Route::On(Notice::kClicked, kIdGameGearBios,
+                  [this] { OnBiosOption(kIdGameGearBios, bios2Path_, kBios2Pattern); }),
+    });
+}
+
+std::shared_ptr<RomEntry> CBuilderDlg::EntryAt(int row) const {
+    return List().GetItem<RomEntry>(row);
+}
+
+bool CBuilderDlg::OnInitDialog() {
+    Dialog::OnInitDialog();
+    SetWindowText(kProgramCaption);
+    SetIcon(IconId::kApp);
+    ButtonItem(kIdAddFiles).SetImage(IconId::kAdd);
+    ButtonItem(kIdRemove).SetImage(IconId::kRemove);
+    ButtonItem(kIdSave).SetImage(IconId::kSave);
+    Item<Edit>(kIdTitle).LimitText(kMaxTitleLength);
+    Item<Edit>(kIdFollowValue).LimitText(kFollowValueLimit);
+
+    currentIndex_ = -1;
+    totalBytes_ = 0;
+    ShowCurrentEntry();
+
+    panelExpanded_ = true;
+    TogglePanel();
+
+    startDir_ = CurrentDirectory();
+    settingsPath_ = Settings::DefaultFilePath();
+    settings_.emplace(settingsPath_);
+
+    const ConfigSettings config = settings_->LoadConfig();
+    ButtonItem(kIdRememberList).SetCheck(config.rememberList);
+    ButtonItem(kIdBiosGames).SetCheck(config.biosGames);
+    bios1Path_ = config.smsBios;
+    bios2Path_ = config.ggBios;
+    splashPath_ = config.splashFile;
+    ButtonItem(kIdSmsBios).SetCheck(!bios1Path_.empty());
+    ButtonItem(kIdGameGearBios).SetCheck(!bios2Path_.empty());
+    ButtonItem(kIdSplash).SetCheck(!splashPath_.empty());
+    EnableBiosGames();
+    UpdateTotal();
+    if (IsChecked(kIdRememberList)) {
+        RestoreRomList();
+    }
+    return true;
+}
+
+bool CBuilderDlg::OnCommand(int id, Notice notice) {
+    // Enter with no push button focused must neither build nor close.
+    if (id == kIdOk && notice == Notice::kClicked) {
+        return true;
+    }
+    return Dialog::OnCommand(id, notice);
+}
+
+void CBuilderDlg::OnClose() {
+    if (settings_ &&
+        !settings_->SaveConfig(IsChecked(kIdRememberList), IsChecked(kIdBiosGames), splashPath_,
+                               bios1Path_, bios2Path_)) {
+        MessageBox("Can't write to " + settingsPath_ + ".", {}, MessageBoxIcon::kWarning);
+    }
+    EndDialog(kIdCancel);
+}
+
+void CBuilderDlg::TogglePanel() {
+    panelExpanded_ = !panelExpanded_;
+    WindowRect rect = GetWindowRect();
+    const int width = ScaleReferencePixels(kPanelWidth);
+    Item<Button>(kIdTogglePanel).SetWindowText(panelExpanded_ ? kHidePanelText : kShowPanelText);
+    rect.width += panelExpanded_ ? width : -width;
+    MoveWindow(rect);
+}
+
+void CBuilderDlg::ShowCurrentEntry() {
+    std::int32_t flags = 0;
+    const auto entry = EntryAt(currentIndex_);
+    const bool current = currentIndex_ != -1 && entry;
+    if (current) {
+        Item<Edit>(kIdTitle).SetWindowText(entry->title);
+        GetDlgItem(kIdFileName)->SetWindowText(entry->fileName);
+        GetDlgItem(kIdEntrySize)->SetWindowText(Kilobytes(entry->size));
+        Item<Edit>(kIdFollowValue).SetWindowText(std::to_string(entry->followValue));
+        flags = entry->flags;
+    } else {
+        Item<Edit>(kIdTitle).SetWindowText({});
+        Item<Edit>(kIdFollowValue).SetWindowText({});
+        GetDlgItem(kIdFileName)->SetWindowText({});
+        GetDlgItem(kIdEntrySize)->SetWindowText({});
+    }
+    for (const int id : {kIdTitle, kIdFollowValue, kIdPalTiming, kIdGameGear, kIdSms, kIdSms2,
+                         kIdFollowSprite, kIdFollowMem}) {
+        GetDlgItem(id)->EnableWindow(current);
+    }
+    GetDlgItem(kIdSpeedHack)->EnableWindow(false);
+
+    ButtonItem(kIdSpeedHack).SetCheck(flags & kFlagSpeedHack);
+    ButtonItem(kIdPalTiming).SetCheck(flags & kFlagPalTiming);
+    ButtonItem(kIdGameGear).SetCheck(flags & kFlagGameGear);
+    ButtonItem(kIdSms).SetCheck(!(flags & (kFlagGameGear | kFlagSms2)));
+    ButtonItem(kIdSms2).SetCheck(flags & kFlagSms2);
+    ButtonItem(kIdFollowSprite).SetCheck(current && !(flags & kFlagFollowMem));
+    ButtonItem(kIdFollowMem).SetCheck(flags & kFlagFollowMem);
+}
+
+void CBuilderDlg::StoreCurrentEntry() {
+    if (currentIndex_ == -1) {
+        return;
+    }
+    const auto entry = EntryAt(currentIndex_);
+    if (!entry) {
+        return;
+    }
+    if (const auto follow =
+            ParseFollowValue(Item<Edit>(kIdFollowValue).GetWindowText(kFollowTextSize))) {
+        entry->followValue = *follow;
+    }
+    std::int32_t flags = 0;
+    flags |= IsChecked(kIdSpeedHack) ? kFlagSpeedHack : 0;
+    flags |= IsChecked(kIdPalTiming) ? kFlagPalTiming : 0;
+    flags |= IsChecked(kIdGameGear) ? kFlagGameGear : 0;
+    flags |= IsChecked(kIdSms2) ? kFlagSms2 : 0;
+    flags |= IsChecked(kIdFollowMem) ? kFlagFollowMem : 0;
+    entry->flags = flags;
+    memory_.RememberSettings(*entry);
+}
+
+void CBuilderDlg::UpdateTotal() {
+    const std::int64_t total = totalBytes_ + (IsChecked(kIdSplash) ? kSplashSize : 0);
+    GetDlgItem(kIdTotal)->SetWindowText(Kilobytes(total));
+}
+
+void CBuilderDlg::AddRomFile(const std::shared_ptr<const std::string>& directory,
+                             const std::string& fileName) {
+    auto made = CreateRomEntry(directory, fileName, memory_);
+    if (!made) {
+        return;
+    }
+    auto entry = std::make_shared<RomEntry>(std::move(*made));
+    const std::int32_t size = entry->size;
+    std::string title = entry->title;
+    List().AddString(std::move(title), std::move(entry));
+    totalBytes_ += size;
+    UpdateTotal();
+    if (currentIndex_ == -1) {
+        List().SetCurSel(0);
+        currentIndex_ = 0;
+        ShowCurrentEntry();
+    }
+}
+
+void CBuilderDlg::RestoreRomList() {
+    for (const std::string& value : settings_->LoadRomList()) {
+        if (const auto split = SplitAtLastSeparator(value)) {
+            AddRomFile(std::make_shared<const std::string>(split->folder), split->name);
+        }
+    }
+}
+
+void CBuilderDlg::OnRemove() {
+    ListBox& list = List();
+    int row = list.GetCurSel();
+    if (row == -1) {
+        return;
+    }
+    if (const auto entry = EntryAt(row)) {
+        totalBytes_ -= entry->size;
+    }
+    list.DeleteString(row);
+    if (row >= list.GetCount()) {
+        --row;
+    }
+    list.SetCurSel(row);
+    currentIndex_ = row;
+    ShowCurrentEntry();
+    UpdateTotal();
+}
+
+void CBuilderDlg::OnSelectionChanged() {
+    StoreCurrentEntry();
+    currentIndex_ = List().GetCurSel();
+    ShowCurrentEntry();
+}
+
+void CBuilderDlg::OnTitleKillFocus() {
+    if (currentIndex_ == -1) {
+        return;
+    }
+    const auto entry = EntryAt(currentIndex_);
+    if (!entry) {
+        return;
+    }
+    entry->title = Item<Edit>(kIdTitle).GetWindowText(kMaxTitleLength + 1);
+    ListBox& list = List();
+    list.DeleteString(currentIndex_);
+    list.InsertString(currentIndex_, entry->title, entry);
+    list.SetCurSel(currentIndex_);
+    memory_.RememberSettings(*entry);
+}
+
+bool CBuilderDlg::OnMove(int step) {
+    // The control itself never moves: its position means nothing here.
+    constexpr bool kRefuse = true;
+    ListBox& list = List();
+    const int selected = list.GetCurSel();
+    if (selected == -1) {
+        return kRefuse;
+    }
+    const int neighbour = step < 0 ? selected - 1 : selected + 1;
+    if (neighbour < 0 || neighbour >= list.GetCount()) {
+        return kRefuse;
+    }
+    // Taking the neighbour out and putting it back on the other side keeps the
+    // selection on the moving row.
+    std::string text = list.GetText(neighbour);
+    auto item = list.GetItemData(neighbour);
+    list.DeleteString(neighbour);
+    list.InsertString(selected, std::move(text), std::move(item));
+    currentIndex_ += step < 0 ? -1 : 1;
+    SetFocus(kIdMove);
+    return kRefuse;
+}
+
+void CBuilderDlg::OnSort() {
+    ListBox& list = List();
+    if (list.GetCount() == 0) {
+        return;
+    }
+    StoreCurrentEntry();
+    std::vector<std::shared_ptr<RomEntry>> entries;
+    entries.reserve(static_cast<std::size_t>(list.GetCount()));
+    for (int row = 0; row < list.GetCount(); ++row) {
+        entries.push_back(EntryAt(row));
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const auto& a, const auto& b) { return TitleLess(a->title, b->title); });
+    list.ResetContent();
+    for (auto& entry : entries) {
+        std::string title = entry->title;
+        list.AddString(std::move(title), std::move(entry));
+    }
+    list.SetCurSel(0);
+    currentIndex_ = 0;
+    ShowCurrentEntry();
+}
+
+void CBuilderDlg::EnableBiosGames() {
+    GetDlgItem(kIdBiosGames)->EnableWindow(IsChecked(kIdSmsBios) || IsChecked(kIdGameGearBios));
+}
+
+bool CBuilderDlg::ChooseOutputFile(std::string& path) {
+    chooser_.filters = Filters(kOutputPattern);
+    chooser_.title.clear();
+    chooser_.initialFolder = startDir_;
+    chooser_.defaultExtension = kOutputDefaultExtension;
+    chooser_.options = kChooserExplorer | kChooserHideReadOnly;
+    chooser_.file = kOutputDefaultName;
+    chooser_.maxFile = kPathBufferSize;
+    const bool chosen = GetSaveFileName(chooser_);
+    chooser_.defaultExtension.clear();
+    if (chosen) {
+        path = chooser_.file.substr(0, chooser_.file.find('\0'));
+    }
+    return chosen;
+}
+
+void CBuilderDlg::BuildCompilation() {
+    ListBox& list = List();
+    const int rows = list.GetCount();
+    if (rows == 0) {
+        return;
+    }
+    StoreCurrentEntry();
+    std::string output;
+    if (!ChooseOutputFile(output)) {
+        return;
+    }
+
+    BuildInputs inputs;
+    inputs.outputPath = output;
+    // After the choice the current directory is the output's folder.
+    inputs.emulatorPath = kEmulatorImageName;
+    inputs.splashPath = splashPath_;
+    inputs.bios1Path = bios1Path_;
+    inputs.bios2Path = bios2Path_;
+    inputs.biosGames = IsChecked(kIdBiosGames);
+    std::vector<std::shared_ptr<RomEntry>> entries;
+    for (int row = 0; row < rows; ++row) {
+        entries.push_back(EntryAt(row));
+        inputs.entries.push_back(entries.back().get());
+    }
+    const BuildResult result = RunBuild(inputs);
+
+    if (result.splashForgotten) {
+        splashPath_.clear();
+    }
+    if (result.bios1Forgotten) {
+        bios1Path_.clear();
+    }
+    if (result.bios2Forgotten) {
+        bios2Path_.clear();
+    }
+    for (const BuildMessage& message : result.messages) {
+        std::string caption;
+        if (message.caption == MessageCaption::kOhNo) {
+            caption = kOhNoCaption;
+        } else if (message.caption == MessageCaption::kVantrel) {
+            caption = kProgramCaption;
+        }
+        MessageBox(message.text, caption, ToIcon(message.icon));
+    }
+    if (!result.success) {
+        // The window stays open: keep every box in step with its path.
+        ButtonItem(kIdSplash).SetCheck(!splashPath_.empty());
+        ButtonItem(kIdSmsBios).SetCheck(!bios1Path_.empty());
+        ButtonItem(kIdGameGearBios).SetCheck(!bios2Path_.empty());
+        EnableBiosGames();
+        UpdateTotal();
+        return;
+    }
+    if (IsChecked(kIdRememberList)) {
+        // One replace of the settings file for the whole list.
+        settings_->BeginBatch();
+        settings_->SaveRomListCount(rows);
+        for (const std::size_t row : result.writtenRows) {
+            settings_->SaveRomListPath(static_cast<int>(row), entries[row]->FullPath());
+        }
+        if (!settings_->CommitBatch()) {
+            MessageBox("Can't write to " + settingsPath_ + ".", {}, MessageBoxIcon::kWarning);
+        }
+    }
+    MessageBox(kDoneMessage, kProgramCaption, MessageBoxIcon::kNone);
+    PostClose();
+}
+
+std::optional<std::string> CBuilderDlg::ChooseSingleFile(const char* title, const char* pattern) {
+    chooser_.filters = Filters(pattern);
+    chooser_.title = title;
+    chooser_.initialFolder.clear();
+    chooser_.options = kOpenOptions;
+    chooser_.file.clear();
+    chooser_.maxFile = kPathBufferSize;
+    if (!GetOpenFileName(chooser_)) {
+        return std::nullopt;
+    }
+    return chooser_.file.substr(0, chooser_.file.find('\0'));
+}
+
+void CBuilderDlg::OnAddFiles() {
+    chooser_.filters = Filters(kRomPattern);
+    chooser_.title = kAddFilesTitle;
+    chooser_.initialFolder = settings_->LoadLastDir();
+    chooser_.options = kOpenOptions | kChooserAllowMultiSelect;
+    chooser_.file.clear();
+    chooser_.maxFile = kListBufferSize;
+    if (!GetOpenFileName(chooser_) || chooser_.fileOffset == 0) {
+        return;
+    }
+    // The character before the first name ends the folder.
+    const auto folder =
+        std::make_shared<const std::string>(chooser_.file.substr(0, chooser_.fileOffset - 1));
+    for (const std::string& name : ChosenNames(chooser_)) {
+        AddRomFile(folder, name);
+    }
+    settings_->SaveLastDir(*folder);
+}
+
+void CBuilderDlg::OnDropFiles(const DroppedFiles& files) {
+    std::shared_ptr<const std::string> folder;
+    for (std::size_t i = 0; i < files.Count(); ++i) {
+        const std::string& path = files.Path(i);
+        // A path longer than the buffer is skipped: cut short it would name another file.
+        if (path.size() >= kListBufferSize) {
+            continue;
+        }
+        const auto split = SplitAtLastSeparator(path);
+        if (!split) {
+            continue;
+        }
+        if (!folder) {
+            folder = std::make_shared<const std::string>(split->folder);
+        }
+        AddRomFile(folder, split->name);
+    }
+    if (folder) {
+        settings_->SaveLastDir(*folder);
+    }
+}
+
+void CBuilderDlg::OnSplashOption() {
+    if (!splashPath_.empty()) {
+        splashPath_.clear();
+    } else if (auto chosen = ChooseSingleFile(kSplashTitle, kSplashPattern)) {
+        splashPath_ = std::move(*chosen);
+    } else {
+        ButtonItem(kIdSplash).SetCheck(0);
+    }
+    UpdateTotal();
+}
+
+void CBuilderDlg::OnBiosOption(int id, std::string& path, const char* pattern) {
+    if (!path.empty()) {
+        path.clear();
+    } else if (auto chosen = ChooseSingleFile(kBiosTitle, pattern)) {
+        path = std::move(*chosen);
+    } else {
+        ButtonItem(id).SetCheck(0);
+    }
+    EnableBiosGames();
+}
+
+}  // namespace vantrel

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/Chooser.h"
+#include "platform/Dialog.h"
+#include "romlist/RememberedSettings.h"
+#include "romlist/RomEntry.h"
+#include "settings/Settings.h"
+#include "ui/ControlIds.h"
+
+namespace vantrel {
+
+// The emulator's program image, looked for in the current directory at build time.
+inline constexpr char kEmulatorImageName[] = "vantrel.gba";
+inline constexpr char kProgramCaption[] = "Vantrel";
+inline constexpr char kOhNoCaption[] = "Oh no!";
+inline constexpr char kDoneMessage[] = "Done!";
+inline constexpr char kShowPanelText[] = "More >>";
+inline constexpr char kHidePanelText[] = "<< Hide";
+// How much wider the window is with the options column shown, at the reference font.
+inline constexpr int kPanelWidth = 248;
+// Result buffers of the choosers and the longest multiple choice or dropped path.
+inline constexpr std::size_t kPathBufferSize = 512;
+inline constexpr std::size_t kListBufferSize = 0x4000;
+// The follow value is read from at most this many characters.
+inline constexpr std::size_t kFollowTextSize = 8;
+inline constexpr std::size_t kFollowValueLimit = 4;
+
+// "%i": decimal, octal after a leading 0, hexadecimal after 0x; nothing when no
+// digits parse.
+std::optional<std::int32_t> ParseFollowValue(std::string_view text);
+
+// The one dialog of the program.
+class CBuilderDlg : public Dialog {
+public:
+    explicit CBuilderDlg(std::string applicationName);
+
+    // Exposed for tests and hosts; each mirrors what the window shows.
+    int currentIndex() const { return currentIndex_; }
+    std::int64_t totalBytes() const { return totalBytes_; }
+    bool panelExpanded() const { return panelExpanded_; }
+    const std::string& bios1Path() const { return bios1Path_; }
+    const std::string& bios2Path() const { return bios2Path_; }
+    const std::string& splashPath() const { return splashPath_; }
+    const std::string& settingsPath() const { return settingsPath_; }
+    const std::string& startDir() const { return startDir_; }
+    std::shared_ptr<RomEntry> EntryAt(int row) const;
+
+protected:
+    bool OnInitDialog() override;
+    bool OnCommand(int id, Notice notice) override;
+    void OnClose() override;
+
+private:
+    ListBox& List() const { return Item<ListBox>(kIdRomList); }
+    Button& ButtonItem(int id) const { return Item<Button>(id); }
+    bool IsChecked(int id) const { return ButtonItem(id).GetCheck() != 0; }
+
+    void ShowCurrentEntry();
+    void StoreCurrentEntry();
+    void UpdateTotal();
+    void TogglePanel();
+
+    void AddRomFile(const std::shared_ptr<const std::string>& directory,
+                    const std::string& fileName);
+    void RestoreRomList();
+    void OnRemove();
+    void OnSelectionChanged();
+    void OnTitleKillFocus();
+    bool OnMove(int step);
+    void OnSort();
+
+    void BuildCompilation();
+    bool ChooseOutputFile(std::string& path);
+    void OnAddFiles();
+    void OnDropFiles(const DroppedFiles& files);
+    void OnSplashOption();
+    void OnBiosOption(int id, std::string& path, const char* pattern);
+    void EnableBiosGames();
+    // Opens an open chooser of the shared record; the chosen full path or nothing.
+    std::optional<std::string> ChooseSingleFile(const char* title, const char* pattern);
+
+    int currentIndex_ = -1;
+    std::int64_t totalBytes_ = 0;  // 64 bits: many 32-bit sizes add up
+    bool panelExpanded_ = false;
+    std::string bios1Path_;
+    std::string bios2Path_;
+    std::string splashPath_;
+    std::string settingsPath_;
+    std::string startDir_;
+    std::optional<Settings> settings_;
+    RememberedSettings memory_;
+    ChooserRecord chooser_;
+};
+
+}  // namespace vantrel

@@ -1,0 +1,53 @@
+#include "ui/BuilderTemplate.h"
+
+#include "ui/ControlIds.h"
+
+namespace vantrel {
+
+DialogTemplate MakeBuilderTemplate() {
+    using K = ControlKind;
+    constexpr bool kGroup = true;
+    constexpr bool kTab = true;
+    constexpr std::uint32_t kAuto = kStyleAuto;
+
+    DialogTemplate dialog;
+    dialog.id = kBuilderTemplateId;
+    dialog.width = 320;
+    dialog.height = 178;
+    dialog.fontName = "MS Sans Serif";
+    dialog.fontPointSize = 8;
+    dialog.controls = {
+        {kIdRomList, K::kListBox, "", 3, 4, 148, 124,
+         kStyleNotify | kStyleVScroll | kStyleBorder | kStyleNoIntegralHeight | kStyleAcceptFiles,
+         false, kTab},
+        {kIdAddFiles, K::kPushButton, "", 4, 135, 17, 15, kStyleIcon | kStyleTopLeft, false, kTab},
+        {kIdRemove, K::kPushButton, "", 24, 135, 17, 15, kStyleIcon | kStyleTopLeft, false, kTab},
+        {kIdSort, K::kPushButton, "sort", 119, 135, 20, 15, kStyleNone, false, kTab},
+        {kIdMove, K::kUpDown, "", 140, 134, 11, 16, kStyleArrowKeys, false, false},
+        {kIdRememberList, K::kCheckBox, "Remember list", 7, 159, 60, 10, kAuto, false, kTab},
+        {kIdTogglePanel, K::kPushButton, "<< Hide", 115, 156, 34, 15, kStyleNone, false, kTab},
+        {kIdTitle, K::kEdit, "", 164, 11, 145, 12, kStyleAutoHScroll | kStyleBorder, false, kTab},
+        {kIdSpeedHack, K::kCheckBox, "Use speed hack", 240, 29, 68, 10, kAuto | kStyleDisabled,
+         false, kTab},
+        {kIdPalTiming, K::kCheckBox, "Use PAL timing", 240, 41, 64, 10, kAuto, false, kTab},
+        {kIdFollowSprite, K::kRadioButton, "follow sprite", 164, 95, 53, 10, kAuto, kGroup, false},
+        {kIdFollowMem, K::kRadioButton, "follow mem", 164, 106, 51, 10, kAuto, false, false},
+        {kIdFollowValue, K::kEdit, "", 222, 99, 28, 13, kStyleNumber | kStyleBorder, false, kTab},
+        {kIdSplash, K::kCheckBox, "Splash screen", 253, 129, 61, 10, kAuto, false, kTab},
+        {kIdFileName, K::kStatic, "", 160, 154, 129, 8, kStyleNone, kGroup, false},
+        {kIdEntrySize, K::kStatic, "", 291, 155, 22, 8, kStyleRight, kGroup, false},
+        {kIdStatic, K::kStatic, "Total", 160, 165, 113, 8, kStyleNone, kGroup, false},
+        {kIdTotal, K::kStatic, "", 281, 165, 32, 8, kStyleRight, kGroup, false},
+        {kIdStatic, K::kGroupBox, "", 157, 1, 159, 123, kStyleNone, false, false},
+        {kIdSms, K::kRadioButton, "SMS", 163, 29, 31, 10, kAuto, false, false},
+        {kIdSms2, K::kRadioButton, "SMS2", 163, 40, 35, 10, kAuto, false, false},
+        {kIdGameGear, K::kRadioButton, "GameGear", 163, 51, 50, 10, kAuto, false, false},
+        {kIdSave, K::kPushButton, "Save ...", 47, 135, 66, 15, kStyleNone, false, kTab},
+        {kIdSmsBios, K::kCheckBox, "SMS BIOS", 161, 129, 50, 10, kAuto, false, kTab},
+        {kIdGameGearBios, K::kCheckBox, "GameGear BIOS", 161, 141, 69, 10, kAuto, false, kTab},
+        {kIdBiosGames, K::kCheckBox, "BIOS games", 253, 141, 55, 10, kAuto, false, kTab},
+    };
+    return dialog;
+}
+
+}  // namespace vantrel

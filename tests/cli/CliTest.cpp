@@ -1,0 +1,286 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+
+#include "TempDir.h"
+#include "image/BuildProcedure.h"
+#include "image/ImageWriter.h"
+#include "romlist/RememberedSettings.h"
+#include "romlist/RomEntry.h"
+
+namespace vantrel {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadFile;
+using test::TempDir;
+
+struct Run {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs `command` through the shell in `folder`; "CLI" in it stands for the program.
+Run Shell(const std::string& folder, std::string command) {
+    const TempDir capture;
+    for (std::size_t at; (at = command.find("CLI")) != std::string::npos;) {
+        command.replace(at, 3, VANTREL_CLI);
+    }
+    const std::string line = "cd '" + folder + "' && " + command + " >'" + capture.file("out") +
+                             "' 2>'" + capture.file("err") + "'";
+    const int status = std::system(line.c_str());
+    Run run;
+    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = ReadFile(capture.file("out"));
+    run.err = ReadFile(capture.file("err"));
+    return run;
+}
+
+class CliTest : public ::testing::Test {
+protected:
+    CliTest() {
+        dir.write("vantrel.gba", 1001, 'E');
+        dir.write("splash.raw", kSplashSize, 'S');
+        dir.write("bios.sms", 2048, 'B');
+        dir.write("Beta_Game_(J).ngp", 4000, 'b');
+        dir.write("Alpha.gg", 3001, 'a');
+    }
+
+    // The image RunBuild writes for these ROMs, the way the dialog would call it.
+    std::string Reference(const std::vector<std::string>& roms, const std::string& splash = {},
+                          const std::string& bios1 = {}, bool biosGames = false) {
+        std::deque<RomEntry> entries;
+        BuildInputs inputs;
+        inputs.outputPath = dir.file("reference.gba");
+        inputs.emulatorPath = dir.file("vantrel.gba");
+        inputs.splashPath = splash.empty() ? "" : dir.file(splash);
+        inputs.bios1Path = bios1.empty() ? "" : dir.file(bios1);
+        inputs.biosGames = biosGames;
+        RememberedSettings memory;
+        for (const std::string& rom : roms) {
+            auto entry = CreateRomEntry(folder, rom, memory);
+            if (entry) {
+                entries.push_back(std::move(*entry));
+                inputs.entries.push_back(&entries.back());
+            }
+        }
+        EXPECT_TRUE(RunBuild(inputs).success);
+        std::string image = ReadFile(inputs.outputPath);
+        fs::remove(inputs.outputPath);
+        return image;
+    }
+
+    TempDir dir;
+    std::shared_ptr<const std::string> folder = std::make_shared<const std::string>(dir.str());
+};
+
+TEST_F(CliTest, BuildWritesWhatTheDialogWrites) {
+    const std::string all = Reference({"Beta_Game_(J).ngp", "Alpha.gg"}, "splash.raw",
+                                      "bios.sms", true);
+    struct Case {
+        const char* command;
+        const char* output;
+        std::string expected;
+        const char* summary;
+    };
+    const Case cases[] = {
+        {"CLI build -o out.gba --splash splash.raw --sms-bios bios.sms --bios-games "
+         "Beta_Game_\\(J\\).ngp missing.ngp Alpha.gg",
+         "out.gba", all, "Wrote out.gba: 4 entries, "},
+        {"CLI build --sort Beta_Game_\\(J\\).ngp Alpha.gg", "NGP.GBA",
+         Reference({"Alpha.gg", "Beta_Game_(J).ngp"}), "Wrote NGP.GBA: 2 entries, "},
+        {"CLI build -o sub/one.gba --emulator vantrel.gba Alpha.gg", "sub/one.gba",
+         Reference({"Alpha.gg"}), "Wrote sub/one.gba: 1 entry, "},
+    };
+    fs::create_directory(dir.path() / "sub");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        const Run run = Shell(dir.str(), c.command);
+        EXPECT_EQ(run.code, 0) << run.err;
+        EXPECT_EQ(ReadFile(dir.file(c.output)), c.expected);
+        EXPECT_EQ(run.out,
+                  c.summary + std::to_string(c.expected.size()) + " bytes\n");
+    }
+    EXPECT_NE(Shell(dir.str(), cases[0].command).err.find("missing.ngp"), std::string::npos)
+        << "a ROM that does not open is named";
+}
+
+TEST_F(CliTest, BuildReadsTheSettingsFileWithoutWritingIt) {
+    const std::string ini = dir.write("NGP.ini", "[config]\nsavelist=1\nbiosgames=1\n"
+                                                 "smsbios=" + dir.file("bios.sms") +
+                                                 "\nsplashfile=" + dir.file("splash.raw") +
+                                                 "\n[romlist]\ncount=4\n0=" +
+                                                 dir.file("Beta_Game_(J).ngp") +
+                                                 "\n1=NoFolder.ngp\n2=" + dir.file("gone.ngp") +
+                                                 "\n3=" + dir.file("Alpha.gg") + "\n");
+    const std::string before = ReadFile(ini);
+    struct Case {
+        const char* command;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"CLI build --ini NGP.ini -o out.gba Alpha.gg",
+         Reference({"Beta_Game_(J).ngp", "Alpha.gg", "Alpha.gg"}, "splash.raw", "bios.sms", true)},
+        {"CLI build --ini NGP.ini -o out.gba --no-bios-games --splash '' --sort",
+         Reference({"Alpha.gg", "Beta_Game_(J).ngp"}, "", "bios.sms", false)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        const Run run = Shell(dir.str(), c.command);
+        EXPECT_EQ(run.code, 0) << run.err;
+        EXPECT_EQ(ReadFile(dir.file("out.gba")), c.expected);
+    }
+    dir.write("NGP.ini", "[config]\nsavelist=0\n[romlist]\ncount=1\n0=" +
+                             dir.file("Alpha.gg") + "\n");
+    EXPECT_EQ(Shell(dir.str(), "CLI build --ini NGP.ini -o out.gba").code, 0);
+    EXPECT_EQ(ReadFile(dir.file("out.gba")), Reference({}))
+        << "a list that is not remembered is not read";
+    dir.write("NGP.ini", before);
+    EXPECT_EQ(ReadFile(ini), before);
+}
+
+TEST_F(CliTest, UsageErrorsExitWithTwo) {
+    for (const char* command : {"CLI", "CLI build --bogus", "CLI inspect",
+                                "CLI build --ini no-such.ini", "CLI frobnicate"}) {
+        const Run run = Shell(dir.str(), command);
+        EXPECT_EQ(run.code, 2) << command;
+        EXPECT_FALSE(run.err.empty()) << command;
+    }
+    EXPECT_EQ(Shell(dir.str(), "CLI build --help").code, 0);
+    EXPECT_EQ(Shell(dir.str(), "CLI --version").out, std::string(VANTREL_VERSION) + "\n");
+}
+
+TEST_F(CliTest, BuildFailuresExitWithOne) {
+    dir.write("out.gba", "an earlier image");
+    struct Case {
+        const char* command;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"CLI build -o out.gba --emulator none.gba Alpha.gg", "Can't open none.gba\n"},
+        {"CLI build -o out.gba Alpha.gg --sms-bios Alpha.gg",
+         "Can't write to out.gba.\nIt is one of the files the image is built from.\n"},
+        {"bash -c 'ulimit -f 4; exec CLI build -o out.gba Alpha.gg Beta_Game_\\(J\\).ngp'",
+         "Can't write to out.gba.\n(File too large)\n"},
+    };
+    fs::create_symlink(dir.file("Alpha.gg"), dir.file("link.gg"));
+    const auto names = [&] {
+        std::vector<std::string> found;
+        for (const auto& item : fs::directory_iterator(dir.path())) {
+            found.push_back(item.path().filename().string());
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    const auto before = names();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        const Run run = Shell(dir.str(), c.command);
+        EXPECT_EQ(run.code, 1);
+        EXPECT_EQ(run.err, c.message);
+        EXPECT_TRUE(run.out.empty());
+        EXPECT_EQ(ReadFile(dir.file("out.gba")), "an earlier image");
+        EXPECT_EQ(names(), before);
+    }
+    const Run run = Shell(dir.str(), "CLI build -o link.gg Alpha.gg");
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(ReadFile(dir.file("Alpha.gg")), std::string(3001, 'a'));
+    EXPECT_TRUE(fs::is_symlink(dir.file("link.gg")));
+}
+
+class InspectTest : public CliTest {
+protected:
+    InspectTest() {
+        const Run run = Shell(dir.str(),
+                              "CLI build -o out.gba --splash splash.raw --sms-bios bios.sms "
+                              "--bios-games Beta_Game_\\(J\\).ngp Alpha.gg");
+        EXPECT_EQ(run.code, 0) << run.err;
+        image = ReadFile(dir.file("out.gba"));
+    }
+    // The offsets of the entries, as the build laid them out.
+    static constexpr std::size_t kFirst = 1004 + kSplashSize;
+    static constexpr std::size_t kSecond = kFirst + 64 + 2048;
+    static constexpr std::size_t kThird = kSecond + 64 + 4000;
+    std::string image;
+};
+
+TEST_F(InspectTest, ListsEveryEntry) {
+    RememberedSettings memory;
+    const auto beta = CreateRomEntry(folder, "Beta_Game_(J).ngp", memory);
+    ASSERT_TRUE(beta);
+    char crc[16];
+    std::snprintf(crc, sizeof crc, "0x%08X", beta->crc);
+    for (const char* command : {"CLI inspect out.gba", "CLI inspect out.gba --emulator vantrel.gba"}) {
+        SCOPED_TRACE(command);
+        const Run run = Shell(dir.str(), command);
+        EXPECT_EQ(run.code, 0) << run.err;
+        EXPECT_TRUE(run.err.empty());
+        EXPECT_NE(run.out.find("splash screen: offset 1004 (0x3EC), 76800 bytes"),
+                  std::string::npos);
+        const std::string lines[] = {
+            "  0  0x00013004  BIOS        2048",
+            std::string("  1  0x00013844  ROM         4000  ") + crc +
+                "       0  \"Beta Game\"                        SMS, follow sprite",
+            "  2  0x000147E4  ROM         3004",
+            "  3  0x000153E0  empty      16384",
+            "structure OK: 4 entries from offset 77804 (0x12FEC)",
+        };
+        for (const std::string& line : lines) {
+            EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+        }
+        EXPECT_NE(run.out.find("\"Alpha\"                             GameGear, follow sprite"),
+                  std::string::npos);
+    }
+}
+
+TEST_F(InspectTest, DamageIsReportedWithItsOffset) {
+    const auto patch = [&](std::size_t at, std::string_view bytes) {
+        std::string damaged = image;
+        if (at == damaged.size()) {
+            damaged += bytes;
+        } else {
+            damaged.replace(at, bytes.size(), bytes);
+        }
+        return damaged;
+    };
+    struct Case {
+        const char* name;
+        std::string image;
+        const char* options;
+        std::size_t offset;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"length past the end", patch(kSecond + 4, std::string("\xF0\xFF\xFF\x0F", 4)), "",
+         kSecond, "runs past the end of the file"},
+        {"length not a multiple of 4", patch(kThird + 4, std::string("\xBD\x0B", 2)), "",
+         kThird, "is not a multiple of 4"},
+        {"magic gone", patch(kSecond, "XXXX"), "--emulator vantrel.gba", kSecond,
+         "no entry header"},
+        {"bytes left over", patch(image.size(), "12345678"), "", image.size(),
+         "8 bytes left over"},
+        {"bytes left over, emulator known", patch(image.size(), "12345678"),
+         "--emulator vantrel.gba", image.size(), "8 bytes left over"},
+        {"cut short", image.substr(0, image.size() - 4), "--emulator vantrel.gba",
+         image.size() - 4 - 16384 - 64, "runs past the end of the file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.write("bad.gba", c.image);
+        const Run run = Shell(dir.str(), std::string("CLI inspect bad.gba ") + c.options);
+        EXPECT_EQ(run.code, 1);
+        EXPECT_NE(run.err.find("offset " + std::to_string(c.offset) + " "), std::string::npos)
+            << run.err;
+        EXPECT_NE(run.err.find(c.problem), std::string::npos) << run.err;
+    }
+}
+
+}  // namespace
+}  // namespace vantrel

@@ -1,0 +1,389 @@
+#include "image/BuildProcedure.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <system_error>
+
+#include "TempDir.h"
+#include "image/EntryHeader.h"
+#include "image/ImageWriter.h"
+#include "platform/Path.h"
+#include "romlist/RememberedSettings.h"
+#include "romlist/RomEntry.h"
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
+
+namespace vantrel {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadFile;
+using test::TempDir;
+
+constexpr std::size_t kEmulatorLength = 1001;  // pads to 1004
+
+struct ParsedEntry {
+    EntryHeader header;
+    std::string data;
+};
+
+// The entries from `start` on; fails the test unless they end exactly at the end.
+std::vector<ParsedEntry> EntriesFrom(const std::string& image, std::size_t start) {
+    std::vector<ParsedEntry> entries;
+    std::size_t at = start;
+    while (at < image.size()) {
+        EntryHeader::Bytes bytes{};
+        if (image.size() - at < bytes.size()) {
+            ADD_FAILURE() << "short header at " << at;
+            return entries;
+        }
+        std::memcpy(bytes.data(), image.data() + at, bytes.size());
+        const auto header = EntryHeader::Decode(bytes);
+        if (!header) {
+            ADD_FAILURE() << "no header at " << at;
+            return entries;
+        }
+        entries.push_back({*header, image.substr(at + bytes.size(), header->dataLength)});
+        at += bytes.size() + header->dataLength;
+    }
+    EXPECT_EQ(at, image.size());
+    return entries;
+}
+
+std::string Padded(std::string bytes) {
+    bytes.resize(static_cast<std::size_t>(RoundUp4(static_cast<std::int64_t>(bytes.size()))),
+                 '\0');
+    return bytes;
+}
+
+// What a test expects of one entry: its title, flags, BIOS marker and data.
+struct Expected {
+    std::string title;
+    int flags;
+    int marker;
+    std::string data;
+};
+
+void ExpectEntries(const std::vector<ParsedEntry>& actual, const std::vector<Expected>& expected) {
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t i = 0; i < actual.size(); ++i) {
+        EXPECT_EQ(actual[i].header.title, expected[i].title) << i;
+        EXPECT_EQ(actual[i].header.flags, expected[i].flags) << i;
+        EXPECT_EQ(actual[i].header.biosMarker, expected[i].marker) << i;
+        EXPECT_EQ(actual[i].data, Padded(expected[i].data)) << i;
+    }
+}
+
+const std::string kEmptyData(kEmptyEntryDataSize, '\xFF');
+
+class BuildProcedureTest : public ::testing::Test {
+protected:
+    BuildProcedureTest() {
+        emulator = std::string(kEmulatorLength, 'E');
+        dir.write("vantrel.gba", emulator);
+        inputs.outputPath = dir.file("NGP.GBA");
+        inputs.emulatorPath = dir.file("vantrel.gba");
+    }
+
+    // Writes a ROM file and adds its entry to the list, as the dialog would.
+    std::string AddRom(const std::string& name, std::size_t size, char fill) {
+        const std::string bytes(size, fill);
+        dir.write(name, bytes);
+        auto entry = CreateRomEntry(folder, name, memory);
+        EXPECT_TRUE(entry) << name;
+        if (entry) {
+            roms.push_back(std::move(*entry));
+            inputs.entries.push_back(&roms.back());
+        }
+        return bytes;
+    }
+
+    // Every name in the folder: what a failed build must leave behind unchanged.
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto& item : fs::directory_iterator(dir.path())) {
+            names.push_back(item.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::string Image() const { return ReadFile(inputs.outputPath); }
+
+    TempDir dir;
+    std::shared_ptr<const std::string> folder = std::make_shared<const std::string>(dir.str());
+    RememberedSettings memory;
+    std::deque<RomEntry> roms;
+    BuildInputs inputs;
+    std::string emulator;
+};
+
+TEST_F(BuildProcedureTest, WritesEveryPartInOrder) {
+    const std::string splash = dir.write("splash.raw", std::string(kSplashSize - 3, 'S'));
+    inputs.splashPath = splash;
+    const std::string bios1(8190, '1');
+    const std::string bios2(100, '2');
+    inputs.bios1Path = dir.write("bios.sms", bios1);
+    inputs.bios2Path = dir.write("bios.gg", bios2);
+    inputs.biosGames = true;
+    const std::string race = AddRom("Space_Race_(J).ngp", 301, 'r');
+    AddRom("Gone.ngp", 40, 'g');
+    fs::remove(dir.file("Gone.ngp"));
+    const std::string alpha = AddRom("Alpha.gg", 5000, 'a');
+
+    const BuildResult result = RunBuild(inputs);
+    ASSERT_TRUE(result.success);
+    EXPECT_TRUE(result.messages.empty());
+    EXPECT_EQ(result.writtenRows, (std::vector<std::size_t>{0, 2}));
+    EXPECT_EQ(result.entriesWritten, 5);
+
+    const std::string image = Image();
+    EXPECT_EQ(result.bytesWritten, static_cast<std::int64_t>(image.size()));
+    EXPECT_EQ(image.substr(0, 1004), Padded(emulator));
+    EXPECT_EQ(image.substr(1004, kSplashSize), Padded(std::string(kSplashSize - 3, 'S')));
+    ExpectEntries(EntriesFrom(image, 1004 + kSplashSize), {
+                                                              {"", 0, 1, bios1},
+                                                              {"", kBios2Flags, 1, bios2},
+                                                              {"Space Race", 0, 0, race},
+                                                              {"Alpha", kFlagGameGear, 0, alpha},
+                                                              {kEmptyEntryTitle, 0, 0, kEmptyData},
+                                                          });
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Alpha.gg", "NGP.GBA", "Space_Race_(J).ngp",
+                                                 "bios.gg", "bios.sms", "splash.raw",
+                                                 "vantrel.gba"}));
+}
+
+TEST_F(BuildProcedureTest, SplashIsTakenOnlyAtItsSize) {
+    struct Case {
+        std::int64_t size;  // -1: no such file
+        bool taken;
+        const char* message;
+    };
+    const Case cases[] = {
+        {kSplashSize, true, nullptr},
+        {kSplashSize - 3, true, nullptr},
+        {kSplashSize + 1, false, "Skipping splash screen.\n(wrong format)"},
+        {kSplashSize - 4, false, "Skipping splash screen.\n(wrong format)"},
+        {-1, false, "Can't open splash file."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        inputs.splashPath = dir.file("splash.raw");
+        fs::remove(inputs.splashPath);
+        if (c.size >= 0) {
+            dir.write("splash.raw", static_cast<std::size_t>(c.size), 'S');
+        }
+        const BuildResult result = RunBuild(inputs);
+        ASSERT_TRUE(result.success);
+        EXPECT_EQ(result.splashForgotten, c.size < 0);
+        if (c.message) {
+            EXPECT_EQ(result.messages, (std::vector<BuildMessage>{
+                                           {c.message, MessageCaption::kOhNo, MessageIcon::kWarning}}));
+        } else {
+            EXPECT_TRUE(result.messages.empty());
+        }
+        const std::size_t expected = 1004 + (c.taken ? kSplashSize : 0);
+        EXPECT_EQ(Image().size(), expected);
+    }
+}
+
+// Restores the current directory, for the paths without a folder.
+class CurrentDirectoryGuard {
+public:
+    explicit CurrentDirectoryGuard(const std::string& folder) : saved_(CurrentDirectory()) {
+        EXPECT_TRUE(ChangeCurrentDirectory(folder));
+    }
+    ~CurrentDirectoryGuard() { ChangeCurrentDirectory(saved_); }
+    CurrentDirectoryGuard(const CurrentDirectoryGuard&) = delete;
+    CurrentDirectoryGuard& operator=(const CurrentDirectoryGuard&) = delete;
+
+private:
+    std::string saved_;
+};
+
+TEST_F(BuildProcedureTest, BiosEntriesAndTheEmptyEntry) {
+    const std::string bios(64, 'B');
+    dir.write("bios.bin", bios);
+    const std::string rom = AddRom("Game.ngp", 40, 'g');  // over 16 bytes: a CRC, not a BIOS
+    const std::string present = dir.file("bios.bin");
+    const std::string missing = dir.file("missing.bin");
+    const BuildMessage cantOpenSms{"Can't open SMS BIOS.", MessageCaption::kOhNo,
+                                   MessageIcon::kWarning};
+    const BuildMessage cantOpenGg{"Can't open GG BIOS.", MessageCaption::kOhNo,
+                                  MessageIcon::kWarning};
+    struct Case {
+        const char* name;
+        std::string bios1;
+        std::string bios2;
+        bool biosGames;
+        std::vector<Expected> entries;
+        std::vector<BuildMessage> messages;
+        bool bios1Forgotten;
+        bool bios2Forgotten;
+    };
+    const Case cases[] = {
+        {"BIOS games without a BIOS", "", "", true, {{"Game", 0, 0, rom}}, {}, false, false},
+        {"GG BIOS only",
+         "",
+         present,
+         true,
+         {{"", kBios2Flags, 1, bios}, {"Game", 0, 0, rom}, {kEmptyEntryTitle, 0, 0, kEmptyData}},
+         {},
+         false,
+         false},
+        {"SMS BIOS without BIOS games", present, "", false,
+         {{"", 0, 1, bios}, {"Game", 0, 0, rom}}, {}, false, false},
+        {"missing BIOSes are forgotten and count for nothing",
+         missing,
+         missing,
+         true,
+         {{"Game", 0, 0, rom}},
+         {cantOpenSms, cantOpenGg},
+         true,
+         true},
+        {"a BIOS without a folder is left out yet counts",
+         "bios.bin",
+         "",
+         true,
+         {{"Game", 0, 0, rom}, {kEmptyEntryTitle, 0, 0, kEmptyData}},
+         {},
+         false,
+         false},
+    };
+    const CurrentDirectoryGuard inFolder(dir.str());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        inputs.bios1Path = c.bios1;
+        inputs.bios2Path = c.bios2;
+        inputs.biosGames = c.biosGames;
+        const BuildResult result = RunBuild(inputs);
+        ASSERT_TRUE(result.success);
+        EXPECT_EQ(result.messages, c.messages);
+        EXPECT_EQ(result.bios1Forgotten, c.bios1Forgotten);
+        EXPECT_EQ(result.bios2Forgotten, c.bios2Forgotten);
+        EXPECT_EQ(result.entriesWritten, static_cast<int>(c.entries.size()));
+        ExpectEntries(EntriesFrom(Image(), 1004), c.entries);
+    }
+}
+
+TEST_F(BuildProcedureTest, FailuresBeforeWritingLeaveNothingBehind) {
+    AddRom("Game.ngp", 12, 'g');
+    struct Case {
+        const char* name;
+        std::string emulatorPath;
+        std::string outputPath;
+        BuildMessage message;
+    };
+    const std::string noFolder = dir.file("no/such/folder/NGP.GBA");
+    const Case cases[] = {
+        {"emulator missing",
+         "missing.gba",
+         dir.file("NGP.GBA"),
+         {"Can't open missing.gba", MessageCaption::kOhNo, MessageIcon::kError}},
+        {"output folder missing",
+         dir.file("vantrel.gba"),
+         noFolder,
+         {"Can't write to " + noFolder + ".", MessageCaption::kApplicationName,
+          MessageIcon::kError}},
+    };
+    const auto before = Names();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        inputs.emulatorPath = c.emulatorPath;
+        inputs.outputPath = c.outputPath;
+        const BuildResult result = RunBuild(inputs);
+        EXPECT_FALSE(result.success);
+        EXPECT_EQ(result.messages, std::vector<BuildMessage>{c.message});
+        EXPECT_TRUE(result.writtenRows.empty());
+        EXPECT_EQ(Names(), before);
+    }
+}
+
+TEST_F(BuildProcedureTest, RefusesToOverwriteAnInput) {
+    inputs.splashPath = dir.write("splash.raw", std::string(kSplashSize, 'S'));
+    inputs.bios1Path = dir.write("bios.sms", std::string(64, '1'));
+    AddRom("Game.ngp", 12, 'g');
+    std::error_code ec;
+    fs::create_symlink(dir.file("Game.ngp"), dir.file("link.gba"), ec);
+    const bool haveSymlink = !ec;
+    fs::create_hard_link(dir.file("vantrel.gba"), dir.file("hard.gba"), ec);
+    const bool haveHardLink = !ec;
+
+    std::vector<std::string> outputs = {inputs.emulatorPath, inputs.splashPath, inputs.bios1Path,
+                                        dir.file("Game.ngp")};
+    if (haveSymlink) {
+        outputs.push_back(dir.file("link.gba"));
+    }
+    if (haveHardLink) {
+        outputs.push_back(dir.file("hard.gba"));
+    }
+    const auto before = Names();
+    for (const std::string& output : outputs) {
+        SCOPED_TRACE(output);
+        const std::string content = ReadFile(output);
+        inputs.outputPath = output;
+        const BuildResult result = RunBuild(inputs);
+        EXPECT_FALSE(result.success);
+        EXPECT_EQ(result.messages,
+                  (std::vector<BuildMessage>{
+                      {"Can't write to " + output +
+                           ".\nIt is one of the files the image is built from.",
+                       MessageCaption::kApplicationName, MessageIcon::kError}}));
+        EXPECT_EQ(ReadFile(output), content);
+        EXPECT_EQ(Names(), before);
+    }
+    if (haveSymlink) {
+        EXPECT_TRUE(fs::is_symlink(dir.file("link.gba")));
+    }
+}
+
+#ifndef _WIN32
+// Lowers the file size limit for one test and puts it back.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        IgnoreFileSizeSignal();
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit lower = saved_;
+        lower.rlim_cur = bytes;
+        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &lower), 0);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+};
+
+TEST_F(BuildProcedureTest, WriteFailureKeepsTheEarlierImage) {
+    dir.write("NGP.GBA", "an earlier image");
+    inputs.splashPath = dir.file("missing.raw");
+    AddRom("Big.ngp", 300 * 1024, 'b');
+    const auto before = Names();
+
+    BuildResult result;
+    {
+        const FileSizeLimit limit(64 * 1024);
+        result = RunBuild(inputs);
+    }
+    EXPECT_FALSE(result.success);
+    EXPECT_TRUE(result.writtenRows.empty());
+    const std::string reason = std::error_code(EFBIG, std::generic_category()).message();
+    EXPECT_EQ(result.messages,
+              (std::vector<BuildMessage>{
+                  {"Can't open splash file.", MessageCaption::kOhNo, MessageIcon::kWarning},
+                  {"Can't write to " + inputs.outputPath + ".\n(" + reason + ")",
+                   MessageCaption::kApplicationName, MessageIcon::kError}}));
+    EXPECT_EQ(ReadFile(inputs.outputPath), "an earlier image");
+    EXPECT_EQ(Names(), before);
+}
+#endif
+
+}  // namespace
+}  // namespace vantrel

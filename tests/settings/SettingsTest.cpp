@@ -1,0 +1,262 @@
+#include "settings/Settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "TempDir.h"
+#include "platform/Path.h"
+#include "platform/ProfileFile.h"
+
+namespace vantrel {
+namespace {
+
+namespace fs = std::filesystem;
+using Paths = std::vector<std::string>;
+
+// Expected text of a file this program created, written with "\n".
+std::string NewFile(std::string_view text) {
+#ifdef _WIN32
+    std::string out;
+    for (const char c : text) {
+        if (c == '\n') {
+            out.push_back('\r');
+        }
+        out.push_back(c);
+    }
+    return out;
+#else
+    return std::string(text);
+#endif
+}
+
+class CurrentDirectoryGuard {
+  public:
+    CurrentDirectoryGuard() : saved_(CurrentDirectory()) {}
+    ~CurrentDirectoryGuard() { ChangeCurrentDirectory(saved_); }
+    CurrentDirectoryGuard(const CurrentDirectoryGuard&) = delete;
+    CurrentDirectoryGuard& operator=(const CurrentDirectoryGuard&) = delete;
+
+  private:
+    std::string saved_;
+};
+
+TEST(SettingsTest, MissingFileGivesDefaultsAndIsNotCreated) {
+    test::TempDir dir;
+    const Settings settings(dir.file("NGP.ini"));
+    const ConfigSettings config = settings.LoadConfig();
+    EXPECT_TRUE(config.rememberList);
+    EXPECT_FALSE(config.biosGames);
+    EXPECT_EQ(config.smsBios, "");
+    EXPECT_EQ(config.ggBios, "");
+    EXPECT_EQ(config.splashFile, "");
+    EXPECT_EQ(settings.LoadLastDir(), ".");
+    EXPECT_TRUE(settings.LoadRomList().empty());
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+TEST(SettingsTest, WritesItsKeysInOrder) {
+    test::TempDir dir;
+    Settings settings(dir.file("NGP.ini"));
+    ASSERT_TRUE(settings.SaveConfig(false, true, "splash.bmp", "sms.bin", "gg.bin"));
+    ASSERT_TRUE(settings.SaveLastDir("/roms"));
+    ASSERT_TRUE(settings.SaveRomListCount(2));
+    ASSERT_TRUE(settings.SaveRomListPath(0, "/roms/a.gba"));
+    ASSERT_TRUE(settings.SaveRomListPath(1, "/roms/b.gba"));
+    EXPECT_EQ(test::ReadFile(dir.file("NGP.ini")), NewFile("[config]\n"
+                                                           "savelist=0\n"
+                                                           "biosgames=1\n"
+                                                           "splashfile=splash.bmp\n"
+                                                           "smsbios=sms.bin\n"
+                                                           "ggbios=gg.bin\n"
+                                                           "lastdir=/roms\n"
+                                                           "\n"
+                                                           "[romlist]\n"
+                                                           "count=2\n"
+                                                           "0=/roms/a.gba\n"
+                                                           "1=/roms/b.gba\n"));
+
+    const ConfigSettings config = settings.LoadConfig();
+    EXPECT_FALSE(config.rememberList);
+    EXPECT_TRUE(config.biosGames);
+    EXPECT_EQ(config.splashFile, "splash.bmp");
+    EXPECT_EQ(config.smsBios, "sms.bin");
+    EXPECT_EQ(config.ggBios, "gg.bin");
+    EXPECT_EQ(settings.LoadRomList(), (Paths{"/roms/a.gba", "/roms/b.gba"}));
+
+    ASSERT_TRUE(settings.SaveConfig(true, false, "", "", ""));
+    EXPECT_TRUE(settings.LoadConfig().rememberList);
+    EXPECT_FALSE(settings.LoadConfig().biosGames);
+    EXPECT_EQ(ReadProfileString("config", "smsbios", "<default>", 16, settings.filePath()), "");
+}
+
+TEST(SettingsTest, ReadsWindowsWrittenFile) {
+    const char* data = std::getenv("VANTREL_TEST_DATA");
+    ASSERT_NE(data, nullptr) << "VANTREL_TEST_DATA must point at tests/data";
+    const fs::path fixture = fs::path(data) / "settings" / "NGP-windows.ini";
+    ASSERT_TRUE(fs::exists(fixture)) << fixture;
+    const Settings settings(fixture.string());
+
+    const ConfigSettings config = settings.LoadConfig();
+    EXPECT_FALSE(config.rememberList);
+    EXPECT_TRUE(config.biosGames);
+    EXPECT_EQ(config.smsBios, R"(C:\Emu\Bios\sms.rom)");
+    EXPECT_EQ(config.ggBios, R"(C:\Emu\Bios\gg.rom)");
+    EXPECT_EQ(config.splashFile, R"(C:\Emu\splash.bmp)");
+    EXPECT_EQ(settings.LoadLastDir(), R"(C:\Emu\Roms)");
+    // Count 3 with row 1 missing.
+    EXPECT_EQ(settings.LoadRomList(),
+              (Paths{R"(C:\Emu\Roms\Alpha.gba)", R"(C:\Emu\Roms\Gamma.gba)"}));
+}
+
+TEST(SettingsTest, CutsValuesToTheirBuffers) {
+    test::TempDir dir;
+    Settings settings(dir.file("NGP.ini"));
+    const std::string longer(0x5000, 'p');
+    ASSERT_TRUE(settings.SaveConfig(true, false, longer, longer, longer));
+    ASSERT_TRUE(settings.SaveLastDir(longer));
+    ASSERT_TRUE(settings.SaveRomListCount(1));
+    ASSERT_TRUE(settings.SaveRomListPath(0, longer));
+
+    const ConfigSettings config = settings.LoadConfig();
+    EXPECT_EQ(config.splashFile.size(), kFilePathBufferSize - 1);
+    EXPECT_EQ(config.smsBios.size(), kFilePathBufferSize - 1);
+    EXPECT_EQ(config.ggBios.size(), kFilePathBufferSize - 1);
+    EXPECT_EQ(settings.LoadLastDir().size(), kLastDirBufferSize - 1);
+    const Paths rows = settings.LoadRomList();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].size(), kRomPathBufferSize - 1);
+}
+
+TEST(SettingsTest, LoadsRowsAsLookupsByIndexWould) {
+    const struct {
+        std::string_view name;
+        std::string_view text;
+        Paths expected;
+    } cases[] = {
+        {"huge count", "[romlist]\ncount=2147483647\n0=a\n7=h\n", {"a", "h"}},
+        {"zero count", "[romlist]\ncount=0\n0=a\n", {}},
+        {"negative count", "[romlist]\ncount=-5\n0=a\n", {}},
+        {"no count", "[romlist]\n0=a\n", {}},
+        {"count with junk", "[romlist]\ncount=3abc\n0=a\n1=b\n2=c\n3=d\n", {"a", "b", "c"}},
+        {"names",
+         "[romlist]\ncount=8\n0=a\n05=not five\n 2 = c \n2=duplicate\n7=h\n8=beyond\n-1=neg\n"
+         "+4=plus\n3=\n4=\"\"\n1=\"b\"\nx=y\n",
+         {"a", "b", "c", "h"}},
+        {"any case", "[RomList]\nCOUNT=1\n0=a\n", {"a"}},
+        {"second section ignored", "[romlist]\ncount=2\n0=a\n[romlist]\n1=b\n", {"a"}},
+    };
+    test::TempDir dir;
+    for (const auto& [name, text, expected] : cases) {
+        const Settings settings(dir.write("NGP.ini", text));
+        EXPECT_EQ(settings.LoadRomList(), expected) << name;
+    }
+}
+
+TEST(SettingsTest, ShorterListKeepsOldRowsButLoadsOnlyCount) {
+    test::TempDir dir;
+    Settings settings(dir.file("NGP.ini"));
+    const auto build = [&](const Paths& rows) {
+        ASSERT_TRUE(settings.BeginBatch());
+        ASSERT_TRUE(settings.SaveRomListCount(static_cast<int>(rows.size())));
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            ASSERT_TRUE(settings.SaveRomListPath(static_cast<int>(i), rows[i]));
+        }
+        ASSERT_TRUE(settings.CommitBatch());
+    };
+    build({"/r/a0", "/r/a1", "/r/a2", "/r/a3", "/r/a4"});
+    build({"/r/b0", "/r/b1"});
+
+    const std::string& path = settings.filePath();
+    EXPECT_EQ(ReadProfileInt("romlist", "count", -1, path), 2);
+    const Paths stored = {"/r/b0", "/r/b1", "/r/a2", "/r/a3", "/r/a4"};
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        EXPECT_EQ(ReadProfileString("romlist", std::to_string(i), "", 64, path), stored[i]);
+    }
+    EXPECT_EQ(settings.LoadRomList(), (Paths{"/r/b0", "/r/b1"}));
+}
+
+TEST(SettingsTest, BatchWritesOnceAtCommit) {
+    test::TempDir dir;
+    Settings settings(dir.file("NGP.ini"));
+    ASSERT_TRUE(settings.SaveLastDir("/before"));
+    const std::string before = test::ReadFile(settings.filePath());
+
+    ASSERT_TRUE(settings.BeginBatch());
+    EXPECT_TRUE(settings.SaveConfig(false, true, "s", "b1", "b2"));
+    EXPECT_TRUE(settings.SaveLastDir("/during"));
+    EXPECT_TRUE(settings.SaveRomListCount(2));
+    EXPECT_TRUE(settings.SaveRomListPath(0, "/r/0"));
+    EXPECT_FALSE(settings.SaveRomListPath(1, "/r/1\n0=/r/evil"));
+    EXPECT_TRUE(settings.SaveRomListPath(1, "/r/1"));
+
+    // Nothing on disk yet, not even a temporary; reads see the batch.
+    EXPECT_EQ(test::ReadFile(settings.filePath()), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+    EXPECT_EQ(Settings(settings.filePath()).LoadLastDir(), "/before");
+    EXPECT_EQ(settings.LoadLastDir(), "/during");
+
+    ASSERT_TRUE(settings.CommitBatch());
+    EXPECT_FALSE(settings.InBatch());
+    EXPECT_FALSE(settings.CommitBatch());
+
+    const Settings reread(settings.filePath());
+    EXPECT_EQ(reread.LoadLastDir(), "/during");
+    EXPECT_FALSE(reread.LoadConfig().rememberList);
+    EXPECT_EQ(reread.LoadConfig().ggBios, "b2");
+    EXPECT_EQ(reread.LoadRomList(), (Paths{"/r/0", "/r/1"}));
+}
+
+TEST(SettingsTest, RefusesLineBreaksAndKeepsOldValue) {
+    test::TempDir dir;
+    Settings settings(dir.file("NGP.ini"));
+    ASSERT_TRUE(settings.SaveConfig(true, false, "/splash", "/b1", "/b2"));
+    ASSERT_TRUE(settings.SaveLastDir("/old"));
+    const std::string before = test::ReadFile(settings.filePath());
+
+    EXPECT_FALSE(settings.SaveLastDir("/new\n[romlist]"));
+    EXPECT_FALSE(settings.SaveRomListPath(0, "/rom\rcount=9"));
+    EXPECT_EQ(test::ReadFile(settings.filePath()), before);
+    EXPECT_EQ(settings.LoadLastDir(), "/old");
+
+    // The other values of the call are still saved.
+    EXPECT_FALSE(settings.SaveConfig(false, true, "/new\r\nsmsbios=x", "/nb1", "/nb2"));
+    const ConfigSettings config = settings.LoadConfig();
+    EXPECT_FALSE(config.rememberList);
+    EXPECT_TRUE(config.biosGames);
+    EXPECT_EQ(config.splashFile, "/splash");
+    EXPECT_EQ(config.smsBios, "/nb1");
+    EXPECT_EQ(config.ggBios, "/nb2");
+}
+
+TEST(SettingsTest, UnreadableFileFailsWritesAndReadsDefaults) {
+    test::TempDir dir;
+    dir.write("NGP.ini/inside", "kept");  // a folder where the file should be
+    Settings settings(dir.file("NGP.ini"));
+    EXPECT_FALSE(settings.BeginBatch());
+    EXPECT_FALSE(settings.InBatch());
+    EXPECT_FALSE(settings.SaveLastDir("/x"));
+    EXPECT_EQ(settings.LoadLastDir(), ".");
+    EXPECT_EQ(test::ReadFile(dir.file("NGP.ini/inside")), "kept");
+}
+
+TEST(SettingsTest, PathIsFixedAtConstruction) {
+    test::TempDir first;
+    test::TempDir second;
+    const CurrentDirectoryGuard guard;
+    ASSERT_TRUE(ChangeCurrentDirectory(first.str()));
+    Settings settings(kSettingsFileName);
+
+    ASSERT_TRUE(ChangeCurrentDirectory(second.str()));
+    ASSERT_TRUE(settings.SaveLastDir("/x"));
+    EXPECT_TRUE(fs::exists(first.path() / kSettingsFileName));
+    EXPECT_FALSE(fs::exists(second.path() / kSettingsFileName));
+    EXPECT_TRUE(fs::equivalent(settings.filePath(), first.path() / kSettingsFileName));
+    EXPECT_EQ(settings.LoadLastDir(), "/x");
+}
+
+}  // namespace
+}  // namespace vantrel

@@ -1,0 +1,387 @@
+#include "DialogFixture.h"
+
+namespace vantrel::test {
+namespace {
+
+using BuilderDlgTest = DialogFixture;
+
+constexpr int kEntryControls[] = {kIdTitle,  kIdFollowValue, kIdPalTiming,    kIdGameGear,
+                                  kIdSms,    kIdSms2,        kIdFollowSprite, kIdFollowMem};
+
+TEST_F(BuilderDlgTest, StartsCollapsedWithDefaultsWhenThereIsNoSettingsFile) {
+    Start();
+    EXPECT_EQ(dlg->caption(), "Vantrel");
+    EXPECT_EQ(dlg->icon(), IconId::kApp);
+    EXPECT_EQ(Box(kIdAddFiles).GetImage(), IconId::kAdd);
+    EXPECT_EQ(Box(kIdRemove).GetImage(), IconId::kRemove);
+    EXPECT_EQ(Box(kIdSave).GetImage(), IconId::kSave);
+    EXPECT_FALSE(dlg->panelExpanded());
+    EXPECT_EQ(Text(kIdTogglePanel), "More >>");
+    EXPECT_EQ(dlg->GetWindowRect().width, 320 * HeadlessHost::kBaseUnitX / 4 - kPanelWidth);
+    EXPECT_EQ(dlg->focus(), kIdRomList);
+
+    EXPECT_TRUE(Checked(kIdRememberList));
+    EXPECT_FALSE(Checked(kIdBiosGames));
+    EXPECT_FALSE(Enabled(kIdBiosGames));
+    for (const int id : {kIdSmsBios, kIdGameGearBios, kIdSplash}) {
+        EXPECT_FALSE(Checked(id)) << id;
+    }
+    for (const int id : kEntryControls) {
+        EXPECT_FALSE(Enabled(id)) << id;
+    }
+    EXPECT_FALSE(Enabled(kIdSpeedHack));
+    EXPECT_TRUE(Checked(kIdSms));
+    EXPECT_FALSE(Checked(kIdFollowSprite));
+    for (const int id : {kIdTitle, kIdFollowValue, kIdFileName, kIdEntrySize}) {
+        EXPECT_EQ(Text(id), "") << id;
+    }
+    EXPECT_EQ(Text(kIdTotal), "0k");
+    EXPECT_EQ(List().GetCount(), 0);
+    EXPECT_EQ(dlg->settingsPath(), JoinPath(dir.str(), "NGP.ini"));
+    EXPECT_EQ(dlg->startDir(), dir.str());
+    EXPECT_FALSE(std::filesystem::exists(Ini())) << "reading never creates the file";
+}
+
+TEST_F(BuilderDlgTest, StartsFromAFullSettingsFile) {
+    const std::string a = Rom("a.ngp"), c = Rom("c.ngp");
+    const std::string splash = dir.write("s.raw", 76800, 's');
+    WriteIni("[config]\nsavelist=1\nbiosgames=1\nsmsbios=" + dir.file("b1.ngp") +
+             "\nggbios=\nsplashfile=" + splash + "\n[romlist]\ncount=3\n0=" + a + "\n2=" + c +
+             "\n3=" + Rom("beyond-count.ngp") + "\n");
+    Start();
+    EXPECT_TRUE(Checked(kIdSmsBios));
+    EXPECT_FALSE(Checked(kIdGameGearBios));
+    EXPECT_TRUE(Checked(kIdBiosGames));
+    EXPECT_TRUE(Enabled(kIdBiosGames));
+    EXPECT_TRUE(Checked(kIdSplash));
+    EXPECT_EQ(dlg->bios1Path(), dir.file("b1.ngp"));
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"a", "c"}));
+    EXPECT_EQ(dlg->currentIndex(), 0);
+    EXPECT_EQ(Text(kIdTitle), "a");
+    EXPECT_EQ(Text(kIdTotal), std::to_string((2 * (100 + 64) + 76800) / 1024) + "k");
+    ExpectInStep();
+}
+
+TEST_F(BuilderDlgTest, ReadsASettingsFileWrittenOnWindows) {
+    Rom("a.ngp");
+    WriteIni("; written elsewhere\r\n[CONFIG]\r\n SaveList = 0 \r\nBiosGames=1\r\n"
+             "GGBIOS=\"" + dir.file("gg.ws") + "\"\r\n[RomList]\r\nCOUNT=1\r\n0=" +
+             dir.file("a.ngp") + "\r\n");
+    Start();
+    EXPECT_FALSE(Checked(kIdRememberList));
+    EXPECT_EQ(List().GetCount(), 0) << "no list is restored when it is not remembered";
+    EXPECT_EQ(dlg->bios2Path(), dir.file("gg.ws"));
+    EXPECT_TRUE(Checked(kIdGameGearBios));
+    EXPECT_TRUE(Enabled(kIdBiosGames));
+}
+
+TEST_F(BuilderDlgTest, RestoringSkipsValuesWithoutAFolderAndFilesThatAreGone) {
+    WriteIni("[romlist]\ncount=4\n0=nofolder.ngp\n1=\n2=" + dir.file("gone.ngp") + "\n3=" +
+             Rom("here.ngp") + "\n");
+    Start();
+    EXPECT_EQ(Rows(), std::vector<std::string>{"here"});
+    // Each restored row has a folder string of its own.
+    EXPECT_EQ(*dlg->EntryAt(0)->directory, dir.str());
+}
+
+TEST_F(BuilderDlgTest, EnterChangesNothingUnlessAPushButtonHasTheFocus) {
+    Start();
+    AddFiles({"a.ngp"});
+    const int targets[] = {kIdRomList, kIdTitle, kIdFollowValue, kIdPalTiming, kIdRememberList};
+    for (const int id : targets) {
+        dlg->UserFocus(id);
+        dlg->UserPressEnter();
+        EXPECT_FALSE(dlg->ended()) << id;
+        EXPECT_FALSE(dlg->panelExpanded()) << id;
+    }
+    dlg->UserClick(kIdFollowMem);
+    dlg->UserPressEnter();
+    EXPECT_FALSE(dlg->ended());
+    EXPECT_EQ(host.choosers().size(), 1u) << "only the add-files chooser";
+    EXPECT_TRUE(host.messageBoxes().empty());
+
+    dlg->UserFocus(kIdTogglePanel);
+    dlg->UserPressEnter();
+    EXPECT_TRUE(dlg->panelExpanded());
+    dlg->UserFocus(kIdSave);
+    host.CancelNext();
+    dlg->UserPressEnter();
+    EXPECT_EQ(host.choosers().size(), 2u) << "Enter on \"Save ...\" starts a build";
+}
+
+TEST_F(BuilderDlgTest, EscapeEndsWithoutSaving) {
+    WriteIni("[config]\nsavelist=1\n");
+    Start();
+    Box(kIdRememberList);
+    dlg->UserClick(kIdRememberList);
+    dlg->UserPressEscape();
+    EXPECT_TRUE(dlg->ended());
+    EXPECT_EQ(ReadFile(Ini()), "[config]\nsavelist=1\n");
+}
+
+TEST_F(BuilderDlgTest, CloseSavesTheOptionsAndLeavesTheListAlone) {
+    WriteIni("[romlist]\ncount=1\n0=" + Rom("a.ngp") + "\n");
+    Start();
+    dlg->UserClick(kIdRememberList);  // uncheck
+    dlg->UserRequestClose();
+    EXPECT_TRUE(dlg->ended());
+    EXPECT_EQ(IniValue("config", "savelist"), "0");
+    EXPECT_EQ(IniValue("config", "biosgames"), "0");
+    EXPECT_EQ(IniValue("config", "splashfile"), "");
+    EXPECT_EQ(IniValue("config", "smsbios"), "");
+    EXPECT_EQ(IniValue("config", "ggbios"), "");
+    EXPECT_EQ(IniValue("romlist", "count"), "1");
+
+    dlg.reset();
+    Start();
+    EXPECT_EQ(List().GetCount(), 0);
+}
+
+TEST_F(BuilderDlgTest, TheOptionsColumnToggles) {
+    Start();
+    const int narrow = dlg->GetWindowRect().width;
+    dlg->UserClick(kIdTogglePanel);
+    EXPECT_TRUE(dlg->panelExpanded());
+    EXPECT_EQ(Text(kIdTogglePanel), "<< Hide");
+    EXPECT_EQ(dlg->GetWindowRect().width, narrow + kPanelWidth);
+    dlg->UserClick(kIdTogglePanel);
+    EXPECT_EQ(dlg->GetWindowRect().width, narrow);
+
+    AddFiles({"a.ngp"});
+    dlg->UserDoubleClick(kIdRomList, 0);
+    EXPECT_TRUE(dlg->panelExpanded());
+    EXPECT_EQ(dlg->GetWindowRect().left, 100);
+    EXPECT_EQ(dlg->GetWindowRect().top, 100);
+}
+
+TEST_F(BuilderDlgTest, AddingKeepsTheCurrentEntry) {
+    Start();
+    AddFiles({"Space_Race_(J).ngp"});
+    EXPECT_EQ(dlg->currentIndex(), 0);
+    EXPECT_EQ(Text(kIdTitle), "Space Race");
+    EXPECT_EQ(Text(kIdFileName), "Space_Race_(J).ngp");
+    EXPECT_EQ(Text(kIdEntrySize), "0k");
+    EXPECT_TRUE(Checked(kIdFollowSprite));
+    for (const int id : kEntryControls) {
+        EXPECT_TRUE(Enabled(id)) << id;
+    }
+    EXPECT_FALSE(Enabled(kIdSpeedHack));
+
+    AddFiles({"b.gg.ngp", "c.ngp"});
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"Space Race", "b.gg", "c"}));
+    EXPECT_EQ(dlg->currentIndex(), 0);
+    dlg->UserSelectRow(kIdRomList, 1);
+    EXPECT_TRUE(Checked(kIdGameGear));
+    EXPECT_FALSE(Checked(kIdSms));
+    ExpectInStep();
+}
+
+TEST_F(BuilderDlgTest, SelectionChangeStoresTheOptionsColumn) {
+    Start();
+    AddFiles({"a.ngp", "b.ngp"});
+    dlg->UserClick(kIdPalTiming);
+    dlg->UserClick(kIdSms2);
+    dlg->UserClick(kIdFollowMem);
+    dlg->UserType(kIdFollowValue, "010");
+    dlg->UserSelectRow(kIdRomList, 1);
+    EXPECT_FALSE(Checked(kIdPalTiming));
+    EXPECT_EQ(Text(kIdFollowValue), "0");
+
+    dlg->UserSelectRow(kIdRomList, 0);
+    EXPECT_EQ(Text(kIdFollowValue), "8") << "typed as octal";
+    EXPECT_TRUE(Checked(kIdPalTiming));
+    EXPECT_TRUE(Checked(kIdSms2));
+    EXPECT_FALSE(Checked(kIdSms));
+    EXPECT_TRUE(Checked(kIdFollowMem));
+    EXPECT_FALSE(Checked(kIdFollowSprite));
+    EXPECT_EQ(dlg->EntryAt(0)->flags, kFlagPalTiming | kFlagSms2 | kFlagFollowMem);
+
+    // Empty text keeps the old value; letters cannot be typed.
+    dlg->UserType(kIdFollowValue, "");
+    dlg->UserSelectRow(kIdRomList, 1);
+    EXPECT_EQ(dlg->EntryAt(0)->followValue, 8);
+    dlg->UserType(kIdFollowValue, "12ab345");
+    EXPECT_EQ(Text(kIdFollowValue), "1234");
+}
+
+TEST(ParseFollowValue, ParsesAsPercentI) {
+    const std::pair<const char*, std::optional<std::int32_t>> cases[] = {
+        {"300", 300}, {"010", 8}, {"0x1F", 31}, {"08", 0}, {"", std::nullopt},
+        {"abc", std::nullopt}, {"-5", -5}, {" 7", 7}, {"99999999999", INT32_MAX},
+    };
+    for (const auto& [text, value] : cases) {
+        EXPECT_EQ(ParseFollowValue(text), value) << text;
+    }
+}
+
+TEST_F(BuilderDlgTest, TitleEditRenamesTheRowInPlace) {
+    Start();
+    AddFiles({"a.ngp", "b.ngp", "c.ngp"});
+    dlg->UserSelectRow(kIdRomList, 1);
+    const std::string longTitle(40, 'T');
+    dlg->UserType(kIdTitle, longTitle);
+    EXPECT_EQ(Text(kIdTitle), std::string(31, 'T')) << "typing stops at 31 characters";
+    dlg->UserClick(kIdRemove);  // the focus leaves the edit first, then the row goes
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"a", "c"}));
+    EXPECT_EQ(dlg->currentIndex(), 1);
+
+    dlg->UserType(kIdTitle, "Renamed");
+    dlg->UserFocus(kIdRomList);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"a", "Renamed"}));
+    EXPECT_EQ(List().GetCurSel(), 1);
+    EXPECT_EQ(dlg->EntryAt(1)->title, "Renamed");
+    ExpectInStep();
+}
+
+TEST_F(BuilderDlgTest, TitlesCutAtACharacterBoundary) {
+    Start();
+    AddFiles({"a.ngp"});
+    // 30 ASCII bytes and a two-byte character do not fit 31 bytes together.
+    dlg->UserType(kIdTitle, std::string(30, 'x') + "\xC3\xA9");
+    EXPECT_EQ(Text(kIdTitle), std::string(30, 'x'));
+}
+
+TEST_F(BuilderDlgTest, AGameAddedAgainGetsWhatWasLastStoredForIt) {
+    Start();
+    AddFiles({"game.ngp"});
+    dlg->UserClick(kIdPalTiming);
+    dlg->UserType(kIdTitle, "My Game");
+    dlg->UserFocus(kIdRomList);  // stores the title and, with it, the flags of the entry
+    dlg->UserClick(kIdGameGear);  // changed after, never stored
+    dlg->UserClick(kIdRemove);
+    EXPECT_EQ(List().GetCount(), 0);
+
+    AddFiles({"game.ngp"});
+    EXPECT_EQ(Rows(), std::vector<std::string>{"My Game"});
+    EXPECT_EQ(dlg->EntryAt(0)->flags, 0) << "PAL was checked but never stored";
+    EXPECT_FALSE(Checked(kIdGameGear));
+}
+
+TEST_F(BuilderDlgTest, StoredOptionsComeBackWithTheGame) {
+    Start();
+    AddFiles({"game.ngp", "other.ngp"});
+    dlg->UserClick(kIdPalTiming);
+    dlg->UserSelectRow(kIdRomList, 1);  // stores PAL for game.ngp
+    AddFiles({"game.ngp"});
+    EXPECT_EQ(dlg->EntryAt(2)->flags, kFlagPalTiming);
+}
+
+TEST_F(BuilderDlgTest, RemovingRows) {
+    Start();
+    dlg->UserClick(kIdRemove);  // nothing to remove
+    AddFiles({"a.ngp", "b.ngp", "c.ngp"});
+    dlg->UserSelectRow(kIdRomList, 2);
+    dlg->UserClick(kIdRemove);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(dlg->currentIndex(), 1) << "the new last row";
+    EXPECT_EQ(Text(kIdTitle), "b");
+    ExpectInStep();
+
+    dlg->UserSelectRow(kIdRomList, 0);
+    dlg->UserClick(kIdRemove);
+    EXPECT_EQ(dlg->currentIndex(), 0);
+    EXPECT_EQ(Text(kIdTitle), "b");
+    dlg->UserClick(kIdRemove);
+    EXPECT_EQ(dlg->currentIndex(), -1);
+    EXPECT_EQ(List().GetCurSel(), -1);
+    EXPECT_EQ(Text(kIdTitle), "");
+    EXPECT_EQ(Text(kIdTotal), "0k");
+    for (const int id : kEntryControls) {
+        EXPECT_FALSE(Enabled(id)) << id;
+    }
+    ExpectInStep();
+}
+
+TEST_F(BuilderDlgTest, MovingRows) {
+    Start();
+    AddFiles({"a.ngp", "b.ngp", "c.ngp"});
+    struct Step {
+        int select;
+        int step;
+        std::vector<std::string> rows;
+        int current;
+    };
+    const Step steps[] = {
+        {0, -1, {"a", "b", "c"}, 0},  // upper arrow on the first row
+        {2, +1, {"a", "b", "c"}, 2},  // lower arrow on the last row
+        {0, +1, {"b", "a", "c"}, 1},
+        {2, -1, {"b", "c", "a"}, 1},
+        {1, -1, {"c", "b", "a"}, 0},
+    };
+    for (const auto& s : steps) {
+        dlg->UserSelectRow(kIdRomList, s.select);
+        dlg->UserUpDown(kIdMove, s.step);
+        EXPECT_EQ(Rows(), s.rows) << s.select << " " << s.step;
+        EXPECT_EQ(dlg->currentIndex(), s.current);
+        EXPECT_EQ(dlg->Item<UpDown>(kIdMove).GetPos(), 0) << "the control never moves";
+        ExpectInStep();
+    }
+    EXPECT_EQ(dlg->focus(), kIdMove);
+    EXPECT_EQ(Text(kIdTitle), "c") << "the column still shows the moved entry";
+}
+
+TEST_F(BuilderDlgTest, MovingWithATitleBeingEditedKeepsBothInStep) {
+    Start();
+    AddFiles({"a.ngp", "b.ngp"});
+    dlg->UserType(kIdTitle, "First");
+    dlg->UserUpDown(kIdMove, +1);
+    dlg->UserFocus(kIdRomList);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"b", "First"}));
+    ExpectInStep();
+}
+
+TEST_F(BuilderDlgTest, SortingFoldsLettersAndMakesRowZeroCurrent) {
+    Start();
+    dlg->UserClick(kIdSort);  // empty list: nothing
+    AddFiles({"b.ngp", "A.ngp", "c.ngp", "_x.ngp", "ab.ngp", "a.ngp"});
+    dlg->UserSelectRow(kIdRomList, 2);
+    dlg->UserClick(kIdPalTiming);
+    dlg->UserClick(kIdSort);
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_EQ(rows[0], "_x");
+    EXPECT_TRUE((rows[1] == "A" && rows[2] == "a") || (rows[1] == "a" && rows[2] == "A"));
+    EXPECT_EQ(std::vector<std::string>(rows.begin() + 3, rows.end()),
+              (std::vector<std::string>{"ab", "b", "c"}));
+    EXPECT_EQ(dlg->currentIndex(), 0);
+    EXPECT_EQ(Text(kIdTitle), "_x");
+    for (int i = 0; i < 6; ++i) {
+        if (dlg->EntryAt(i)->title == "c") {
+            EXPECT_EQ(dlg->EntryAt(i)->flags, kFlagPalTiming) << "stored before sorting";
+        }
+    }
+    ExpectInStep();
+}
+
+TEST_F(BuilderDlgTest, TotalCountsTheSplashScreen) {
+    Start();
+    EXPECT_EQ(Text(kIdTotal), "0k");
+    host.ChooseNext({dir.write("s.raw", 10, 's')});
+    dlg->UserClick(kIdSplash);
+    EXPECT_TRUE(Checked(kIdSplash));
+    EXPECT_EQ(Text(kIdTotal), "75k");
+    AddFiles({"big.ngp"});
+    dir.write("big.ngp", 5000, 'x');
+    EXPECT_EQ(dlg->totalBytes(), 100 + 64);
+    dlg->UserClick(kIdSplash);
+    EXPECT_FALSE(Checked(kIdSplash));
+    EXPECT_EQ(Text(kIdTotal), "0k");
+}
+
+TEST_F(BuilderDlgTest, TotalDoesNotWrapForLargeLists) {
+    Start();
+    AddFiles({"a.ngp"});
+    // Many rows of one large (sparse) file add up past 2^31 bytes.
+    const auto path = dir.file("large.ngp");
+    std::filesystem::resize_file(dir.write("large.ngp", "x"), std::int64_t{1} << 30);
+    for (int i = 0; i < 2; ++i) {
+        host.ChooseNext({path});
+        dlg->UserClick(kIdAddFiles);
+    }
+    EXPECT_GT(dlg->totalBytes(), INT32_MAX);
+    EXPECT_EQ(dlg->totalBytes(), 100 + 64 + 2 * ((std::int64_t{1} << 30) + 64));
+    EXPECT_EQ(Text(kIdTotal), std::to_string(dlg->totalBytes() / 1024) + "k");
+}
+
+}  // namespace
+}  // namespace vantrel::test
