@@ -10,7 +10,7 @@ namespace vantrel {
 std::string ApplicationNameFromPath(std::string_view programPath);
 
 class Application {
-public:
+  public:
     explicit Application(std::string_view programPath)
         : name_(ApplicationNameFromPath(programPath)) {}
     virtual ~Application() = default;
@@ -19,7 +19,7 @@ public:
     // Runs the program; false ends it.
     virtual bool InitInstance() = 0;
 
-private:
+  private:
     std::string name_;
 };
 

@@ -12,9 +12,8 @@ bool RunChooser(DialogHost& host, ChooserRecord& record, bool save) {
     request.title = record.title;
     request.filters = record.filters;
     const int filterCount = static_cast<int>(record.filters.size());
-    request.filterIndex = (record.filterIndex >= 1 && record.filterIndex <= filterCount)
-                              ? record.filterIndex
-                              : 1;
+    request.filterIndex =
+        (record.filterIndex >= 1 && record.filterIndex <= filterCount) ? record.filterIndex : 1;
     request.initialFolder = record.initialFolder;
     request.fileName = record.file.substr(0, record.file.find('\0'));
     request.defaultExtension = record.defaultExtension;

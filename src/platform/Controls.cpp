@@ -143,7 +143,9 @@ void Edit::LimitText(std::size_t limit) {
     Notify(ControlChangeKind::kLimit);
 }
 
-std::size_t Edit::GetLimitText() const { return limit_ == 0 ? kDefaultEditLimit : limit_; }
+std::size_t Edit::GetLimitText() const {
+    return limit_ == 0 ? kDefaultEditLimit : limit_;
+}
 
 std::string Edit::FilterTyped(std::string_view text) const {
     std::string kept;

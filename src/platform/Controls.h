@@ -32,10 +32,10 @@ class Control;
 
 // Told of every change to a control's state.
 class ControlObserver {
-public:
+  public:
     virtual void ControlChanged(const Control& control, const ControlChange& change) = 0;
 
-protected:
+  protected:
     ~ControlObserver() = default;
 };
 
@@ -50,7 +50,7 @@ enum class IconId {
 
 // State shared by every control; the kinds below add their own.
 class Control {
-public:
+  public:
     Control(const ControlTemplate& tmpl, ControlObserver& observer);
     virtual ~Control() = default;
     Control(const Control&) = delete;
@@ -69,10 +69,10 @@ public:
     std::string GetWindowText(std::size_t size) const;
     void SetWindowText(std::string text);
 
-protected:
+  protected:
     void Notify(ControlChangeKind kind, int row = -1) const;
 
-private:
+  private:
     ControlTemplate tmpl_;
     ControlObserver& observer_;
     bool enabled_;
@@ -81,7 +81,7 @@ private:
 
 // A list of rows in the order the code puts them, each carrying one item.
 class ListBox : public Control {
-public:
+  public:
     using Control::Control;
 
     using Item = std::shared_ptr<void>;
@@ -105,7 +105,7 @@ public:
         return std::static_pointer_cast<T>(GetItemData(index));
     }
 
-private:
+  private:
     struct Row {
         std::string text;
         Item item;
@@ -119,7 +119,7 @@ private:
 
 // Push buttons, check boxes and radio buttons.
 class Button : public Control {
-public:
+  public:
     using Control::Control;
 
     int GetCheck() const { return checked_ ? 1 : 0; }
@@ -127,13 +127,13 @@ public:
     IconId GetImage() const { return image_; }
     void SetImage(IconId icon);
 
-private:
+  private:
     bool checked_ = false;
     IconId image_ = IconId::kNone;
 };
 
 class Edit : public Control {
-public:
+  public:
     using Control::Control;
 
     // Limits what the user can type, in bytes; 0 means the platform's default.
@@ -143,18 +143,18 @@ public:
     // boundary, and digits only for a number field.
     std::string FilterTyped(std::string_view text) const;
 
-private:
+  private:
     std::size_t limit_ = 0;
 };
 
 class UpDown : public Control {
-public:
+  public:
     using Control::Control;
 
     int GetPos() const { return pos_; }
     void SetPos(int pos) { pos_ = pos; }
 
-private:
+  private:
     int pos_ = 0;
 };
 

@@ -39,13 +39,13 @@ std::unique_ptr<Control> MakeControl(const ControlTemplate& tmpl, ControlObserve
 // Counts how deep the dialog is in handling events, so posted work waits for the
 // outermost one to finish.
 class EventScope {
-public:
+  public:
     explicit EventScope(int& depth) : depth_(depth) { ++depth_; }
     ~EventScope() { --depth_; }
     EventScope(const EventScope&) = delete;
     EventScope& operator=(const EventScope&) = delete;
 
-private:
+  private:
     int& depth_;
 };
 
@@ -221,8 +221,7 @@ void Dialog::UserPressEnter() {
     {
         EventScope scope(depth_);
         const Control* focused = GetDlgItem(focus_);
-        if (focused && focused->kind() == ControlKind::kPushButton &&
-            focused->IsWindowEnabled()) {
+        if (focused && focused->kind() == ControlKind::kPushButton && focused->IsWindowEnabled()) {
             Send(focus_, Notice::kClicked);
         } else {
             OnCommand(kIdOk, Notice::kClicked);
@@ -314,7 +313,9 @@ bool Dialog::OnCommand(int id, Notice notice) {
     return false;
 }
 
-void Dialog::SetRoutes(std::vector<Route> routes) { routes_ = std::move(routes); }
+void Dialog::SetRoutes(std::vector<Route> routes) {
+    routes_ = std::move(routes);
+}
 
 void Dialog::SetWindowText(std::string caption) {
     caption_ = std::move(caption);
@@ -401,7 +402,9 @@ const Route* Dialog::FindRoute(Notice notice, int id) const {
     return nullptr;
 }
 
-void Dialog::Send(int id, Notice notice) { OnCommand(id, notice); }
+void Dialog::Send(int id, Notice notice) {
+    OnCommand(id, notice);
+}
 
 void Dialog::EventDone() {
     if (depth_ == 0 && !posted_.empty() && host_ && !ended()) {

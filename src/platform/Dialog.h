@@ -27,18 +27,18 @@ enum class Notice {
     kSelectionChanged,
     kDoubleClicked,
     kKillFocus,
-    kDeltaPos,    // up-down about to move; the handler may refuse
+    kDeltaPos,  // up-down about to move; the handler may refuse
     kDropFiles,
 };
 
 // The files of one drop, as the platform hands them over.
 class DroppedFiles {
-public:
+  public:
     explicit DroppedFiles(std::vector<std::string> paths) : paths_(std::move(paths)) {}
     std::size_t Count() const { return paths_.size(); }
     const std::string& Path(std::size_t index) const { return paths_.at(index); }
 
-private:
+  private:
     std::vector<std::string> paths_;
 };
 
@@ -68,7 +68,7 @@ struct Route {
 // A modal dialog built from a template, with its controls, routing table and
 // the ways it ends. User input comes in through the User* calls, from a host.
 class Dialog : private ControlObserver {
-public:
+  public:
     explicit Dialog(DialogTemplate tmpl, std::string applicationName);
     virtual ~Dialog();
     Dialog(const Dialog&) = delete;
@@ -114,7 +114,7 @@ public:
     void UserMoveWindow(int left, int top);
     void RunPosted();
 
-protected:
+  protected:
     virtual bool OnInitDialog() { return true; }
     // Every command; the default routes it and ends the dialog on kIdOk or kIdCancel.
     virtual bool OnCommand(int id, Notice notice);
@@ -136,7 +136,7 @@ protected:
     bool GetOpenFileName(ChooserRecord& record);
     bool GetSaveFileName(ChooserRecord& record);
 
-private:
+  private:
     void ControlChanged(const Control& control, const ControlChange& change) override;
     const Route* FindRoute(Notice notice, int id) const;
     void Send(int id, Notice notice);

@@ -30,7 +30,7 @@ struct ChooserFilter {
 // What a chooser shows; built by the layer from the shared chooser record.
 struct ChooserRequest {
     bool save = false;
-    std::string title;          // empty: the platform's default
+    std::string title;  // empty: the platform's default
     std::vector<ChooserFilter> filters;
     int filterIndex = 1;        // 1-based position to open on
     std::string initialFolder;  // empty: the platform's default
@@ -56,7 +56,7 @@ struct WindowRect {
 // What draws the dialog and brings the user's input to it. The behaviour of the
 // controls lives in the layer; a host renders state and forwards events.
 class DialogHost : public ControlObserver {
-public:
+  public:
     virtual ~DialogHost() = default;
 
     // Called when the dialog attaches: the rectangle the window opens with.

@@ -23,16 +23,16 @@ enum ControlStyle : std::uint32_t {
     kStyleNone = 0,
     kStyleBorder = 1u << 0,
     kStyleVScroll = 1u << 1,
-    kStyleNotify = 1u << 2,          // list box: selection and double-click notices
+    kStyleNotify = 1u << 2,  // list box: selection and double-click notices
     kStyleNoIntegralHeight = 1u << 3,
-    kStyleAcceptFiles = 1u << 4,     // takes files dropped from the desktop
-    kStyleIcon = 1u << 5,            // button shows an icon instead of text
-    kStyleTopLeft = 1u << 6,         // button content aligned to the top left
-    kStyleAuto = 1u << 7,            // check box or radio button changes itself on a click
-    kStyleAutoHScroll = 1u << 8,     // edit scrolls horizontally
-    kStyleNumber = 1u << 9,          // edit takes digits only
-    kStyleRight = 1u << 10,          // static text right-aligned
-    kStyleArrowKeys = 1u << 11,      // up-down reacts to the arrow keys
+    kStyleAcceptFiles = 1u << 4,  // takes files dropped from the desktop
+    kStyleIcon = 1u << 5,         // button shows an icon instead of text
+    kStyleTopLeft = 1u << 6,      // button content aligned to the top left
+    kStyleAuto = 1u << 7,         // check box or radio button changes itself on a click
+    kStyleAutoHScroll = 1u << 8,  // edit scrolls horizontally
+    kStyleNumber = 1u << 9,       // edit takes digits only
+    kStyleRight = 1u << 10,       // static text right-aligned
+    kStyleArrowKeys = 1u << 11,   // up-down reacts to the arrow keys
     kStyleDisabled = 1u << 12,
 };
 

@@ -29,7 +29,7 @@ bool WriteAll(std::FILE* file, const void* data, std::size_t size);
 // target only once everything is written and on disk, so a failure at any point
 // leaves the old file as it was and no partial file behind.
 class AtomicFile {
-public:
+  public:
     // Nothing when the temporary file cannot be created; errno says why.
     static std::optional<AtomicFile> Create(const std::string& target);
 
@@ -49,7 +49,7 @@ public:
     // Drops everything written so far.
     void Discard();
 
-private:
+  private:
     AtomicFile(FilePtr file, std::string target, std::string temp);
 
     FilePtr file_;

@@ -6,7 +6,9 @@ void HeadlessHost::ChooseNext(std::vector<std::string> paths, int filterIndex) {
     answers_.push_back(ChooserAnswer{std::move(paths), filterIndex});
 }
 
-void HeadlessHost::CancelNext() { answers_.push_back(std::nullopt); }
+void HeadlessHost::CancelNext() {
+    answers_.push_back(std::nullopt);
+}
 
 void HeadlessHost::ClearRecords() {
     messageBoxes_.clear();

@@ -13,7 +13,7 @@ namespace vantrel {
 // A host with no window: choosers answer from a script, message boxes are
 // recorded, and a caller acts as the user through the dialog's User* calls.
 class HeadlessHost : public DialogHost {
-public:
+  public:
     // Reference dialog base units of the template's font, in pixels.
     static constexpr int kBaseUnitX = 6;
     static constexpr int kBaseUnitY = 13;
@@ -38,7 +38,7 @@ public:
     void DialogEnded(int) override {}
     void RunModal(Dialog&) override {}
 
-private:
+  private:
     Dialog* dialog_ = nullptr;
     std::deque<std::optional<ChooserAnswer>> answers_;
     std::vector<MessageBoxRequest> messageBoxes_;

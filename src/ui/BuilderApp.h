@@ -9,13 +9,13 @@ namespace vantrel {
 
 // Runs the main dialog; the program ends when it closes.
 class CBuilderApp : public Application {
-public:
+  public:
     CBuilderApp(std::string_view programPath, DialogHost& host)
         : Application(programPath), host_(host) {}
 
     bool InitInstance() override;
 
-private:
+  private:
     DialogHost& host_;
 };
 

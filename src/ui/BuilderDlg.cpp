@@ -34,7 +34,9 @@ std::vector<ChooserFilter> Filters(const char* pattern) {
     return {{pattern, pattern}, {kAllFilesPattern, kAllFilesPattern}};
 }
 
-std::string Kilobytes(std::int64_t bytes) { return std::to_string(bytes / 1024) + "k"; }
+std::string Kilobytes(std::int64_t bytes) {
+    return std::to_string(bytes / 1024) + "k";
+}
 
 MessageBoxIcon ToIcon(MessageIcon icon) {
     switch (icon) {
@@ -134,9 +136,8 @@ bool CBuilderDlg::OnCommand(int id, Notice notice) {
 }
 
 void CBuilderDlg::OnClose() {
-    if (settings_ &&
-        !settings_->SaveConfig(IsChecked(kIdRememberList), IsChecked(kIdBiosGames), splashPath_,
-                               bios1Path_, bios2Path_)) {
+    if (settings_ && !settings_->SaveConfig(IsChecked(kIdRememberList), IsChecked(kIdBiosGames),
+                                            splashPath_, bios1Path_, bios2Path_)) {
         MessageBox("Can't write to " + settingsPath_ + ".", {}, MessageBoxIcon::kWarning);
     }
     EndDialog(kIdCancel);

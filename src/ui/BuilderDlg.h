@@ -36,7 +36,7 @@ std::optional<std::int32_t> ParseFollowValue(std::string_view text);
 
 // The one dialog of the program.
 class CBuilderDlg : public Dialog {
-public:
+  public:
     explicit CBuilderDlg(std::string applicationName);
 
     // Exposed for tests and hosts; each mirrors what the window shows.
@@ -50,12 +50,12 @@ public:
     const std::string& startDir() const { return startDir_; }
     std::shared_ptr<RomEntry> EntryAt(int row) const;
 
-protected:
+  protected:
     bool OnInitDialog() override;
     bool OnCommand(int id, Notice notice) override;
     void OnClose() override;
 
-private:
+  private:
     ListBox& List() const { return Item<ListBox>(kIdRomList); }
     Button& ButtonItem(int id) const { return Item<Button>(id); }
     bool IsChecked(int id) const { return ButtonItem(id).GetCheck() != 0; }

@@ -5,8 +5,8 @@ namespace {
 
 using BuilderDlgTest = DialogFixture;
 
-constexpr int kEntryControls[] = {kIdTitle,  kIdFollowValue, kIdPalTiming,    kIdGameGear,
-                                  kIdSms,    kIdSms2,        kIdFollowSprite, kIdFollowMem};
+constexpr int kEntryControls[] = {kIdTitle, kIdFollowValue, kIdPalTiming,    kIdGameGear,
+                                  kIdSms,   kIdSms2,        kIdFollowSprite, kIdFollowMem};
 
 TEST_F(BuilderDlgTest, StartsCollapsedWithDefaultsWhenThereIsNoSettingsFile) {
     Start();
@@ -64,9 +64,10 @@ TEST_F(BuilderDlgTest, StartsFromAFullSettingsFile) {
 
 TEST_F(BuilderDlgTest, ReadsASettingsFileWrittenOnWindows) {
     Rom("a.ngp");
-    WriteIni("; written elsewhere\r\n[CONFIG]\r\n SaveList = 0 \r\nBiosGames=1\r\n"
-             "GGBIOS=\"" + dir.file("gg.ws") + "\"\r\n[RomList]\r\nCOUNT=1\r\n0=" +
-             dir.file("a.ngp") + "\r\n");
+    WriteIni(
+        "; written elsewhere\r\n[CONFIG]\r\n SaveList = 0 \r\nBiosGames=1\r\n"
+        "GGBIOS=\"" +
+        dir.file("gg.ws") + "\"\r\n[RomList]\r\nCOUNT=1\r\n0=" + dir.file("a.ngp") + "\r\n");
     Start();
     EXPECT_FALSE(Checked(kIdRememberList));
     EXPECT_EQ(List().GetCount(), 0) << "no list is restored when it is not remembered";
@@ -76,8 +77,8 @@ TEST_F(BuilderDlgTest, ReadsASettingsFileWrittenOnWindows) {
 }
 
 TEST_F(BuilderDlgTest, RestoringSkipsValuesWithoutAFolderAndFilesThatAreGone) {
-    WriteIni("[romlist]\ncount=4\n0=nofolder.ngp\n1=\n2=" + dir.file("gone.ngp") + "\n3=" +
-             Rom("here.ngp") + "\n");
+    WriteIni("[romlist]\ncount=4\n0=nofolder.ngp\n1=\n2=" + dir.file("gone.ngp") +
+             "\n3=" + Rom("here.ngp") + "\n");
     Start();
     EXPECT_EQ(Rows(), std::vector<std::string>{"here"});
     // Each restored row has a folder string of its own.
@@ -206,8 +207,9 @@ TEST_F(BuilderDlgTest, SelectionChangeStoresTheOptionsColumn) {
 
 TEST(ParseFollowValue, ParsesAsPercentI) {
     const std::pair<const char*, std::optional<std::int32_t>> cases[] = {
-        {"300", 300}, {"010", 8}, {"0x1F", 31}, {"08", 0}, {"", std::nullopt},
-        {"abc", std::nullopt}, {"-5", -5}, {" 7", 7}, {"99999999999", INT32_MAX},
+        {"300", 300}, {"010", 8},         {"0x1F", 31},
+        {"08", 0},    {"", std::nullopt}, {"abc", std::nullopt},
+        {"-5", -5},   {" 7", 7},          {"99999999999", INT32_MAX},
     };
     for (const auto& [text, value] : cases) {
         EXPECT_EQ(ParseFollowValue(text), value) << text;
@@ -246,7 +248,7 @@ TEST_F(BuilderDlgTest, AGameAddedAgainGetsWhatWasLastStoredForIt) {
     AddFiles({"game.ngp"});
     dlg->UserClick(kIdPalTiming);
     dlg->UserType(kIdTitle, "My Game");
-    dlg->UserFocus(kIdRomList);  // stores the title and, with it, the flags of the entry
+    dlg->UserFocus(kIdRomList);   // stores the title and, with it, the flags of the entry
     dlg->UserClick(kIdGameGear);  // changed after, never stored
     dlg->UserClick(kIdRemove);
     EXPECT_EQ(List().GetCount(), 0);
@@ -304,9 +306,7 @@ TEST_F(BuilderDlgTest, MovingRows) {
     const Step steps[] = {
         {0, -1, {"a", "b", "c"}, 0},  // upper arrow on the first row
         {2, +1, {"a", "b", "c"}, 2},  // lower arrow on the last row
-        {0, +1, {"b", "a", "c"}, 1},
-        {2, -1, {"b", "c", "a"}, 1},
-        {1, -1, {"c", "b", "a"}, 0},
+        {0, +1, {"b", "a", "c"}, 1}, {2, -1, {"b", "c", "a"}, 1}, {1, -1, {"c", "b", "a"}, 0},
     };
     for (const auto& s : steps) {
         dlg->UserSelectRow(kIdRomList, s.select);

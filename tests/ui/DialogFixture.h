@@ -22,7 +22,7 @@ inline constexpr char kAppName[] = "vantrel-builder";
 // Runs the dialog headless in a fresh folder that is also the current directory,
 // as if the program had been started there.
 class DialogFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         saved_ = std::filesystem::current_path();
         std::filesystem::current_path(dir.path());
@@ -91,7 +91,7 @@ protected:
     HeadlessHost host;
     std::unique_ptr<CBuilderDlg> dlg;
 
-private:
+  private:
     std::filesystem::path saved_;
 };
 

@@ -1,0 +1,158 @@
+#include "DialogFixture.h"
+
+namespace vantrel::test {
+namespace {
+
+using ChoosersAndDropsTest = DialogFixture;
+
+TEST_F(ChoosersAndDropsTest, TheOpenChoosers) {
+    Start();
+    struct Case {
+        int button;
+        const char* title;
+        const char* pattern;
+        bool multiSelect;
+    };
+    const Case cases[] = {
+        {kIdAddFiles, "Add files...", "*.NGP;*.WS", true},
+        {kIdSplash, "Choose splash screen...", "*.raw;*.bin", false},
+        {kIdSmsBios, "Choose BIOS...", "*.NGP", false},
+        {kIdGameGearBios, "Choose BIOS...", "*.WS", false},
+    };
+    for (const auto& c : cases) {
+        host.CancelNext();
+        dlg->UserClick(c.button);
+        const ChooserRequest& request = host.choosers().back();
+        EXPECT_FALSE(request.save);
+        EXPECT_EQ(request.title, c.title);
+        ASSERT_EQ(request.filters.size(), 2u);
+        EXPECT_EQ(request.filters[0].description, c.pattern);
+        EXPECT_EQ(request.filters[0].pattern, c.pattern);
+        EXPECT_EQ(request.filters[1].description, "*.*");
+        EXPECT_EQ(request.multiSelect, c.multiSelect) << c.title;
+        EXPECT_TRUE(request.fileMustExist);
+        EXPECT_EQ(request.fileName, "");
+        EXPECT_EQ(request.initialFolder, c.button == kIdAddFiles ? "." : "") << c.title;
+        EXPECT_FALSE(Checked(c.button)) << "a cancelled chooser leaves the box unchecked";
+    }
+    EXPECT_EQ(Text(kIdTotal), "0k");
+    EXPECT_FALSE(std::filesystem::exists(Ini())) << "a cancelled add writes no lastdir";
+}
+
+TEST_F(ChoosersAndDropsTest, AddFilesTakesEveryChosenNameInOrder) {
+    Start();
+    std::filesystem::create_directory(dir.file("roms"));
+    std::vector<std::string> paths;
+    for (const char* name : {"e.ngp", "d.ngp", "c.ngp", "b.ngp", "a.ngp"}) {
+        paths.push_back(Rom(std::string("roms/") + name));
+    }
+    host.ChooseNext(paths);
+    dlg->UserClick(kIdAddFiles);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"e", "d", "c", "b", "a"}));
+    EXPECT_EQ(dlg->EntryAt(0)->directory, dlg->EntryAt(4)->directory) << "one folder copy";
+    EXPECT_EQ(*dlg->EntryAt(0)->directory, dir.file("roms"));
+    EXPECT_EQ(std::filesystem::current_path(), dir.file("roms"));
+    EXPECT_EQ(IniValue("config", "lastdir"), dir.file("roms"));
+
+    host.ChooseNext({paths[0]});
+    dlg->UserClick(kIdAddFiles);
+    EXPECT_EQ(host.choosers().back().initialFolder, dir.file("roms"));
+    EXPECT_EQ(List().GetCount(), 6) << "a single choice adds one row";
+
+    dlg.reset();
+    std::filesystem::current_path(dir.path());  // started again where it was first
+    Start();
+    host.CancelNext();
+    dlg->UserClick(kIdAddFiles);
+    EXPECT_EQ(host.choosers().back().initialFolder, dir.file("roms")) << "also after a restart";
+}
+
+TEST_F(ChoosersAndDropsTest, AChoiceTooLongForTheBufferAddsNothing) {
+    WriteIni("[config]\nlastdir=/keep\n");
+    Start();
+    std::vector<std::string> paths;
+    for (int i = 0; i < 200; ++i) {
+        paths.push_back(Rom(std::string(90, 'n') + std::to_string(i) + ".ngp"));
+    }
+    host.ChooseNext(paths);
+    dlg->UserClick(kIdAddFiles);
+    EXPECT_EQ(List().GetCount(), 0);
+    EXPECT_EQ(IniValue("config", "lastdir"), "/keep");
+}
+
+TEST_F(ChoosersAndDropsTest, TheFilterOfTheLastConfirmedChoiceCarriesOver) {
+    Start();
+    host.ChooseNext({dir.write("bios.bin", 8, 'b')}, 2);
+    dlg->UserClick(kIdSmsBios);
+    host.CancelNext();
+    dlg->UserClick(kIdAddFiles);
+    EXPECT_EQ(host.choosers().back().filterIndex, 2);
+    host.ChooseNext({Rom("a.ngp")}, 1);
+    dlg->UserClick(kIdAddFiles);
+    host.CancelNext();
+    dlg->UserClick(kIdSplash);
+    EXPECT_EQ(host.choosers().back().filterIndex, 1);
+}
+
+TEST_F(ChoosersAndDropsTest, BoxesAreTiedToTheirPaths) {
+    Start();
+    host.ChooseNext({dir.write("sms.bin", 8, 'b')});
+    dlg->UserClick(kIdSmsBios);
+    EXPECT_TRUE(Checked(kIdSmsBios));
+    EXPECT_EQ(dlg->bios1Path(), dir.file("sms.bin"));
+    EXPECT_TRUE(Enabled(kIdBiosGames));
+    dlg->UserClick(kIdBiosGames);
+
+    dlg->UserClick(kIdSmsBios);  // a checked box forgets its file
+    EXPECT_FALSE(Checked(kIdSmsBios));
+    EXPECT_EQ(dlg->bios1Path(), "");
+    EXPECT_FALSE(Enabled(kIdBiosGames));
+    EXPECT_TRUE(Checked(kIdBiosGames)) << "its check mark is kept";
+
+    host.ChooseNext({dir.write("gg.bin", 8, 'g')});
+    dlg->UserClick(kIdGameGearBios);
+    EXPECT_TRUE(Enabled(kIdBiosGames));
+    EXPECT_EQ(dlg->bios2Path(), dir.file("gg.bin"));
+
+    host.ChooseNext({dir.write("s.raw", 76800, 's')});
+    dlg->UserClick(kIdSplash);
+    EXPECT_EQ(Text(kIdTotal), "75k");
+    dlg->UserClick(kIdSplash);
+    EXPECT_EQ(dlg->splashPath(), "");
+    EXPECT_EQ(Text(kIdTotal), "0k");
+}
+
+TEST_F(ChoosersAndDropsTest, DroppedFilesComeFromTheFirstFilesFolder) {
+    Start();
+    std::filesystem::create_directories(dir.file("one"));
+    std::filesystem::create_directories(dir.file("two"));
+    const std::string a = Rom("one/a.ngp"), b = Rom("two/b.ngp"), c = Rom("two/c.ngp");
+    Rom("one/c.ngp");  // a file of the same name in the first folder
+    const std::string odd = dir.write("one/readme.txt", 40, 't');
+    EXPECT_TRUE(dlg->UserDropFiles(kIdRomList, {a, b, c, "nofolder.ngp", odd}));
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"a", "c", "readme"}));
+    EXPECT_EQ(*dlg->EntryAt(1)->directory, dir.file("one"));
+    EXPECT_EQ(IniValue("config", "lastdir"), dir.file("one"));
+    ExpectInStep();
+}
+
+TEST_F(ChoosersAndDropsTest, ADroppedFolderAddsNothingButBecomesTheLastFolder) {
+    Start();
+    std::filesystem::create_directories(dir.file("games/inner"));
+    EXPECT_TRUE(dlg->UserDropFiles(kIdRomList, {dir.file("games/inner")}));
+    EXPECT_EQ(List().GetCount(), 0);
+    EXPECT_EQ(IniValue("config", "lastdir"), dir.file("games"));
+}
+
+TEST_F(ChoosersAndDropsTest, OnlyTheListTakesDrops) {
+    Start();
+    const std::string a = Rom("a.ngp");
+    for (const int id : {kIdTitle, kIdSave, kIdTotal, kIdRememberList}) {
+        EXPECT_FALSE(dlg->UserDropFiles(id, {a})) << id;
+    }
+    EXPECT_EQ(List().GetCount(), 0);
+    EXPECT_FALSE(std::filesystem::exists(Ini()));
+}
+
+}  // namespace
+}  // namespace vantrel::test
