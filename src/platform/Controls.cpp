@@ -68,7 +68,7 @@ int ListBox::InsertString(int index, std::string text, Item item) {
     if (index < 0 || index > GetCount()) {
         return -1;
     }
-    rows_.insert(rows_.begin() + index, Row{std::move(text), std::move(item)});
+    rows_.insert(static_cast<std::size_t>(index), Row{std::move(text), std::move(item)});
     if (selected_ >= index) {
         ++selected_;
     }
@@ -80,7 +80,7 @@ int ListBox::DeleteString(int index) {
     if (!Valid(index)) {
         return -1;
     }
-    rows_.erase(rows_.begin() + index);
+    rows_.erase(static_cast<std::size_t>(index));
     if (selected_ == index) {
         selected_ = -1;
     } else if (selected_ > index) {

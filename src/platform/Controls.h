@@ -1,12 +1,12 @@
 #pragma once
 
 #include <cstddef>
-#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "platform/DialogTemplate.h"
+#include "platform/GapBuffer.h"
 
 namespace vantrel {
 
@@ -112,8 +112,8 @@ class ListBox : public Control {
     };
     bool Valid(int index) const { return index >= 0 && index < GetCount(); }
 
-    // A deque keeps removal at either end cheap for long lists.
-    std::deque<Row> rows_;
+    // Rows change around the selection, where a gap buffer is cheap even for long lists.
+    GapBuffer<Row> rows_;
     int selected_ = -1;
 };
 

@@ -14,6 +14,7 @@
 
 class QEventLoop;
 class QFileDialog;
+class QStyle;
 class QWidget;
 
 namespace vantrel {
@@ -96,6 +97,8 @@ private:
     const Control* ControlOf(const QWidget* widget) const;
 
     Dialog* dialog_ = nullptr;
+    // Outlives the window, whose check boxes and radio buttons draw with it.
+    std::unique_ptr<QStyle> style_;
     std::unique_ptr<HostWindow> window_;
     std::unique_ptr<KeyAndDropFilter> filter_;
     // Template order; owned by the window.

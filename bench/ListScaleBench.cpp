@@ -1,0 +1,258 @@
+// The whole list workflow through the headless dialog at two list sizes: add every
+// file, sort, move a row, remove every row. Ten times the files should cost about ten
+// times as much; the phase counters show which step grows faster when it does not.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "platform/File.h"
+#include "platform/HeadlessHost.h"
+#include "romlist/RomCrc.h"
+#include "ui/BuilderDlg.h"
+#include "ui/ControlIds.h"
+
+namespace vantrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kRomSize = 64;
+constexpr char kAppName[] = "vantrel-builder";
+constexpr char kSettingsName[] = "NGP.ini";
+constexpr const char* kPhases[] = {"add_ms", "sort_ms", "move_ms", "remove_ms"};
+
+fs::path FreshFolder(const char* prefix) {
+    std::random_device seed;
+    fs::path path =
+        fs::temp_directory_path() / (prefix + std::to_string(seed()) + std::to_string(seed()));
+    fs::create_directories(path);
+    return path;
+}
+
+// N small ROMs of their own contents in one folder, and the chooser answers that add
+// them all in a shuffled order, each answer small enough for the add-files buffer.
+class RomSet {
+  public:
+    explicit RomSet(int count) : path_(FreshFolder("vantrel-list-bench-")) {
+        std::vector<std::string> paths;
+        for (int i = 0; i < count; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "g%05d.NGP", i);
+            // The index sits past the bytes the CRC skips, so every ROM is a game of its own.
+            std::string bytes(kRomSize, 'r');
+            const std::string tag = std::to_string(i);
+            bytes.replace(kRomCrcSkip, tag.size(), tag);
+            const std::string path = (path_ / name).string();
+            FilePtr out(std::fopen(path.c_str(), "wb"));
+            if (!out || !WriteAll(out.get(), bytes.data(), bytes.size()) ||
+                std::fflush(out.get()) != 0) {
+                return;
+            }
+            paths.push_back(path);
+        }
+        // Shuffled so the sort has work to do.
+        std::shuffle(paths.begin(), paths.end(), std::mt19937(11));
+
+        const std::size_t folderChars = path_.string().size() + 1;
+        std::size_t used = folderChars + 1;  // the folder's NUL and the list's final one
+        batches_.emplace_back();
+        for (auto& path : paths) {
+            const std::size_t nameChars = path.size() - folderChars + 1;
+            if (used + nameChars > kListBufferSize) {
+                batches_.emplace_back();
+                used = folderChars + 1;
+            }
+            used += nameChars;
+            batches_.back().push_back(std::move(path));
+        }
+        ok_ = true;
+    }
+    ~RomSet() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    RomSet(const RomSet&) = delete;
+    RomSet& operator=(const RomSet&) = delete;
+
+    bool ok() const { return ok_; }
+    const std::vector<std::vector<std::string>>& batches() const { return batches_; }
+
+  private:
+    fs::path path_;
+    std::vector<std::vector<std::string>> batches_;
+    bool ok_ = false;
+};
+
+// The folder the dialog starts in, so its settings file lands there; the old current
+// directory comes back afterwards.
+class WorkFolder {
+  public:
+    WorkFolder() : saved_(fs::current_path()), path_(FreshFolder("vantrel-list-work-")) {
+        fs::current_path(path_);
+    }
+    ~WorkFolder() {
+        std::error_code ec;
+        fs::current_path(saved_, ec);
+        fs::remove_all(path_, ec);
+    }
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
+
+    // Every run starts as the first: here, and with no settings left by the last.
+    void Reset() const {
+        std::error_code ec;
+        fs::current_path(path_, ec);
+        fs::remove(path_ / kSettingsName, ec);
+    }
+
+  private:
+    fs::path saved_;
+    fs::path path_;
+};
+
+using Clock = std::chrono::steady_clock;
+
+double Milliseconds(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+void ListWorkflow(benchmark::State& state, const RomSet& roms, const WorkFolder& work) {
+    const int count = static_cast<int>(state.range(0));
+    double phaseMs[std::size(kPhases)] = {};
+    for (auto _ : state) {
+        state.PauseTiming();
+        work.Reset();
+        state.ResumeTiming();
+
+        HeadlessHost host;
+        auto dlg = std::make_unique<CBuilderDlg>(kAppName);
+        dlg->Create(host);
+        const ListBox& list = dlg->Item<ListBox>(kIdRomList);
+
+        auto start = Clock::now();
+        for (const auto& batch : roms.batches()) {
+            host.ChooseNext(batch);
+            dlg->UserClick(kIdAddFiles);
+        }
+        auto end = Clock::now();
+        phaseMs[0] += Milliseconds(end - start);
+        if (list.GetCount() != count) {
+            state.SkipWithError("not every file was added");
+            return;
+        }
+
+        start = end;
+        dlg->UserClick(kIdSort);
+        end = Clock::now();
+        phaseMs[1] += Milliseconds(end - start);
+
+        start = end;
+        dlg->UserSelectRow(kIdRomList, count / 2);
+        dlg->UserUpDown(kIdMove, -1);
+        end = Clock::now();
+        phaseMs[2] += Milliseconds(end - start);
+
+        start = end;
+        for (int i = 0; i < count; ++i) {
+            dlg->UserClick(kIdRemove);
+        }
+        end = Clock::now();
+        phaseMs[3] += Milliseconds(end - start);
+        if (list.GetCount() != 0) {
+            state.SkipWithError("rows were left after removing every one");
+            return;
+        }
+    }
+    for (std::size_t i = 0; i < std::size(kPhases); ++i) {
+        state.counters[kPhases[i]] =
+            benchmark::Counter(phaseMs[i], benchmark::Counter::kAvgIterations);
+    }
+}
+
+// The usual table, then how the largest list compares with the smallest, in total
+// and phase by phase.
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    RatioReporter() : ConsoleReporter(OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.run_type != Run::RT_Iteration) {
+                continue;
+            }
+            auto& times = byCount_[std::stoll(run.run_name.args)];
+            times["total_ms"] = run.GetAdjustedRealTime();
+            for (const char* phase : kPhases) {
+                if (const auto found = run.counters.find(phase); found != run.counters.end()) {
+                    times[phase] = found->second.value;
+                }
+            }
+        }
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        if (byCount_.size() < 2) {
+            return;
+        }
+        const auto& [smallCount, small] = *byCount_.begin();
+        const auto& [largeCount, large] = *byCount_.rbegin();
+        GetOutputStream() << "N=" << largeCount << " / N=" << smallCount << ":";
+        for (const auto& [name, ms] : large) {
+            if (const auto found = small.find(name); found != small.end() && found->second > 0) {
+                GetOutputStream() << " " << name << " " << ms / found->second << "x";
+            }
+        }
+        GetOutputStream() << "\n";
+    }
+
+  private:
+    std::map<std::int64_t, std::map<std::string, double>> byCount_;
+};
+
+}  // namespace
+}  // namespace vantrel
+
+int main(int argc, char** argv) {
+    using namespace vantrel;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+
+    const WorkFolder work;
+    // Made on first use, outside the timed region, and kept for every run of that size.
+    std::map<std::int64_t, std::unique_ptr<RomSet>> romSets;
+    benchmark::RegisterBenchmark(
+        "ListWorkflow",
+        [&](benchmark::State& state) {
+            auto& roms = romSets[state.range(0)];
+            if (!roms) {
+                roms = std::make_unique<RomSet>(static_cast<int>(state.range(0)));
+            }
+            if (!roms->ok()) {
+                state.SkipWithError("cannot write the ROM files");
+                return;
+            }
+            ListWorkflow(state, *roms, work);
+        })
+        ->Args({1000})
+        ->Args({10000})
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(5);
+
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
