@@ -11,6 +11,10 @@ function(vantrel_target_defaults target)
         if(VANTREL_WERROR)
             target_compile_options(${target} PRIVATE -Werror)
         endif()
+        # GCC 12 at -O3 reports std::string appends as overlapping copies (GCC bug 105329).
+        if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+            target_compile_options(${target} PRIVATE -Wno-restrict)
+        endif()
     endif()
     if(VANTREL_SANITIZE AND NOT MSVC)
         target_compile_options(${target} PRIVATE -fsanitize=address,undefined

@@ -259,8 +259,12 @@ bool ProfileFile::SetString(std::string_view section, std::string_view key,
             }
         }
         Section added;
-        added.lines.push_back({"[" + std::string(section) + "]", eol_});
-        added.lines.push_back({std::string(key) + "=" + std::string(value), finalEol});
+        std::string header = "[";
+        header.append(section).append("]");
+        std::string line(key);
+        line.append("=").append(value);
+        added.lines.push_back({std::move(header), eol_});
+        added.lines.push_back({std::move(line), finalEol});
         added.keys.emplace(std::move(foldedKey), 1);
         added.lastKey = 1;
         sectionIndex_.emplace(Fold(section), sections_.size());
