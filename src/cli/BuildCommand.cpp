@@ -24,7 +24,7 @@ std::string FromCommandLine(const std::string& path) {
 }
 
 class ListBuilder {
-public:
+  public:
     explicit ListBuilder(std::ostream& err) : err_(err) {}
 
     // A path as the settings file stores it: split at its last separator, as the dialog
@@ -53,19 +53,18 @@ public:
     }
 
     void SortByTitle() {
-        std::stable_sort(entries_.begin(), entries_.end(),
-                         [](const RomEntry& a, const RomEntry& b) {
-                             return TitleLess(a.title, b.title);
-                         });
+        std::stable_sort(
+            entries_.begin(), entries_.end(),
+            [](const RomEntry& a, const RomEntry& b) { return TitleLess(a.title, b.title); });
     }
 
     const std::vector<RomEntry>& entries() const { return entries_; }
 
-private:
+  private:
     void Add(std::string folder, const std::string& name, const char* what,
              const std::string& shown) {
-        auto entry = CreateRomEntry(std::make_shared<const std::string>(std::move(folder)), name,
-                                    memory_);
+        auto entry =
+            CreateRomEntry(std::make_shared<const std::string>(std::move(folder)), name, memory_);
         if (!entry) {
             err_ << "Left out " << what << " " << shown
                  << ": it does not open, or its path or size is too large.\n";

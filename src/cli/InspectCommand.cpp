@@ -47,7 +47,7 @@ struct Damage {
 
 // Random access to the image, one header at a time.
 class ImageReader {
-public:
+  public:
     static std::optional<ImageReader> Open(const std::string& path) {
         FilePtr file = OpenForReading(path);
         if (!file) {
@@ -75,7 +75,7 @@ public:
         return EntryHeader::Decode(bytes);
     }
 
-private:
+  private:
     ImageReader(FilePtr file, std::int64_t size) : file_(std::move(file)), size_(size) {}
 
     FilePtr file_;
@@ -119,7 +119,7 @@ struct ChainEnd {
 // Follows entry lengths from a start offset. Remembers where chains went, since the scan
 // for the first entry tries every later header of a broken chain again.
 class ChainWalker {
-public:
+  public:
     explicit ChainWalker(ImageReader& image) : image_(image) {}
 
     ChainEnd Walk(std::int64_t start) {
@@ -156,7 +156,7 @@ public:
         return end;
     }
 
-private:
+  private:
     ImageReader& image_;
     std::unordered_map<std::int64_t, ChainEnd> cache_;
 };
@@ -205,7 +205,8 @@ Found LayoutAfterEmulator(ImageReader& image, std::int64_t emulatorLength) {
         return {layout, {}};
     }
     const std::int64_t afterSplash = start + kSplashSize;
-    if (afterSplash == image.size() || (afterSplash < image.size() && image.HeaderAt(afterSplash))) {
+    if (afterSplash == image.size() ||
+        (afterSplash < image.size() && image.HeaderAt(afterSplash))) {
         layout.splashAt = start;
         layout.firstEntry = afterSplash;
         return {layout, {}};
@@ -309,13 +310,18 @@ std::string Quoted(const std::string& title) {
 }
 
 // Streams every entry once for its CRC; the structure was checked before.
-bool ListEntries(ImageReader& image, std::int64_t first, std::ostream& out,
-                 std::int64_t& count) {
+bool ListEntries(ImageReader& image, std::int64_t first, std::ostream& out, std::int64_t& count) {
     if (!SeekTo(image.get(), first)) {
         return false;
     }
-    out << "  #  offset      kind   length     crc32       follow  title"
-           "                              options\n";
+    // Same widths as the rows below.
+    out << "  #  offset      " << std::left << std::setw(5) << "kind" << std::right << std::setw(10)
+        << "length"
+        << "  " << std::left << std::setw(10) << "crc32"
+        << "  " << std::right << std::setw(6) << "follow"
+        << "  " << std::left << std::setw(33) << "title"
+        << "  options\n"
+        << std::right;
     const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kChunk);
     std::int64_t offset = first;
     for (count = 0; offset < image.size(); ++count) {
@@ -331,8 +337,8 @@ bool ListEntries(ImageReader& image, std::int64_t first, std::ostream& out,
         bool allFF = true;
         std::int64_t done = 0;
         while (done < header->dataLength) {
-            const auto want = static_cast<std::size_t>(
-                std::min<std::int64_t>(kChunk, header->dataLength - done));
+            const auto want =
+                static_cast<std::size_t>(std::min<std::int64_t>(kChunk, header->dataLength - done));
             if (std::fread(buffer.get(), 1, want, image.get()) != want) {
                 return false;
             }
@@ -343,9 +349,9 @@ bool ListEntries(ImageReader& image, std::int64_t first, std::ostream& out,
                                          [](std::uint8_t b) { return b == 0xFF; });
             done += static_cast<std::int64_t>(want);
         }
-        const char* kind = header->biosMarker == 1                       ? "BIOS"
+        const char* kind = header->biosMarker == 1                      ? "BIOS"
                            : header->title == kEmptyEntryTitle && allFF ? "empty"
-                                                                         : "ROM";
+                                                                        : "ROM";
         std::ostringstream row;
         row << std::setw(3) << count << "  " << Hex(static_cast<std::uint64_t>(offset), 8) << "  "
             << std::left << std::setw(5) << kind << std::right << std::setw(10)
@@ -406,8 +412,8 @@ int RunInspectCommand(const InspectOptions& options, std::ostream& out, std::ost
         err << "Can't read " << options.image << '\n';
         return kExitFailed;
     }
-    out << "structure OK: " << count << (count == 1 ? " entry" : " entries")
-        << " from offset " << Offset(layout.firstEntry) << " to the end of the file\n";
+    out << "structure OK: " << count << (count == 1 ? " entry" : " entries") << " from offset "
+        << Offset(layout.firstEntry) << " to the end of the file\n";
     return kExitOk;
 }
 

@@ -56,13 +56,13 @@ int main(int argc, char** argv) {
         buildCommand->add_flag("--bios-games,!--no-bios-games", biosGames,
                                "Add the empty entry after the games, when a BIOS is set");
     buildCommand->add_flag("--sort", build.sort, "Sort the list by title, as the dialog does");
-    const auto* iniOption = file(buildCommand->add_option(
-                                     "--ini", ini,
-                                     "Read a settings file as the dialog does at start-up: "
-                                     "splash, BIOS files, \"BIOS games\" and, when remembered, "
-                                     "the list (placed before the ROMs given here). Never "
-                                     "written."))
-                                ->check(CLI::Validator(CLI::ExistingFile).description(""));
+    const auto* iniOption =
+        file(buildCommand->add_option("--ini", ini,
+                                      "Read a settings file as the dialog does at start-up: "
+                                      "splash, BIOS files, \"BIOS games\" and, when remembered, "
+                                      "the list (placed before the ROMs given here). Never "
+                                      "written."))
+            ->check(CLI::Validator(CLI::ExistingFile).description(""));
     file(buildCommand->add_option("roms", build.roms, "ROM files, in list order"));
 
     vantrel::cli::InspectOptions inspect;

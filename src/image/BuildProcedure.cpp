@@ -49,9 +49,29 @@ bool IsOneOfTheInputs(const BuildInputs& inputs) {
     return false;
 }
 
+// Where the image really goes: the image replaces its target by renaming, which would put
+// a plain file in place of a link, so a link is followed to the file it names. Nothing
+// when the output exists but is no regular file (a folder, a device, a pipe): renaming
+// over it would destroy it rather than write to it.
+std::optional<std::string> FileToReplace(const std::string& output) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(output, ec);
+    if (ec || !std::filesystem::exists(status)) {
+        return output;
+    }
+    if (!std::filesystem::is_regular_file(status)) {
+        return std::nullopt;
+    }
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(output, ec))) {
+        return output;
+    }
+    auto target = std::filesystem::canonical(output, ec);
+    return ec ? output : target.string();
+}
+
 // One run of the procedure; every Write* returns false on a write error, with errno kept.
 class Builder {
-public:
+  public:
     Builder(const BuildInputs& inputs, BuildResult& result, AtomicFile& out)
         : inputs_(inputs), result_(result), out_(out) {}
 
@@ -62,15 +82,15 @@ public:
         if (!inputs_.splashPath.empty() && !WriteSplash()) {
             return false;
         }
-        const bool bios1 = inputs_.bios1Path.empty() ||
-                           WriteBios(inputs_.bios1Path, 0, "Can't open SMS BIOS.",
-                                     result_.bios1Forgotten);
+        const bool bios1 =
+            inputs_.bios1Path.empty() ||
+            WriteBios(inputs_.bios1Path, 0, "Can't open SMS BIOS.", result_.bios1Forgotten);
         if (!bios1) {
             return false;
         }
-        const bool bios2 = inputs_.bios2Path.empty() ||
-                           WriteBios(inputs_.bios2Path, kBios2Flags, "Can't open GG BIOS.",
-                                     result_.bios2Forgotten);
+        const bool bios2 =
+            inputs_.bios2Path.empty() || WriteBios(inputs_.bios2Path, kBios2Flags,
+                                                   "Can't open GG BIOS.", result_.bios2Forgotten);
         if (!bios2) {
             return false;
         }
@@ -107,7 +127,7 @@ public:
 
     int savedErrno() const { return errno_; }
 
-private:
+  private:
     bool Failed() {
         errno_ = errno;
         return false;
@@ -184,13 +204,19 @@ BuildResult RunBuild(const BuildInputs& inputs) {
         return result;
     }
     if (IsOneOfTheInputs(inputs)) {
+        result.messages.push_back(Error("Can't write to " + inputs.outputPath +
+                                            ".\nIt is one of the files the image is built from.",
+                                        MessageCaption::kApplicationName));
+        return result;
+    }
+    const auto target = FileToReplace(inputs.outputPath);
+    if (!target) {
         result.messages.push_back(
-            Error("Can't write to " + inputs.outputPath +
-                      ".\nIt is one of the files the image is built from.",
+            Error("Can't write to " + inputs.outputPath + ".\nIt is not a regular file.",
                   MessageCaption::kApplicationName));
         return result;
     }
-    auto out = AtomicFile::Create(inputs.outputPath);
+    auto out = AtomicFile::Create(*target);
     if (!out) {
         result.messages.push_back(
             Error("Can't write to " + inputs.outputPath + ".", MessageCaption::kApplicationName));

@@ -25,9 +25,9 @@ struct BuildInputs {
     std::string outputPath;
     // The emulator's program image, as the caller resolves it (may be relative).
     std::string emulatorPath;
-    std::string splashPath;  // empty: none
-    std::string bios1Path;   // SMS BIOS, empty: none
-    std::string bios2Path;   // GG BIOS, empty: none
+    std::string splashPath;                // empty: none
+    std::string bios1Path;                 // SMS BIOS, empty: none
+    std::string bios2Path;                 // GG BIOS, empty: none
     std::vector<const RomEntry*> entries;  // the list rows, in row order
     bool biosGames = false;
 };
@@ -50,7 +50,9 @@ struct BuildResult {
 // Writes the compilation image: the emulator image, the splash screen, the BIOS entries,
 // the list's entries and, for "BIOS games", the empty entry. The image goes to a temporary
 // file that replaces outputPath only once all of it is on disk, so a failure leaves an
-// earlier file of that name as it was. No user interface: messages are returned.
+// earlier file of that name as it was. An output that is a link replaces the file it
+// names; one that is one of the inputs, or exists but is no regular file, is refused.
+// No user interface: messages are returned.
 BuildResult RunBuild(const BuildInputs& inputs);
 
 }  // namespace vantrel

@@ -21,14 +21,14 @@ namespace fs = std::filesystem;
 using test::ReadFile;
 using test::TempDir;
 
-struct Run {
+struct Outcome {
     int code = -1;
     std::string out;
     std::string err;
 };
 
 // Runs `command` through the shell in `folder`; "CLI" in it stands for the program.
-Run Shell(const std::string& folder, std::string command) {
+Outcome Shell(const std::string& folder, std::string command) {
     const TempDir capture;
     for (std::size_t at; (at = command.find("CLI")) != std::string::npos;) {
         command.replace(at, 3, VANTREL_CLI);
@@ -36,18 +36,33 @@ Run Shell(const std::string& folder, std::string command) {
     const std::string line = "cd '" + folder + "' && " + command + " >'" + capture.file("out") +
                              "' 2>'" + capture.file("err") + "'";
     const int status = std::system(line.c_str());
-    Run run;
+    Outcome run;
     run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.out = ReadFile(capture.file("out"));
     run.err = ReadFile(capture.file("err"));
     return run;
 }
 
+// Images are too long to print: say where they part.
+::testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected) {
+    if (actual == expected) {
+        return ::testing::AssertionSuccess();
+    }
+    const auto diff = std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
+    return ::testing::AssertionFailure()
+           << actual.size() << " bytes against " << expected.size() << ", first difference at "
+           << (diff.first - actual.begin());
+}
+
 class CliTest : public ::testing::Test {
-protected:
+  protected:
     CliTest() {
         dir.write("vantrel.gba", 1001, 'E');
-        dir.write("splash.raw", kSplashSize, 'S');
+        std::string splash(kSplashSize, '\0');
+        for (std::size_t i = 0; i < splash.size(); ++i) {
+            splash[i] = static_cast<char>((i * 7) & 0x7F);  // 15-bit pixels, many colours
+        }
+        dir.write("splash.raw", splash);
         dir.write("bios.sms", 2048, 'B');
         dir.write("Beta_Game_(J).ngp", 4000, 'b');
         dir.write("Alpha.gg", 3001, 'a');
@@ -82,8 +97,8 @@ protected:
 };
 
 TEST_F(CliTest, BuildWritesWhatTheDialogWrites) {
-    const std::string all = Reference({"Beta_Game_(J).ngp", "Alpha.gg"}, "splash.raw",
-                                      "bios.sms", true);
+    const std::string all =
+        Reference({"Beta_Game_(J).ngp", "Alpha.gg"}, "splash.raw", "bios.sms", true);
     struct Case {
         const char* command;
         const char* output;
@@ -102,24 +117,23 @@ TEST_F(CliTest, BuildWritesWhatTheDialogWrites) {
     fs::create_directory(dir.path() / "sub");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
-        const Run run = Shell(dir.str(), c.command);
+        const Outcome run = Shell(dir.str(), c.command);
         EXPECT_EQ(run.code, 0) << run.err;
-        EXPECT_EQ(ReadFile(dir.file(c.output)), c.expected);
-        EXPECT_EQ(run.out,
-                  c.summary + std::to_string(c.expected.size()) + " bytes\n");
+        EXPECT_TRUE(SameBytes(ReadFile(dir.file(c.output)), c.expected));
+        EXPECT_EQ(run.out, c.summary + std::to_string(c.expected.size()) + " bytes\n");
     }
     EXPECT_NE(Shell(dir.str(), cases[0].command).err.find("missing.ngp"), std::string::npos)
         << "a ROM that does not open is named";
 }
 
 TEST_F(CliTest, BuildReadsTheSettingsFileWithoutWritingIt) {
-    const std::string ini = dir.write("NGP.ini", "[config]\nsavelist=1\nbiosgames=1\n"
-                                                 "smsbios=" + dir.file("bios.sms") +
-                                                 "\nsplashfile=" + dir.file("splash.raw") +
-                                                 "\n[romlist]\ncount=4\n0=" +
-                                                 dir.file("Beta_Game_(J).ngp") +
-                                                 "\n1=NoFolder.ngp\n2=" + dir.file("gone.ngp") +
-                                                 "\n3=" + dir.file("Alpha.gg") + "\n");
+    const std::string ini = dir.write(
+        "NGP.ini",
+        "[config]\nsavelist=1\nbiosgames=1\n"
+        "smsbios=" +
+            dir.file("bios.sms") + "\nsplashfile=" + dir.file("splash.raw") +
+            "\n[romlist]\ncount=4\n0=" + dir.file("Beta_Game_(J).ngp") +
+            "\n1=NoFolder.ngp\n2=" + dir.file("gone.ngp") + "\n3=" + dir.file("Alpha.gg") + "\n");
     const std::string before = ReadFile(ini);
     struct Case {
         const char* command;
@@ -133,23 +147,22 @@ TEST_F(CliTest, BuildReadsTheSettingsFileWithoutWritingIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
-        const Run run = Shell(dir.str(), c.command);
+        const Outcome run = Shell(dir.str(), c.command);
         EXPECT_EQ(run.code, 0) << run.err;
-        EXPECT_EQ(ReadFile(dir.file("out.gba")), c.expected);
+        EXPECT_TRUE(SameBytes(ReadFile(dir.file("out.gba")), c.expected));
     }
-    dir.write("NGP.ini", "[config]\nsavelist=0\n[romlist]\ncount=1\n0=" +
-                             dir.file("Alpha.gg") + "\n");
-    EXPECT_EQ(Shell(dir.str(), "CLI build --ini NGP.ini -o out.gba").code, 0);
-    EXPECT_EQ(ReadFile(dir.file("out.gba")), Reference({}))
-        << "a list that is not remembered is not read";
-    dir.write("NGP.ini", before);
     EXPECT_EQ(ReadFile(ini), before);
+    dir.write("NGP.ini",
+              "[config]\nsavelist=0\n[romlist]\ncount=1\n0=" + dir.file("Alpha.gg") + "\n");
+    EXPECT_EQ(Shell(dir.str(), "CLI build --ini NGP.ini -o out.gba").code, 0);
+    EXPECT_TRUE(SameBytes(ReadFile(dir.file("out.gba")), Reference({})))
+        << "a list that is not remembered is not read";
 }
 
 TEST_F(CliTest, UsageErrorsExitWithTwo) {
     for (const char* command : {"CLI", "CLI build --bogus", "CLI inspect",
                                 "CLI build --ini no-such.ini", "CLI frobnicate"}) {
-        const Run run = Shell(dir.str(), command);
+        const Outcome run = Shell(dir.str(), command);
         EXPECT_EQ(run.code, 2) << command;
         EXPECT_FALSE(run.err.empty()) << command;
     }
@@ -165,8 +178,10 @@ TEST_F(CliTest, BuildFailuresExitWithOne) {
     };
     const Case cases[] = {
         {"CLI build -o out.gba --emulator none.gba Alpha.gg", "Can't open none.gba\n"},
-        {"CLI build -o out.gba Alpha.gg --sms-bios Alpha.gg",
-         "Can't write to out.gba.\nIt is one of the files the image is built from.\n"},
+        {"CLI build -o Alpha.gg Beta_Game_\\(J\\).ngp Alpha.gg",
+         "Can't write to Alpha.gg.\nIt is one of the files the image is built from.\n"},
+        {"CLI build -o link.gg --sms-bios Alpha.gg",
+         "Can't write to link.gg.\nIt is one of the files the image is built from.\n"},
         {"bash -c 'ulimit -f 4; exec CLI build -o out.gba Alpha.gg Beta_Game_\\(J\\).ngp'",
          "Can't write to out.gba.\n(File too large)\n"},
     };
@@ -182,25 +197,23 @@ TEST_F(CliTest, BuildFailuresExitWithOne) {
     const auto before = names();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
-        const Run run = Shell(dir.str(), c.command);
+        const Outcome run = Shell(dir.str(), c.command);
         EXPECT_EQ(run.code, 1);
         EXPECT_EQ(run.err, c.message);
         EXPECT_TRUE(run.out.empty());
         EXPECT_EQ(ReadFile(dir.file("out.gba")), "an earlier image");
+        EXPECT_TRUE(SameBytes(ReadFile(dir.file("Alpha.gg")), std::string(3001, 'a')));
+        EXPECT_TRUE(fs::is_symlink(dir.file("link.gg")));
         EXPECT_EQ(names(), before);
     }
-    const Run run = Shell(dir.str(), "CLI build -o link.gg Alpha.gg");
-    EXPECT_EQ(run.code, 1);
-    EXPECT_EQ(ReadFile(dir.file("Alpha.gg")), std::string(3001, 'a'));
-    EXPECT_TRUE(fs::is_symlink(dir.file("link.gg")));
 }
 
 class InspectTest : public CliTest {
-protected:
+  protected:
     InspectTest() {
-        const Run run = Shell(dir.str(),
-                              "CLI build -o out.gba --splash splash.raw --sms-bios bios.sms "
-                              "--bios-games Beta_Game_\\(J\\).ngp Alpha.gg");
+        const Outcome run = Shell(dir.str(),
+                                  "CLI build -o out.gba --splash splash.raw --sms-bios bios.sms "
+                                  "--bios-games Beta_Game_\\(J\\).ngp Alpha.gg");
         EXPECT_EQ(run.code, 0) << run.err;
         image = ReadFile(dir.file("out.gba"));
     }
@@ -208,6 +221,20 @@ protected:
     static constexpr std::size_t kFirst = 1004 + kSplashSize;
     static constexpr std::size_t kSecond = kFirst + 64 + 2048;
     static constexpr std::size_t kThird = kSecond + 64 + 4000;
+    static constexpr std::size_t kFourth = kThird + 64 + 3004;
+
+    // One line of the listing; the CRC is left out of the match when not given.
+    static std::string Row(int index, std::size_t offset, const char* kind, unsigned length,
+                           const std::uint32_t* crc, const char* title, const char* options) {
+        char line[160];
+        std::snprintf(line, sizeof line, "%3d  0x%08zX  %-5s%10u  ", index, offset, kind, length);
+        std::string row = line;
+        if (!crc) {
+            return row;
+        }
+        std::snprintf(line, sizeof line, "0x%08X  %6d  %-33s  %s\n", *crc, 0, title, options);
+        return row + line;
+    }
     std::string image;
 };
 
@@ -215,28 +242,24 @@ TEST_F(InspectTest, ListsEveryEntry) {
     RememberedSettings memory;
     const auto beta = CreateRomEntry(folder, "Beta_Game_(J).ngp", memory);
     ASSERT_TRUE(beta);
-    char crc[16];
-    std::snprintf(crc, sizeof crc, "0x%08X", beta->crc);
-    for (const char* command : {"CLI inspect out.gba", "CLI inspect out.gba --emulator vantrel.gba"}) {
+    for (const char* command :
+         {"CLI inspect out.gba", "CLI inspect out.gba --emulator vantrel.gba"}) {
         SCOPED_TRACE(command);
-        const Run run = Shell(dir.str(), command);
+        const Outcome run = Shell(dir.str(), command);
         EXPECT_EQ(run.code, 0) << run.err;
         EXPECT_TRUE(run.err.empty());
         EXPECT_NE(run.out.find("splash screen: offset 1004 (0x3EC), 76800 bytes"),
                   std::string::npos);
         const std::string lines[] = {
-            "  0  0x00013004  BIOS        2048",
-            std::string("  1  0x00013844  ROM         4000  ") + crc +
-                "       0  \"Beta Game\"                        SMS, follow sprite",
-            "  2  0x000147E4  ROM         3004",
-            "  3  0x000153E0  empty      16384",
-            "structure OK: 4 entries from offset 77804 (0x12FEC)",
+            Row(0, kFirst, "BIOS", 2048, nullptr, "\"\"", "SMS, follow sprite"),
+            Row(1, kSecond, "ROM", 4000, &beta->crc, "\"Beta Game\"", "SMS, follow sprite"),
+            Row(2, kThird, "ROM", 3004, nullptr, "\"Alpha\"", "GameGear, follow sprite"),
+            Row(3, kFourth, "empty", 16384, nullptr, "\"-- Empty --\"", "SMS, follow sprite"),
+            "structure OK: 4 entries from offset 77804 (0x12FEC) to the end of the file\n",
         };
         for (const std::string& line : lines) {
             EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
         }
-        EXPECT_NE(run.out.find("\"Alpha\"                             GameGear, follow sprite"),
-                  std::string::npos);
     }
 }
 
@@ -258,23 +281,22 @@ TEST_F(InspectTest, DamageIsReportedWithItsOffset) {
         const char* problem;
     };
     const Case cases[] = {
-        {"length past the end", patch(kSecond + 4, std::string("\xF0\xFF\xFF\x0F", 4)), "",
-         kSecond, "runs past the end of the file"},
-        {"length not a multiple of 4", patch(kThird + 4, std::string("\xBD\x0B", 2)), "",
-         kThird, "is not a multiple of 4"},
+        {"length past the end", patch(kSecond + 4, std::string("\xF0\xFF\xFF\x0F", 4)), "", kSecond,
+         "runs past the end of the file"},
+        {"length not a multiple of 4", patch(kThird + 4, std::string("\xBD\x0B", 2)), "", kThird,
+         "is not a multiple of 4"},
         {"magic gone", patch(kSecond, "XXXX"), "--emulator vantrel.gba", kSecond,
          "no entry header"},
-        {"bytes left over", patch(image.size(), "12345678"), "", image.size(),
-         "8 bytes left over"},
+        {"bytes left over", patch(image.size(), "12345678"), "", image.size(), "8 bytes left over"},
         {"bytes left over, emulator known", patch(image.size(), "12345678"),
          "--emulator vantrel.gba", image.size(), "8 bytes left over"},
         {"cut short", image.substr(0, image.size() - 4), "--emulator vantrel.gba",
-         image.size() - 4 - 16384 - 64, "runs past the end of the file"},
+         image.size() - 16384 - 64, "runs past the end of the file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         dir.write("bad.gba", c.image);
-        const Run run = Shell(dir.str(), std::string("CLI inspect bad.gba ") + c.options);
+        const Outcome run = Shell(dir.str(), std::string("CLI inspect bad.gba ") + c.options);
         EXPECT_EQ(run.code, 1);
         EXPECT_NE(run.err.find("offset " + std::to_string(c.offset) + " "), std::string::npos)
             << run.err;

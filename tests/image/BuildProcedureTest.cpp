@@ -16,6 +16,7 @@
 
 #ifndef _WIN32
 #include <sys/resource.h>
+#include <sys/stat.h>
 #endif
 
 namespace vantrel {
@@ -56,8 +57,7 @@ std::vector<ParsedEntry> EntriesFrom(const std::string& image, std::size_t start
 }
 
 std::string Padded(std::string bytes) {
-    bytes.resize(static_cast<std::size_t>(RoundUp4(static_cast<std::int64_t>(bytes.size()))),
-                 '\0');
+    bytes.resize(static_cast<std::size_t>(RoundUp4(static_cast<std::int64_t>(bytes.size()))), '\0');
     return bytes;
 }
 
@@ -82,7 +82,7 @@ void ExpectEntries(const std::vector<ParsedEntry>& actual, const std::vector<Exp
 const std::string kEmptyData(kEmptyEntryDataSize, '\xFF');
 
 class BuildProcedureTest : public ::testing::Test {
-protected:
+  protected:
     BuildProcedureTest() {
         emulator = std::string(kEmulatorLength, 'E');
         dir.write("vantrel.gba", emulator);
@@ -153,9 +153,9 @@ TEST_F(BuildProcedureTest, WritesEveryPartInOrder) {
                                                               {"Alpha", kFlagGameGear, 0, alpha},
                                                               {kEmptyEntryTitle, 0, 0, kEmptyData},
                                                           });
-    EXPECT_EQ(Names(), (std::vector<std::string>{"Alpha.gg", "NGP.GBA", "Space_Race_(J).ngp",
-                                                 "bios.gg", "bios.sms", "splash.raw",
-                                                 "vantrel.gba"}));
+    EXPECT_EQ(Names(),
+              (std::vector<std::string>{"Alpha.gg", "NGP.GBA", "Space_Race_(J).ngp", "bios.gg",
+                                        "bios.sms", "splash.raw", "vantrel.gba"}));
 }
 
 TEST_F(BuildProcedureTest, SplashIsTakenOnlyAtItsSize) {
@@ -182,8 +182,8 @@ TEST_F(BuildProcedureTest, SplashIsTakenOnlyAtItsSize) {
         ASSERT_TRUE(result.success);
         EXPECT_EQ(result.splashForgotten, c.size < 0);
         if (c.message) {
-            EXPECT_EQ(result.messages, (std::vector<BuildMessage>{
-                                           {c.message, MessageCaption::kOhNo, MessageIcon::kWarning}}));
+            EXPECT_EQ(result.messages, (std::vector<BuildMessage>{{c.message, MessageCaption::kOhNo,
+                                                                   MessageIcon::kWarning}}));
         } else {
             EXPECT_TRUE(result.messages.empty());
         }
@@ -194,7 +194,7 @@ TEST_F(BuildProcedureTest, SplashIsTakenOnlyAtItsSize) {
 
 // Restores the current directory, for the paths without a folder.
 class CurrentDirectoryGuard {
-public:
+  public:
     explicit CurrentDirectoryGuard(const std::string& folder) : saved_(CurrentDirectory()) {
         EXPECT_TRUE(ChangeCurrentDirectory(folder));
     }
@@ -202,7 +202,7 @@ public:
     CurrentDirectoryGuard(const CurrentDirectoryGuard&) = delete;
     CurrentDirectoryGuard& operator=(const CurrentDirectoryGuard&) = delete;
 
-private:
+  private:
     std::string saved_;
 };
 
@@ -236,8 +236,14 @@ TEST_F(BuildProcedureTest, BiosEntriesAndTheEmptyEntry) {
          {},
          false,
          false},
-        {"SMS BIOS without BIOS games", present, "", false,
-         {{"", 0, 1, bios}, {"Game", 0, 0, rom}}, {}, false, false},
+        {"SMS BIOS without BIOS games",
+         present,
+         "",
+         false,
+         {{"", 0, 1, bios}, {"Game", 0, 0, rom}},
+         {},
+         false,
+         false},
         {"missing BIOSes are forgotten and count for nothing",
          missing,
          missing,
@@ -329,11 +335,11 @@ TEST_F(BuildProcedureTest, RefusesToOverwriteAnInput) {
         inputs.outputPath = output;
         const BuildResult result = RunBuild(inputs);
         EXPECT_FALSE(result.success);
-        EXPECT_EQ(result.messages,
-                  (std::vector<BuildMessage>{
-                      {"Can't write to " + output +
-                           ".\nIt is one of the files the image is built from.",
-                       MessageCaption::kApplicationName, MessageIcon::kError}}));
+        EXPECT_EQ(
+            result.messages,
+            (std::vector<BuildMessage>{
+                {"Can't write to " + output + ".\nIt is one of the files the image is built from.",
+                 MessageCaption::kApplicationName, MessageIcon::kError}}));
         EXPECT_EQ(ReadFile(output), content);
         EXPECT_EQ(Names(), before);
     }
@@ -342,10 +348,52 @@ TEST_F(BuildProcedureTest, RefusesToOverwriteAnInput) {
     }
 }
 
+TEST_F(BuildProcedureTest, OutputThatIsNoRegularFileIsRefused) {
+    AddRom("Game.ngp", 40, 'g');
+    fs::create_directory(dir.path() / "folder");
+    std::vector<std::string> outputs = {dir.file("folder")};
+#ifndef _WIN32
+    if (mkfifo(dir.file("pipe").c_str(), 0600) == 0) {
+        outputs.push_back(dir.file("pipe"));
+    }
+#endif
+    const auto before = Names();
+    for (const std::string& output : outputs) {
+        SCOPED_TRACE(output);
+        inputs.outputPath = output;
+        const BuildResult result = RunBuild(inputs);
+        EXPECT_FALSE(result.success);
+        EXPECT_EQ(
+            result.messages,
+            (std::vector<BuildMessage>{{"Can't write to " + output + ".\nIt is not a regular file.",
+                                        MessageCaption::kApplicationName, MessageIcon::kError}}));
+        EXPECT_EQ(Names(), before);
+    }
+    EXPECT_TRUE(fs::is_directory(dir.file("folder")));
+}
+
+TEST_F(BuildProcedureTest, OutputThroughALinkReplacesTheFileItNames) {
+    AddRom("Game.ngp", 40, 'g');
+    fs::create_directory(dir.path() / "images");
+    dir.write("images/NGP.GBA", "an earlier image");
+    std::error_code ec;
+    fs::create_symlink(dir.path() / "images" / "NGP.GBA", dir.file("link.gba"), ec);
+    if (ec) {
+        GTEST_SKIP() << "no symbolic links here";
+    }
+    inputs.outputPath = dir.file("link.gba");
+    const BuildResult result = RunBuild(inputs);
+    ASSERT_TRUE(result.success);
+    EXPECT_TRUE(fs::is_symlink(dir.file("link.gba")));
+    EXPECT_EQ(ReadFile(dir.file("images/NGP.GBA")).size(), 1004u + 64u + 40u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "images"), {}), 1)
+        << "no temporary file left";
+}
+
 #ifndef _WIN32
 // Lowers the file size limit for one test and puts it back.
 class FileSizeLimit {
-public:
+  public:
     explicit FileSizeLimit(rlim_t bytes) {
         IgnoreFileSizeSignal();
         getrlimit(RLIMIT_FSIZE, &saved_);
@@ -357,7 +405,7 @@ public:
     FileSizeLimit(const FileSizeLimit&) = delete;
     FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 
-private:
+  private:
     rlimit saved_{};
 };
 
