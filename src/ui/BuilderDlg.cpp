@@ -467,25 +467,25 @@ void CBuilderDlg::OnDropFiles(const DroppedFiles& files) {
     }
 }
 
-void CBuilderDlg::OnSplashOption() {
-    if (!splashPath_.empty()) {
-        splashPath_.clear();
-    } else if (auto chosen = ChooseSingleFile(kSplashTitle, kSplashPattern)) {
-        splashPath_ = std::move(*chosen);
-    } else {
-        ButtonItem(kIdSplash).SetCheck(0);
-    }
-    UpdateTotal();
-}
-
-void CBuilderDlg::OnBiosOption(int id, std::string& path, const char* pattern) {
+void CBuilderDlg::TogglePathOption(int id, std::string& path, const char* title,
+                                   const char* pattern) {
+    // The automatic box has already changed: checked now means a file is wanted.
     if (!path.empty()) {
         path.clear();
-    } else if (auto chosen = ChooseSingleFile(kBiosTitle, pattern)) {
+    } else if (auto chosen = ChooseSingleFile(title, pattern)) {
         path = std::move(*chosen);
     } else {
         ButtonItem(id).SetCheck(0);
     }
+}
+
+void CBuilderDlg::OnSplashOption() {
+    TogglePathOption(kIdSplash, splashPath_, kSplashTitle, kSplashPattern);
+    UpdateTotal();
+}
+
+void CBuilderDlg::OnBiosOption(int id, std::string& path, const char* pattern) {
+    TogglePathOption(id, path, kBiosTitle, pattern);
     EnableBiosGames();
 }
 

@@ -80,6 +80,8 @@ class CBuilderDlg : public Dialog {
     void OnDropFiles(const DroppedFiles& files);
     void OnSplashOption();
     void OnBiosOption(int id, std::string& path, const char* pattern);
+    // Keeps a check box and its path in step: checked exactly when a file is set.
+    void TogglePathOption(int id, std::string& path, const char* title, const char* pattern);
     void EnableBiosGames();
     // Opens an open chooser of the shared record; the chosen full path or nothing.
     std::optional<std::string> ChooseSingleFile(const char* title, const char* pattern);
