@@ -9,23 +9,7 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-cli=${1:-}
-if [[ -z $cli ]]; then
-    for candidate in "$here"/../build*/src/cli/vantrel-cli /work/build*/src/cli/vantrel-cli; do
-        if [[ -x $candidate ]]; then
-            cli=$candidate
-            break
-        fi
-    done
-fi
-if [[ -z $cli || ! -x $cli ]]; then
-    echo "vantrel-cli not found; pass its path" >&2
-    exit 2
-fi
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/vantrel-bench.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+source "$here/common.sh"
 
 # Peak RSS in KiB of the command, from getrusage of the child.
 peak_kib() {
