@@ -50,9 +50,13 @@ int MulDiv(int a, int b, int c) {
     return static_cast<int>(product >= 0 ? (product + half) / c : (product - half) / c);
 }
 
-QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), text.size()); }
+QString FromUtf8(const std::string& text) {
+    return QString::fromUtf8(text.data(), text.size());
+}
 
-std::string ToUtf8(const QString& text) { return text.toUtf8().toStdString(); }
+std::string ToUtf8(const QString& text) {
+    return text.toUtf8().toStdString();
+}
 
 // File names are bytes on disk; keep them as the file system spells them.
 std::string ToNativePath(const QString& path) {
@@ -63,24 +67,27 @@ QString FromNativePath(const std::string& path) {
     return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
 }
 
+// What the chooser lists for a filter: its description, or the pattern itself.
+QString ShownFilter(const ChooserFilter& filter) {
+    return FromUtf8(filter.description.empty() ? filter.pattern : filter.description);
+}
+
 // "*.NGP;*.WS" -> "*.NGP;*.WS (*.NGP *.ngp *.WS *.ws)": Qt reads the patterns from the
 // parentheses, and file systems here tell letter case apart.
 QString NameFilter(const ChooserFilter& filter) {
     QStringList patterns;
-    const QString pattern = FromUtf8(filter.pattern);
-    for (const QString& part : pattern.split(u';', Qt::SkipEmptyParts)) {
+    for (const QString& part : FromUtf8(filter.pattern).split(u';', Qt::SkipEmptyParts)) {
         const QString trimmed = part.trimmed();
-        const QStringList variants = trimmed == u"*.*"
-                                         ? QStringList{QStringLiteral("*")}
-                                         : QStringList{trimmed, trimmed.toLower(), trimmed.toUpper()};
+        const QStringList variants =
+            trimmed == u"*.*" ? QStringList{QStringLiteral("*")}
+                              : QStringList{trimmed, trimmed.toLower(), trimmed.toUpper()};
         for (const QString& variant : variants) {
             if (!patterns.contains(variant)) {
                 patterns.push_back(variant);
             }
         }
     }
-    const QString shown = filter.description.empty() ? pattern : FromUtf8(filter.description);
-    return shown + QStringLiteral(" (") + patterns.join(u' ') + u')';
+    return ShownFilter(filter) + QStringLiteral(" (") + patterns.join(u' ') + u')';
 }
 
 QMessageBox::Icon ToQtIcon(MessageBoxIcon icon) {
@@ -131,20 +138,20 @@ std::optional<std::vector<std::string>> LocalFiles(const QMimeData* mime) {
 
 // Counts a scope, so code can tell it is running inside one.
 class DepthScope {
-public:
+  public:
     explicit DepthScope(int& depth) : depth_(depth) { ++depth_; }
     ~DepthScope() { --depth_; }
     DepthScope(const DepthScope&) = delete;
     DepthScope& operator=(const DepthScope&) = delete;
 
-private:
+  private:
     int& depth_;
 };
 
 // The platform's style, with the small gap between a check box and its text that
 // dialog layouts are measured for; the style's own gap would cut the text short.
 class DialogStyle : public QProxyStyle {
-public:
+  public:
     int pixelMetric(PixelMetric metric, const QStyleOption* option,
                     const QWidget* widget) const override {
         const int base = QProxyStyle::pixelMetric(metric, option, widget);
@@ -159,27 +166,26 @@ public:
 // on the mark and the text.
 template <typename Base>
 class WholeRectButton : public Base {
-public:
+  public:
     using Base::Base;
 
-protected:
+  protected:
     bool hitButton(const QPoint& pos) const override { return this->rect().contains(pos); }
 };
 
 // A list box that takes local files dropped from the desktop, if its control does.
 class DropList : public QListWidget {
-public:
+  public:
     using DropHandler = std::function<bool(const std::vector<std::string>&)>;
 
     DropList(QWidget* parent, bool acceptsFiles, DropHandler onDrop)
         : QListWidget(parent), acceptsFiles_(acceptsFiles), onDrop_(std::move(onDrop)) {
         setAcceptDrops(acceptsFiles);
         setDragEnabled(false);
-        setDragDropMode(acceptsFiles ? QAbstractItemView::DropOnly
-                                     : QAbstractItemView::NoDragDrop);
+        setDragDropMode(acceptsFiles ? QAbstractItemView::DropOnly : QAbstractItemView::NoDragDrop);
     }
 
-protected:
+  protected:
     void dragEnterEvent(QDragEnterEvent* event) override { Offer(*event); }
     void dragMoveEvent(QDragMoveEvent* event) override { Offer(*event); }
     void dragLeaveEvent(QDragLeaveEvent* event) override { event->accept(); }
@@ -193,7 +199,7 @@ protected:
         }
     }
 
-private:
+  private:
     void Offer(QDropEvent& event) {
         if (acceptsFiles_ && LocalFiles(event.mimeData())) {
             event.setDropAction(Qt::CopyAction);
@@ -212,7 +218,7 @@ private:
 // The dialog's top-level window. It owns the control widgets as members so they
 // are gone before QWidget's destructor would delete its children.
 class HostWindow : public QWidget {
-public:
+  public:
     explicit HostWindow(QtHost& host) : host_(host) {
         setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                        Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
@@ -231,7 +237,7 @@ public:
     std::vector<std::unique_ptr<QWidget>> controls;
     std::vector<std::unique_ptr<QValidator>> validators;
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override {
         if (host_.dialog_) {
             // The dialog decides; the window goes once it has ended.
@@ -246,14 +252,14 @@ protected:
         host_.OnMoved();
     }
 
-private:
+  private:
     QtHost& host_;
 };
 
 // Keeps Enter and Escape for the dialog and refuses drops everywhere but on the
 // file lists, whatever a widget would do with them by default.
 class QtHost::KeyAndDropFilter : public QObject {
-public:
+  public:
     explicit KeyAndDropFilter(QtHost& host) : host_(host) {}
 
     void AllowDrops(const QObject* object) { dropTargets_.push_back(object); }
@@ -287,7 +293,7 @@ public:
         return QObject::eventFilter(watched, event);
     }
 
-private:
+  private:
     QtHost& host_;
     std::vector<const QObject*> dropTargets_;
 };
@@ -309,7 +315,9 @@ void QtHost::Forward(Action&& action) {
 
 QtHost::QtHost() = default;
 
-QtHost::~QtHost() { DestroyWindow(); }
+QtHost::~QtHost() {
+    DestroyWindow();
+}
 
 void QtHost::DestroyWindow() {
     dialog_ = nullptr;
@@ -321,7 +329,9 @@ void QtHost::DestroyWindow() {
     filter_.reset();
 }
 
-QWidget* QtHost::window() const { return window_.get(); }
+QWidget* QtHost::window() const {
+    return window_.get();
+}
 
 QWidget* QtHost::widgetAt(std::size_t index) const {
     return index < widgets_.size() ? widgets_[index] : nullptr;
@@ -352,8 +362,8 @@ WindowRect QtHost::CreateWindow(Dialog& dialog) {
     font_ = DialogFont(dialog.tmpl());
     const QFontMetrics metrics(font_);
     // Base units as Windows derives them from a dialog's font.
-    const int alphabetWidth =
-        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const int alphabetWidth = metrics.horizontalAdvance(
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     baseX_ = std::max(1, (alphabetWidth / 26 + 1) / 2);
     baseY_ = std::max(1, metrics.height());
 
@@ -420,9 +430,8 @@ void QtHost::BuildControl(const Control& control) {
             list->setUniformItemSizes(true);
             list->setEditTriggers(QAbstractItemView::NoEditTriggers);
             list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            list->setVerticalScrollBarPolicy(control.HasStyle(kStyleVScroll)
-                                                 ? Qt::ScrollBarAsNeeded
-                                                 : Qt::ScrollBarAlwaysOff);
+            list->setVerticalScrollBarPolicy(
+                control.HasStyle(kStyleVScroll) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
             if (!control.HasStyle(kStyleBorder)) {
                 list->setFrameShape(QFrame::NoFrame);
             }
@@ -524,33 +533,34 @@ void QtHost::Connect(const Control& control, QWidget& widget) {
             break;
         case ControlKind::kListBox: {
             auto* list = static_cast<QListWidget*>(&widget);
-            QObject::connect(list, &QListWidget::currentRowChanged, list, [this, id, list](int row) {
-                if (row >= 0) {
-                    Forward([id, row](Dialog& dialog) { dialog.UserSelectRow(id, row); });
-                }
-                if (dialog_) {
-                    SyncSelection(dialog_->Item<ListBox>(id), *list);
-                }
-            });
-            QObject::connect(list, &QListWidget::itemDoubleClicked, list,
-                             [this, id, list](QListWidgetItem* item) {
-                                 const int row = list->row(item);
-                                 Forward([id, row](Dialog& dialog) {
-                                     dialog.UserDoubleClick(id, row);
-                                 });
-                             });
+            QObject::connect(
+                list, &QListWidget::currentRowChanged, list, [this, id, list](int row) {
+                    if (row >= 0) {
+                        Forward([id, row](Dialog& dialog) { dialog.UserSelectRow(id, row); });
+                    }
+                    if (dialog_) {
+                        SyncSelection(dialog_->Item<ListBox>(id), *list);
+                    }
+                });
+            QObject::connect(
+                list, &QListWidget::itemDoubleClicked, list,
+                [this, id, list](QListWidgetItem* item) {
+                    const int row = list->row(item);
+                    Forward([id, row](Dialog& dialog) { dialog.UserDoubleClick(id, row); });
+                });
             break;
         }
         case ControlKind::kEdit: {
             auto* edit = static_cast<QLineEdit*>(&widget);
-            QObject::connect(edit, &QLineEdit::textEdited, edit, [this, id, edit](const QString& text) {
-                Forward([id, &text](Dialog& dialog) { dialog.UserType(id, ToUtf8(text)); });
-                // The dialog may have cut or filtered what was typed.
-                if (dialog_) {
-                    DepthScope scope(applying_);
-                    ApplyText(dialog_->Item<Edit>(id), *edit);
-                }
-            });
+            QObject::connect(
+                edit, &QLineEdit::textEdited, edit, [this, id, edit](const QString& text) {
+                    Forward([id, &text](Dialog& dialog) { dialog.UserType(id, ToUtf8(text)); });
+                    // The dialog may have cut or filtered what was typed.
+                    if (dialog_) {
+                        DepthScope scope(applying_);
+                        ApplyText(dialog_->Item<Edit>(id), *edit);
+                    }
+                });
             break;
         }
         case ControlKind::kUpDown:
@@ -765,13 +775,13 @@ void QtHost::FocusChanged(int id) {
 }
 
 void QtHost::ShowMessageBox(const MessageBoxRequest& request) {
-    QMessageBox box(ToQtIcon(request.icon), FromUtf8(request.caption), FromUtf8(request.text),
-                    QMessageBox::Ok, window_.get());
-    box.setTextFormat(Qt::PlainText);
     if (messageBoxHook_) {
         messageBoxHook_(request);
         return;
     }
+    QMessageBox box(ToQtIcon(request.icon), FromUtf8(request.caption), FromUtf8(request.text),
+                    QMessageBox::Ok, window_.get());
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
@@ -822,8 +832,16 @@ std::optional<ChooserAnswer> QtHost::RunChooser(const ChooserRequest& request) {
     for (const QString& path : chooser.selectedFiles()) {
         answer.paths.push_back(ToNativePath(path));
     }
-    const auto chosen = filters.indexOf(chooser.selectedNameFilter());
-    answer.filterIndex = chosen >= 0 ? static_cast<int>(chosen) + 1 : request.filterIndex;
+    // With the details hidden Qt names the chosen filter by its shown text only.
+    answer.filterIndex = request.filterIndex;
+    const QString chosen = chooser.selectedNameFilter();
+    for (std::size_t i = 0; i < request.filters.size(); ++i) {
+        if (chosen == filters[static_cast<qsizetype>(i)] ||
+            chosen == ShownFilter(request.filters[i])) {
+            answer.filterIndex = static_cast<int>(i) + 1;
+            break;
+        }
+    }
     return answer;
 }
 

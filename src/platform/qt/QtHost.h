@@ -25,7 +25,7 @@ class HostWindow;
 // mirrors the model: every change comes in through ControlChanged and friends, and
 // every click, key or drop goes out through the Dialog's User* calls.
 class QtHost : public DialogHost {
-public:
+  public:
     // Stands in for QFileDialog::exec: gets the configured dialog, returns the choice.
     using ChooserHook =
         std::function<std::optional<ChooserAnswer>(const ChooserRequest&, QFileDialog&)>;
@@ -65,9 +65,8 @@ public:
     void RunModal(Dialog& dialog) override;
     int ScaleReferencePixels(int pixels) const override;
 
-private:
+  private:
     class KeyAndDropFilter;
-    friend class KeyAndDropFilter;
     friend class HostWindow;
 
     void DestroyWindow();

@@ -10,7 +10,7 @@ namespace vantrel {
 // Two stacked arrows that only report: the upper one steps -1, the lower +1. The
 // dialog decides what a step means, so nothing here keeps or shows a position.
 class UpDownWidget : public QWidget {
-public:
+  public:
     explicit UpDownWidget(QWidget* parent, bool arrowKeys);
 
     // Called with -1 or +1 for every click, repeat or arrow key.
@@ -18,11 +18,11 @@ public:
     QToolButton& upButton() { return up_; }
     QToolButton& downButton() { return down_; }
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
-private:
+  private:
     void Step(int step);
 
     // Members, so they go before QWidget's own destructor would delete them.

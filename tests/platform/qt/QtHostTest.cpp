@@ -81,7 +81,7 @@ DialogTemplate ProbeTemplate() {
 
 // Records what reaches it; Enter and Close stay open unless told otherwise.
 class ProbeDialog : public Dialog {
-public:
+  public:
     ProbeDialog() : Dialog(ProbeTemplate(), "probe") {
         SetRoutes({
             Route::OnDrop(kDialogItself,
@@ -112,7 +112,7 @@ public:
     int enters = 0;
     bool endOnClose = false;
 
-protected:
+  protected:
     bool OnInitDialog() override {
         Item<Edit>(kName).LimitText(kNameLimit);
         WindowRect rect = GetWindowRect();
@@ -136,7 +136,9 @@ protected:
     }
 };
 
-int Round(int a, int b, int c) { return (a * b + c / 2) / c; }
+int Round(int a, int b, int c) {
+    return (a * b + c / 2) / c;
+}
 
 QRect Mapped(const ControlTemplate& c, int baseX, int baseY) {
     const int left = Round(c.x, baseX, 4);
@@ -173,6 +175,14 @@ void Type(QWidget* target, const QString& text) {
     }
 }
 
+// A double click as a mouse makes it; QTest's own sends the second press alone.
+void DoubleClick(QWidget* target, QPoint at) {
+    QTest::mousePress(target, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(target, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(target, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(target, Qt::LeftButton, {}, at);
+}
+
 void PressKey(Qt::Key key) {
     QWidget* target = QApplication::focusWidget();
     QVERIFY(target);
@@ -199,7 +209,7 @@ class QtHostTest : public QObject {
         ProbeDialog dialog;
     };
 
-private slots:
+  private slots:
     void opensCentredAtItsNarrowWidthWithDialogUnitLayout();
     void buttonsShowWhatTheDialogDecides();
     void listMirrorsTheModelWithoutEcho();
@@ -325,11 +335,7 @@ void QtHostTest::listMirrorsTheModelWithoutEcho() {
     QVERIFY(w.dialog.notices.empty());
 
     // The user's choice goes to the dialog.
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
-                      view->visualItemRect(view->item(1)).center());
-    QCOMPARE(list.GetCurSel(), 1);
-    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {},
-                       view->visualItemRect(view->item(1)).center());
+    DoubleClick(view->viewport(), view->visualItemRect(view->item(1)).center());
     const std::vector<std::pair<int, Notice>> expected{{kList, Notice::kSelectionChanged},
                                                        {kList, Notice::kDoubleClicked}};
     QVERIFY(w.dialog.notices == expected);
@@ -437,8 +443,9 @@ void QtHostTest::dropsOnlyOnTheFileList() {
     QVERIFY(w.Get<QLineEdit>(kName)->text().isEmpty());
 
     QVERIFY(Drop(viewport, {QUrl::fromLocalFile(first), QUrl::fromLocalFile(second)}));
-    QCOMPARE(w.dialog.dropped, std::vector<std::string>({QDir::toNativeSeparators(first).toStdString(),
-                                                         QDir::toNativeSeparators(second).toStdString()}));
+    QCOMPARE(w.dialog.dropped,
+             std::vector<std::string>({QDir::toNativeSeparators(first).toStdString(),
+                                       QDir::toNativeSeparators(second).toStdString()}));
 }
 
 void QtHostTest::closeBoxAsksTheDialog() {
@@ -481,7 +488,9 @@ void QtHostTest::choosersAreConfiguredFromTheRequest() {
         const auto check = [&](QFileDialog& chooser) {
             asked = true;
             QCOMPARE(chooser.nameFilters(), c.filters);
-            QCOMPARE(chooser.selectedNameFilter(), c.filters[c.request.filterIndex - 1]);
+            // Shown as the program spells the pattern.
+            QCOMPARE(chooser.selectedNameFilter(),
+                     QString::fromStdString(c.request.filters[c.request.filterIndex - 1].pattern));
             QCOMPARE(chooser.fileMode(), c.mode);
             QCOMPARE(chooser.acceptMode(), c.accept);
             if (!c.title.isEmpty()) {

@@ -46,8 +46,8 @@ fs::path MakeSampleFolder() {
     const fs::path folder =
         fs::temp_directory_path() / ("vantrel-screenshots-" + std::to_string(seed()));
     fs::create_directories(folder / "roms");
-    std::string ini = "[config]\nsavelist=1\n[romlist]\ncount=" +
-                      std::to_string(std::size(kRoms)) + "\n";
+    std::string ini =
+        "[config]\nsavelist=1\n[romlist]\ncount=" + std::to_string(std::size(kRoms)) + "\n";
     int row = 0;
     for (const SampleRom& rom : kRoms) {
         const fs::path path = folder / "roms" / rom.name;
