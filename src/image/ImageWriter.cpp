@@ -29,7 +29,9 @@ std::optional<std::int64_t> Tell(std::FILE* file) {
     return pos < 0 ? std::nullopt : std::optional<std::int64_t>(pos);
 }
 
-bool SeekToEndOfOutput(std::FILE* file) { return SeekToEnd(file).has_value(); }
+bool SeekToEndOfOutput(std::FILE* file) {
+    return SeekToEnd(file).has_value();
+}
 
 }  // namespace
 

@@ -19,12 +19,12 @@ struct RomSettings {
 // Settings remembered by CRC for the run, so a game removed and added again gets
 // back its title and options. Never saved.
 class RememberedSettings {
-public:
+  public:
     void RememberSettings(const RomEntry& entry);
     std::optional<RomSettings> FindRememberedSettings(std::uint32_t crc) const;
     std::size_t size() const { return records_.size(); }
 
-private:
+  private:
     std::unordered_map<std::uint32_t, RomSettings> records_;
 };
 

@@ -29,7 +29,9 @@ struct RomEntry {
 };
 
 // Length rounded up to a multiple of 4, the rule every block of the image follows.
-constexpr std::int64_t RoundUp4(std::int64_t length) { return (length + 3) & ~std::int64_t{3}; }
+constexpr std::int64_t RoundUp4(std::int64_t length) {
+    return (length + 3) & ~std::int64_t{3};
+}
 
 // Seeks to the end and returns the rounded length; nothing when the file cannot be
 // measured or its entry (length + header) would not fit a signed 32-bit size.
@@ -41,7 +43,6 @@ std::int32_t DefaultFlags(std::string_view fileName);
 // Makes the entry for directory/fileName, or nothing when the file does not open,
 // its full path is longer than kMaxPathLength, or it is too large for an entry.
 std::optional<RomEntry> CreateRomEntry(std::shared_ptr<const std::string> directory,
-                                       std::string_view fileName,
-                                       const RememberedSettings& memory);
+                                       std::string_view fileName, const RememberedSettings& memory);
 
 }  // namespace vantrel

@@ -26,7 +26,7 @@ std::string Hex(std::string_view bytes) {
 }
 
 class ImageWriterTest : public ::testing::Test {
-protected:
+  protected:
     RomEntry Entry(std::string name, std::string title, std::int32_t flags = 0,
                    std::int32_t follow = 0, std::uint32_t crc = 0x1234) const {
         RomEntry entry;

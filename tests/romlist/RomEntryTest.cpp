@@ -44,8 +44,12 @@ TEST(DeriveTitle, NeverExceedsTheField) {
 
 TEST(DefaultFlags, GameGearOnlyForCaseSensitiveMarkers) {
     const std::pair<const char*, std::int32_t> cases[] = {
-        {"game.gg.ngp", kFlagGameGear}, {"game.GG.ngp", 0}, {"game.WS", kFlagGameGear},
-        {"game.ws", 0},                 {"game.ngp", 0},    {"a.ggx", kFlagGameGear},
+        {"game.gg.ngp", kFlagGameGear},
+        {"game.GG.ngp", 0},
+        {"game.WS", kFlagGameGear},
+        {"game.ws", 0},
+        {"game.ngp", 0},
+        {"a.ggx", kFlagGameGear},
     };
     for (const auto& [name, flags] : cases) {
         EXPECT_EQ(DefaultFlags(name), flags) << name;
@@ -53,7 +57,7 @@ TEST(DefaultFlags, GameGearOnlyForCaseSensitiveMarkers) {
 }
 
 class CreateRomEntryTest : public ::testing::Test {
-protected:
+  protected:
     std::shared_ptr<const std::string> Dir() const {
         return std::make_shared<const std::string>(dir.str());
     }

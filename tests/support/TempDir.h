@@ -12,7 +12,7 @@ namespace vantrel::test {
 
 // A fresh folder under the system's temporary directory, removed with its contents.
 class TempDir {
-public:
+  public:
     TempDir() {
         std::random_device seed;
         path_ = std::filesystem::temp_directory_path() /
@@ -45,7 +45,7 @@ public:
         return write(name, std::string(size, fill));
     }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
