@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "platform/File.h"
@@ -21,6 +22,14 @@ namespace {
 constexpr std::size_t kDataSize = 16u << 20;
 // Same block size and header skip as ComputeRomCrc, so only the CRC differs.
 constexpr std::size_t kBlockSize = 256 * 1024;
+
+// Indexed by detail::CrcPath.
+constexpr std::pair<detail::CrcPath, const char*> kPaths[] = {
+    {detail::CrcPath::Portable, "Portable"},
+    {detail::CrcPath::Clmul128, "Clmul128"},
+    {detail::CrcPath::Vpclmul256, "Vpclmul256"},
+    {detail::CrcPath::Vpclmul512, "Vpclmul512"},
+};
 
 std::vector<unsigned char> RandomBytes(std::size_t size) {
     std::mt19937_64 rng(42);
@@ -119,6 +128,10 @@ int main(int argc, char** argv) {
     }
 
     const std::string& path = rom.path();
+    const std::vector<unsigned char> block(bytes.begin(),
+                                           bytes.begin() + static_cast<std::ptrdiff_t>(kBlockSize));
+    benchmark::AddCustomContext("crc_path",
+                                kPaths[static_cast<std::size_t>(detail::SelectedCrcPath())].second);
     benchmark::RegisterBenchmark("File16MiB/ComputeRomCrc", [&](benchmark::State& state) {
         FileBench(state, path, ComputeRomCrc);
     });
@@ -129,11 +142,21 @@ int main(int argc, char** argv) {
         MemoryBench(state, bytes,
                     [](const unsigned char* p, std::size_t n) { return Crc32(0, p, n); });
     });
-    benchmark::RegisterBenchmark("Memory16MiB/Crc32Portable", [&](benchmark::State& state) {
-        MemoryBench(state, bytes, [](const unsigned char* p, std::size_t n) {
-            return detail::Crc32Portable(0, p, n);
-        });
-    });
+    // Every path this machine has, over 16 MiB (from memory) and one block (from cache).
+    for (const auto& [crcPath, name] : kPaths) {
+        if (!detail::CrcPathAvailable(crcPath)) {
+            continue;
+        }
+        const auto crc = [crcPath](const unsigned char* p, std::size_t n) {
+            return detail::Crc32Via(crcPath, 0, p, n);
+        };
+        benchmark::RegisterBenchmark(
+            ("Memory16MiB/" + std::string(name)).c_str(),
+            [&, crc](benchmark::State& state) { MemoryBench(state, bytes, crc); });
+        benchmark::RegisterBenchmark(
+            ("Block256KiB/" + std::string(name)).c_str(),
+            [&, crc](benchmark::State& state) { MemoryBench(state, block, crc); });
+    }
     benchmark::RegisterBenchmark("Memory16MiB/ZlibCrc32", [&](benchmark::State& state) {
         MemoryBench(state, bytes, [](const unsigned char* p, std::size_t n) {
             return static_cast<std::uint32_t>(crc32(0, p, static_cast<uInt>(n)));

@@ -13,8 +13,23 @@ std::uint32_t Crc32(std::uint32_t crc, const void* data, std::size_t size);
 
 namespace detail {
 
-// The table-driven path alone, so tests cover it on machines that never pick it.
-std::uint32_t Crc32Portable(std::uint32_t crc, const void* data, std::size_t size);
+// The ways Crc32 can do the work, slowest first; it takes the last one available.
+enum class CrcPath {
+    Portable,    // slice-by-16 tables
+    Clmul128,    // PCLMULQDQ on 128-bit lanes
+    Vpclmul256,  // VPCLMULQDQ on 256-bit lanes (AVX2)
+    Vpclmul512,  // VPCLMULQDQ on 512-bit lanes (AVX-512)
+};
+
+// Whether this CPU and operating system can run path.
+bool CrcPathAvailable(CrcPath path);
+
+// The path Crc32 uses here.
+CrcPath SelectedCrcPath();
+
+// Crc32 through one particular path, which must be available (anything else may crash),
+// so tests and benchmarks can reach every path the machine has.
+std::uint32_t Crc32Via(CrcPath path, std::uint32_t crc, const void* data, std::size_t size);
 
 }  // namespace detail
 

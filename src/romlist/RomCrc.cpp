@@ -10,6 +10,8 @@ namespace vantrel {
 namespace {
 
 // Big reads let stdio hand them straight to the OS instead of copying 4 KiB at a time.
+// 256 KiB measured fastest with the CRC: smaller blocks mean more reads, and larger ones
+// gain nothing while the block still has to stay in cache for the CRC to reread it.
 constexpr std::size_t kBlockSize = 256 * 1024;
 static_assert(kBlockSize > kRomCrcSkip);
 

@@ -64,24 +64,38 @@ struct PlacedBuffer {
     const unsigned char* data = nullptr;
 };
 
-using CrcFunction = std::uint32_t (*)(std::uint32_t, const void*, std::size_t);
+using detail::CrcPath;
 
 struct Implementation {
     const char* name;
-    CrcFunction crc;
+    std::optional<CrcPath> path;  // none: Crc32 as callers get it
 };
 
 class Crc32Impl : public ::testing::TestWithParam<Implementation> {
   protected:
+    void SetUp() override {
+        const auto& path = GetParam().path;
+        if (path && !detail::CrcPathAvailable(*path)) {
+            GTEST_SKIP() << "this machine cannot run the " << GetParam().name << " path";
+        }
+    }
     std::uint32_t Crc(std::uint32_t crc, const void* data, std::size_t size) const {
-        return GetParam().crc(crc, data, size);
+        const auto& path = GetParam().path;
+        return path ? detail::Crc32Via(*path, crc, data, size) : Crc32(crc, data, size);
     }
 };
 
 INSTANTIATE_TEST_SUITE_P(Paths, Crc32Impl,
-                         ::testing::Values(Implementation{"Dispatched", Crc32},
-                                           Implementation{"Portable", detail::Crc32Portable}),
+                         ::testing::Values(Implementation{"Dispatched", std::nullopt},
+                                           Implementation{"Portable", CrcPath::Portable},
+                                           Implementation{"Clmul128", CrcPath::Clmul128},
+                                           Implementation{"Vpclmul256", CrcPath::Vpclmul256},
+                                           Implementation{"Vpclmul512", CrcPath::Vpclmul512}),
                          [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+
+// Several times the widest path's 256-byte stride, so every length from here down meets
+// each path's main loop, its shorter loops and the table tail in every combination.
+constexpr std::size_t kAllLengthsUpTo = 1100;
 
 TEST_P(Crc32Impl, GivesKnownValues) {
     std::string counting;
@@ -110,18 +124,24 @@ TEST_P(Crc32Impl, GivesKnownValues) {
 }
 
 TEST_P(Crc32Impl, MatchesTheReferenceAtEveryShortLengthAndAlignment) {
-    const auto source = RandomBytes(300, 1);
+    const auto source = RandomBytes(kAllLengthsUpTo, 1);
+    const std::size_t offsets[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 31, 63};
+    std::uint32_t expected = 0;  // of the first `size` bytes
     for (std::size_t size = 0; size <= source.size(); ++size) {
-        for (std::size_t offset = 0; offset < 16; ++offset) {
+        for (const std::size_t offset : offsets) {
             const PlacedBuffer buffer(source.data(), size, offset);
-            ASSERT_EQ(Crc(0, buffer.data, size), ReferenceCrc(0, source.data(), size))
+            ASSERT_EQ(Crc(0, buffer.data, size), expected)
                 << "size " << size << " offset " << offset;
+        }
+        if (size < source.size()) {
+            expected = ReferenceCrc(expected, source.data() + size, 1);
         }
     }
 }
 
 TEST_P(Crc32Impl, MatchesTheReferenceOnLargeBuffers) {
-    const std::size_t sizes[] = {4096 + 63, 65536, 65536 + 15, (1u << 20) + 7};
+    const std::size_t sizes[] = {4096 + 63, 4096 + 255, 8192 + 127,
+                                 65536,     65536 + 15, (1u << 20) + 7};
     const std::size_t offsets[] = {0, 1, 7, 8, 13};
     for (const std::size_t size : sizes) {
         const auto source = RandomBytes(size, static_cast<std::uint32_t>(size));
@@ -135,15 +155,16 @@ TEST_P(Crc32Impl, MatchesTheReferenceOnLargeBuffers) {
 }
 
 TEST_P(Crc32Impl, ChainsAcrossAnySplit) {
-    const auto bytes = RandomBytes(700, 2);
+    const auto bytes = RandomBytes(kAllLengthsUpTo, 2);
     const unsigned char* p = bytes.data();
     const std::uint32_t whole = ReferenceCrc(0, p, bytes.size());
     for (std::size_t split = 0; split <= bytes.size(); ++split) {
         const std::uint32_t first = Crc(0, p, split);
         ASSERT_EQ(Crc(first, p + split, bytes.size() - split), whole) << "split " << split;
     }
-    // Three pieces with the middle long enough for the folding path, cut at odd places.
-    const std::size_t cuts[][2] = {{1, 699}, {15, 80}, {63, 128}, {64, 640}, {100, 101}};
+    // Three pieces with the middle long enough for the folding paths, cut at odd places.
+    const std::size_t cuts[][2] = {{1, 1099},  {15, 80},   {63, 128},  {64, 640},
+                                   {100, 101}, {255, 767}, {256, 512}, {511, 1023}};
     for (const auto& cut : cuts) {
         std::uint32_t crc = Crc(0, p, cut[0]);
         crc = Crc(crc, p + cut[0], cut[1] - cut[0]);
@@ -155,7 +176,8 @@ TEST_P(Crc32Impl, ChainsAcrossAnySplit) {
 TEST_P(Crc32Impl, ContinuesFromAnyRunningValue) {
     std::mt19937 rng(3);
     const auto bytes = RandomBytes(5000, 4);
-    for (const std::size_t size : {1u, 16u, 63u, 64u, 65u, 200u, 5000u}) {
+    for (const std::size_t size :
+         {1u, 16u, 63u, 64u, 65u, 127u, 128u, 200u, 255u, 256u, 257u, 1000u, 5000u}) {
         for (int i = 0; i < 8; ++i) {
             const std::uint32_t start = static_cast<std::uint32_t>(rng());
             EXPECT_EQ(Crc(start, bytes.data(), size), ReferenceCrc(start, bytes.data(), size))
@@ -170,7 +192,7 @@ TEST_P(Crc32Impl, MatchesZlib) {
     const auto bytes = RandomBytes(200000, 6);
     for (int i = 0; i < 400; ++i) {
         // Mostly short pieces, where the paths switch over, with some long ones.
-        const std::size_t size = i % 4 == 0 ? rng() % 150000 : rng() % 600;
+        const std::size_t size = i % 4 == 0 ? rng() % 150000 : rng() % 1200;
         const std::size_t offset = rng() % 32;
         const std::uint32_t start = i % 2 == 0 ? 0 : static_cast<std::uint32_t>(rng());
         const unsigned char* p = bytes.data() + offset;
