@@ -4,14 +4,12 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
-#include <random>
 #include <string>
-#include <system_error>
 #include <utility>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "platform/File.h"
 #include "romlist/Crc32.h"
 #include "romlist/RomCrc.h"
@@ -22,6 +20,7 @@ namespace {
 constexpr std::size_t kDataSize = 16u << 20;
 // Same block size and header skip as ComputeRomCrc, so only the CRC differs.
 constexpr std::size_t kBlockSize = 256 * 1024;
+constexpr char kRomName[] = "bench.bin";
 
 // Indexed by detail::CrcPath.
 constexpr std::pair<detail::CrcPath, const char*> kPaths[] = {
@@ -29,41 +28,6 @@ constexpr std::pair<detail::CrcPath, const char*> kPaths[] = {
     {detail::CrcPath::Clmul128, "Clmul128"},
     {detail::CrcPath::Vpclmul256, "Vpclmul256"},
     {detail::CrcPath::Vpclmul512, "Vpclmul512"},
-};
-
-std::vector<unsigned char> RandomBytes(std::size_t size) {
-    std::mt19937_64 rng(42);
-    std::vector<unsigned char> bytes(size);
-    for (auto& b : bytes) {
-        b = static_cast<unsigned char>(rng());
-    }
-    return bytes;
-}
-
-// A file of random bytes in the temporary folder, removed again afterwards.
-class TempRom {
-  public:
-    explicit TempRom(const std::vector<unsigned char>& bytes) {
-        std::random_device seed;
-        path_ = (std::filesystem::temp_directory_path() /
-                 ("vantrel-crc-bench-" + std::to_string(seed()) + ".bin"))
-                    .string();
-        FilePtr out(std::fopen(path_.c_str(), "wb"));
-        ok_ = out && WriteAll(out.get(), bytes.data(), bytes.size()) && std::fflush(out.get()) == 0;
-    }
-    ~TempRom() {
-        std::error_code ec;
-        std::filesystem::remove(path_, ec);
-    }
-    TempRom(const TempRom&) = delete;
-    TempRom& operator=(const TempRom&) = delete;
-
-    const std::string& path() const { return path_; }
-    bool ok() const { return ok_; }
-
-  private:
-    std::string path_;
-    bool ok_ = false;
 };
 
 std::uint32_t ZlibRomCrc(std::FILE* file) {
@@ -111,23 +75,20 @@ void MemoryBench(benchmark::State& state, const std::vector<unsigned char>& byte
 
 int main(int argc, char** argv) {
     using namespace vantrel;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
+    ReadBenchmarkFlags(argc, argv);
 
-    const std::vector<unsigned char> bytes = RandomBytes(kDataSize);
-    const TempRom rom(bytes);
-    if (!rom.ok()) {
-        std::fprintf(stderr, "cannot write %s\n", rom.path().c_str());
+    const std::vector<unsigned char> bytes = RandomBytes(kDataSize, 42);
+    const ScratchFolder folder("vantrel-crc-bench-");
+    const std::string path = folder.file(kRomName);
+    if (!folder.write(kRomName, bytes)) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
         return 1;
     }
     // Read once so both file benchmarks start from the page cache.
-    if (const FilePtr warm = OpenForReading(rom.path())) {
+    if (const FilePtr warm = OpenForReading(path)) {
         benchmark::DoNotOptimize(ZlibRomCrc(warm.get()));
     }
 
-    const std::string& path = rom.path();
     const std::vector<unsigned char> block(bytes.begin(),
                                            bytes.begin() + static_cast<std::ptrdiff_t>(kBlockSize));
     benchmark::AddCustomContext("crc_path",
@@ -163,7 +124,5 @@ int main(int argc, char** argv) {
         });
     });
 
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks();
 }

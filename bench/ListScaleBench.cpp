@@ -10,12 +10,14 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
-#include "platform/File.h"
+#include "BenchSupport.h"
 #include "platform/HeadlessHost.h"
 #include "romlist/RomCrc.h"
 #include "ui/BuilderDlg.h"
@@ -31,39 +33,27 @@ constexpr char kAppName[] = "vantrel-builder";
 constexpr char kSettingsName[] = "NGP.ini";
 constexpr const char* kPhases[] = {"add_ms", "sort_ms", "move_ms", "remove_ms"};
 
-fs::path FreshFolder(const char* prefix) {
-    std::random_device seed;
-    fs::path path =
-        fs::temp_directory_path() / (prefix + std::to_string(seed()) + std::to_string(seed()));
-    fs::create_directories(path);
-    return path;
-}
-
 // N small ROMs of their own contents in one folder, and the chooser answers that add
 // them all in a shuffled order, each answer small enough for the add-files buffer.
 class RomSet {
   public:
-    explicit RomSet(int count) : path_(FreshFolder("vantrel-list-bench-")) {
+    explicit RomSet(int count) {
         std::vector<std::string> paths;
         for (int i = 0; i < count; ++i) {
             char name[32];
             std::snprintf(name, sizeof name, "g%05d.NGP", i);
             // The index sits past the bytes the CRC skips, so every ROM is a game of its own.
-            std::string bytes(kRomSize, 'r');
-            const std::string tag = std::to_string(i);
-            bytes.replace(kRomCrcSkip, tag.size(), tag);
-            const std::string path = (path_ / name).string();
-            FilePtr out(std::fopen(path.c_str(), "wb"));
-            if (!out || !WriteAll(out.get(), bytes.data(), bytes.size()) ||
-                std::fflush(out.get()) != 0) {
+            std::vector<unsigned char> bytes(kRomSize, 'r');
+            std::ranges::copy(std::to_string(i), bytes.data() + kRomCrcSkip);
+            if (!folder_.write(name, bytes)) {
                 return;
             }
-            paths.push_back(path);
+            paths.push_back(folder_.file(name));
         }
         // Shuffled so the sort has work to do.
         std::shuffle(paths.begin(), paths.end(), std::mt19937(11));
 
-        const std::size_t folderChars = path_.string().size() + 1;
+        const std::size_t folderChars = folder_.path().string().size() + 1;
         std::size_t used = folderChars + 1;  // the folder's NUL and the list's final one
         batches_.emplace_back();
         for (auto& path : paths) {
@@ -77,47 +67,36 @@ class RomSet {
         }
         ok_ = true;
     }
-    ~RomSet() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    RomSet(const RomSet&) = delete;
-    RomSet& operator=(const RomSet&) = delete;
 
     bool ok() const { return ok_; }
     const std::vector<std::vector<std::string>>& batches() const { return batches_; }
 
   private:
-    fs::path path_;
+    ScratchFolder folder_{"vantrel-list-bench-"};
     std::vector<std::vector<std::string>> batches_;
     bool ok_ = false;
 };
 
 // The folder the dialog starts in, so its settings file lands there; the old current
-// directory comes back afterwards.
+// directory comes back before the folder goes.
 class WorkFolder {
   public:
-    WorkFolder() : saved_(fs::current_path()), path_(FreshFolder("vantrel-list-work-")) {
-        fs::current_path(path_);
-    }
+    WorkFolder() : saved_(fs::current_path()) { fs::current_path(folder_.path()); }
     ~WorkFolder() {
         std::error_code ec;
         fs::current_path(saved_, ec);
-        fs::remove_all(path_, ec);
     }
-    WorkFolder(const WorkFolder&) = delete;
-    WorkFolder& operator=(const WorkFolder&) = delete;
 
     // Every run starts as the first: here, and with no settings left by the last.
     void Reset() const {
         std::error_code ec;
-        fs::current_path(path_, ec);
-        fs::remove(path_ / kSettingsName, ec);
+        fs::current_path(folder_.path(), ec);
+        fs::remove(folder_.path() / kSettingsName, ec);
     }
 
   private:
     fs::path saved_;
-    fs::path path_;
+    ScratchFolder folder_{"vantrel-list-work-"};
 };
 
 using Clock = std::chrono::steady_clock;
@@ -179,56 +158,38 @@ void ListWorkflow(benchmark::State& state, const RomSet& roms, const WorkFolder&
     }
 }
 
-// The usual table, then how the largest list compares with the smallest, in total
-// and phase by phase.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    RatioReporter() : ConsoleReporter(OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred || run.run_type != Run::RT_Iteration) {
-                continue;
-            }
-            auto& times = byCount_[std::stoll(run.run_name.args)];
-            times["total_ms"] = run.GetAdjustedRealTime();
-            for (const char* phase : kPhases) {
-                if (const auto found = run.counters.find(phase); found != run.counters.end()) {
-                    times[phase] = found->second.value;
-                }
+// How the largest list compares with the smallest, in total and phase by phase.
+void PrintScaling(const RunsByName& runs, std::ostream& out) {
+    std::map<std::int64_t, std::map<std::string, double>> byCount;
+    for (const auto& [name, run] : runs) {
+        auto& times = byCount[std::stoll(run.run_name.args)];
+        times["total_ms"] = run.GetAdjustedRealTime();
+        for (const char* phase : kPhases) {
+            if (const auto found = run.counters.find(phase); found != run.counters.end()) {
+                times[phase] = found->second.value;
             }
         }
     }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        if (byCount_.size() < 2) {
-            return;
-        }
-        const auto& [smallCount, small] = *byCount_.begin();
-        const auto& [largeCount, large] = *byCount_.rbegin();
-        GetOutputStream() << "N=" << largeCount << " / N=" << smallCount << ":";
-        for (const auto& [name, ms] : large) {
-            if (const auto found = small.find(name); found != small.end() && found->second > 0) {
-                GetOutputStream() << " " << name << " " << ms / found->second << "x";
-            }
-        }
-        GetOutputStream() << "\n";
+    if (byCount.size() < 2) {
+        return;
     }
-
-  private:
-    std::map<std::int64_t, std::map<std::string, double>> byCount_;
-};
+    const auto& [smallCount, small] = *byCount.begin();
+    const auto& [largeCount, large] = *byCount.rbegin();
+    out << "N=" << largeCount << " / N=" << smallCount << ":";
+    for (const auto& [name, ms] : large) {
+        if (const auto found = small.find(name); found != small.end() && found->second > 0) {
+            out << " " << name << " " << ms / found->second << "x";
+        }
+    }
+    out << "\n";
+}
 
 }  // namespace
 }  // namespace vantrel
 
 int main(int argc, char** argv) {
     using namespace vantrel;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
+    ReadBenchmarkFlags(argc, argv);
 
     const WorkFolder work;
     // Made on first use, outside the timed region, and kept for every run of that size.
@@ -251,8 +212,6 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond)
         ->Iterations(5);
 
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    SummaryReporter reporter(PrintScaling);
+    return RunBenchmarks(&reporter);
 }

@@ -4,42 +4,19 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "platform/File.h"
 #include "settings/Settings.h"
 
 namespace vantrel {
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr int kRows = 1000;
-
-class ScratchFolder {
-  public:
-    ScratchFolder() {
-        std::random_device seed;
-        path_ = fs::temp_directory_path() / ("vantrel-bench-" + std::to_string(seed()));
-        fs::create_directories(path_);
-    }
-    ~ScratchFolder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    std::string file(const char* name) const { return (path_ / name).string(); }
-
-  private:
-    fs::path path_;
-};
 
 // About 60 characters, like a ROM in a games folder. The dialog already holds its paths, so
 // they are made before timing starts.

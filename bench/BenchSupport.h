@@ -1,0 +1,112 @@
+// What every benchmark program here needs around its benchmarks: a scratch folder with
+// files in it, the same random contents run after run, and a main that can print a
+// summary line under the usual table.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <ostream>
+#include <random>
+#include <span>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "platform/File.h"
+
+namespace vantrel {
+
+// Seeded, so every run measures the same bytes.
+inline std::vector<unsigned char> RandomBytes(std::size_t size, std::uint64_t seed) {
+    std::mt19937_64 rng(seed);
+    std::vector<unsigned char> bytes(size);
+    for (auto& b : bytes) {
+        b = static_cast<unsigned char>(rng());
+    }
+    return bytes;
+}
+
+// A fresh folder under the temporary directory, removed with all in it afterwards.
+class ScratchFolder {
+  public:
+    explicit ScratchFolder(std::string_view prefix = "vantrel-bench-") {
+        std::random_device seed;
+        path_ = std::filesystem::temp_directory_path() /
+                (std::string(prefix) + std::to_string(seed()) + std::to_string(seed()));
+        std::filesystem::create_directories(path_);
+    }
+    ~ScratchFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::string file(std::string_view name) const { return (path_ / name).string(); }
+
+    // False when the file could not be written whole.
+    bool write(std::string_view name, std::span<const unsigned char> bytes) const {
+        FilePtr out(std::fopen(file(name).c_str(), "wb"));
+        return out && WriteAll(out.get(), bytes.data(), bytes.size()) &&
+               std::fflush(out.get()) == 0;
+    }
+
+  private:
+    std::filesystem::path path_;
+};
+
+// Called before anything is written, so --help (which exits here) leaves nothing behind;
+// an unknown flag ends the program the same way.
+inline void ReadBenchmarkFlags(int& argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        std::exit(1);
+    }
+}
+
+// Runs what main registered; without a reporter, the one the flags ask for.
+inline int RunBenchmarks(benchmark::BenchmarkReporter* reporter = nullptr) {
+    benchmark::RunSpecifiedBenchmarks(reporter);
+    benchmark::Shutdown();
+    return 0;
+}
+
+// The last successful run of each benchmark, by its full name.
+using RunsByName = std::map<std::string, benchmark::BenchmarkReporter::Run>;
+
+// The usual table, then whatever `summarize` makes of the runs once all have finished.
+class SummaryReporter : public benchmark::ConsoleReporter {
+  public:
+    using Summarize = std::function<void(const RunsByName&, std::ostream&)>;
+
+    explicit SummaryReporter(Summarize summarize)
+        : ConsoleReporter(OO_Tabular), summarize_(std::move(summarize)) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (!run.error_occurred && run.run_type == Run::RT_Iteration) {
+                runs_.insert_or_assign(run.benchmark_name(), run);
+            }
+        }
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        summarize_(runs_, GetOutputStream());
+    }
+
+  private:
+    Summarize summarize_;
+    RunsByName runs_;
+};
+
+}  // namespace vantrel
