@@ -1,5 +1,7 @@
 #include "platform/Dialog.h"
 
+#include "platform/DepthScope.h"
+
 namespace vantrel {
 
 namespace {
@@ -36,19 +38,6 @@ std::unique_ptr<Control> MakeControl(const ControlTemplate& tmpl, ControlObserve
     return std::make_unique<Control>(tmpl, observer);
 }
 
-// Counts how deep the dialog is in handling events, so posted work waits for the
-// outermost one to finish.
-class EventScope {
-  public:
-    explicit EventScope(int& depth) : depth_(depth) { ++depth_; }
-    ~EventScope() { --depth_; }
-    EventScope(const EventScope&) = delete;
-    EventScope& operator=(const EventScope&) = delete;
-
-  private:
-    int& depth_;
-};
-
 }  // namespace
 
 Dialog::Dialog(DialogTemplate tmpl, std::string applicationName)
@@ -67,8 +56,7 @@ void Dialog::Create(DialogHost& host) {
     host_ = &host;
     caption_ = tmpl_.caption;
     rect_ = host.CreateWindow(*this);
-    {
-        EventScope scope(depth_);
+    HandleEvent([&] {
         if (OnInitDialog()) {
             for (const auto& control : controls_) {
                 if (control->tmpl().tabStop && control->IsWindowEnabled()) {
@@ -77,8 +65,7 @@ void Dialog::Create(DialogHost& host) {
                 }
             }
         }
-    }
-    EventDone();
+    });
 }
 
 int Dialog::DoModal(DialogHost& host) {
@@ -127,8 +114,7 @@ void Dialog::UserClick(int id) {
     if (!Accepts(id)) {
         return;
     }
-    {
-        EventScope scope(depth_);
+    HandleEvent([&] {
         Control& control = *GetDlgItem(id);
         if (TakesFocusOnClick(control.kind())) {
             SetFocus(id);
@@ -150,16 +136,14 @@ void Dialog::UserClick(int id) {
                 Send(id, Notice::kClicked);
             }
         }
-    }
-    EventDone();
+    });
 }
 
 void Dialog::UserSelectRow(int id, int row) {
     if (!Accepts(id) || GetDlgItem(id)->kind() != ControlKind::kListBox) {
         return;
     }
-    {
-        EventScope scope(depth_);
+    HandleEvent([&] {
         SetFocus(id);
         auto& list = Item<ListBox>(id);
         if (row >= 0 && row < list.GetCount() && row != list.GetCurSel()) {
@@ -168,8 +152,7 @@ void Dialog::UserSelectRow(int id, int row) {
                 Send(id, Notice::kSelectionChanged);
             }
         }
-    }
-    EventDone();
+    });
 }
 
 void Dialog::UserDoubleClick(int id, int row) {
@@ -180,95 +163,77 @@ void Dialog::UserDoubleClick(int id, int row) {
     if (!Accepts(id)) {
         return;
     }
-    {
-        EventScope scope(depth_);
+    HandleEvent([&] {
         const auto& list = Item<ListBox>(id);
         if (row >= 0 && row < list.GetCount() && list.HasStyle(kStyleNotify)) {
             Send(id, Notice::kDoubleClicked);
         }
-    }
-    EventDone();
+    });
 }
 
 void Dialog::UserType(int id, std::string_view text) {
     if (!Accepts(id) || GetDlgItem(id)->kind() != ControlKind::kEdit) {
         return;
     }
-    {
-        EventScope scope(depth_);
+    HandleEvent([&] {
         SetFocus(id);
         auto& edit = Item<Edit>(id);
         edit.SetWindowText(edit.FilterTyped(text));
-    }
-    EventDone();
+    });
 }
 
 void Dialog::UserFocus(int id) {
     if (!Accepts(id)) {
         return;
     }
-    {
-        EventScope scope(depth_);
-        SetFocus(id);
-    }
-    EventDone();
+    HandleEvent([&] { SetFocus(id); });
 }
 
 void Dialog::UserPressEnter() {
     if (ended()) {
         return;
     }
-    {
-        EventScope scope(depth_);
+    HandleEvent([&] {
         const Control* focused = GetDlgItem(focus_);
         if (focused && focused->kind() == ControlKind::kPushButton && focused->IsWindowEnabled()) {
             Send(focus_, Notice::kClicked);
         } else {
             OnCommand(kIdOk, Notice::kClicked);
         }
-    }
-    EventDone();
+    });
 }
 
 void Dialog::UserPressEscape() {
     if (ended()) {
         return;
     }
-    {
-        EventScope scope(depth_);
-        OnCommand(kIdCancel, Notice::kClicked);
-    }
-    EventDone();
+    HandleEvent([&] { OnCommand(kIdCancel, Notice::kClicked); });
 }
 
 void Dialog::UserUpDown(int id, int step) {
     if (!Accepts(id) || GetDlgItem(id)->kind() != ControlKind::kUpDown) {
         return;
     }
-    {
-        EventScope scope(depth_);
+    HandleEvent([&] {
         const Route* route = FindRoute(Notice::kDeltaPos, id);
         const bool refused = route && route->delta && route->delta(step);
         if (!refused) {
             auto& upDown = Item<UpDown>(id);
             upDown.SetPos(upDown.GetPos() + step);
         }
-    }
-    EventDone();
+    });
 }
 
 bool Dialog::UserDropFiles(int id, std::vector<std::string> paths) {
     if (!Accepts(id) || !GetDlgItem(id)->HasStyle(kStyleAcceptFiles)) {
         return false;
     }
-    {
-        EventScope scope(depth_);
+    HandleEvent([&] {
         if (const Route* route = FindRoute(Notice::kDropFiles, kDialogItself);
             route && route->drop) {
             route->drop(DroppedFiles(std::move(paths)));
         }
-    }
-    EventDone();
+    });
     return true;
 }
 
@@ -276,11 +241,7 @@ void Dialog::UserRequestClose() {
     if (ended()) {
         return;
     }
-    {
-        EventScope scope(depth_);
-        OnClose();
-    }
-    EventDone();
+    HandleEvent([&] { OnClose(); });
 }
 
 void Dialog::UserMoveWindow(int left, int top) {
@@ -295,7 +256,7 @@ void Dialog::RunPosted() {
     while (!posted_.empty() && !ended()) {
         auto work = std::move(posted_.front());
         posted_.pop_front();
-        EventScope scope(depth_);
+        DepthScope scope(depth_);
         work();
     }
     posted_.clear();

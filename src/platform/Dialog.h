@@ -10,6 +10,7 @@
 
 #include "platform/Chooser.h"
 #include "platform/Controls.h"
+#include "platform/DepthScope.h"
 #include "platform/DialogHost.h"
 #include "platform/DialogTemplate.h"
 
@@ -140,7 +141,9 @@ class Dialog : private ControlObserver {
     void ControlChanged(const Control& control, const ControlChange& change) override;
     const Route* FindRoute(Notice notice, int id) const;
     void Send(int id, Notice notice);
-    // Runs what was posted while handling an event, once that event is done.
+    // Runs one event; work it posts waits until the outermost event is done.
+    template <typename Work>
+    void HandleEvent(Work&& work);
     void EventDone();
     bool Accepts(int id) const;
 
@@ -158,5 +161,14 @@ class Dialog : private ControlObserver {
     std::deque<std::function<void()>> posted_;
     int depth_ = 0;
 };
+
+template <typename Work>
+void Dialog::HandleEvent(Work&& work) {
+    {
+        DepthScope scope(depth_);
+        work();
+    }
+    EventDone();
+}
 
 }  // namespace vantrel

@@ -28,8 +28,7 @@ void HeadlessHost::ShowMessageBox(const MessageBoxRequest& request) {
 std::optional<ChooserAnswer> HeadlessHost::RunChooser(const ChooserRequest& request) {
     choosers_.push_back(request);
     if (answers_.empty()) {
-        ++unanswered_;  // a chooser the test did not expect: treat as cancelled
-        return std::nullopt;
+        return std::nullopt;  // a chooser nobody scripted is cancelled
     }
     std::optional<ChooserAnswer> answer;
     answer.swap(answers_.front());

@@ -24,8 +24,6 @@ class HeadlessHost : public DialogHost {
 
     const std::vector<MessageBoxRequest>& messageBoxes() const { return messageBoxes_; }
     const std::vector<ChooserRequest>& choosers() const { return choosers_; }
-    int unansweredChoosers() const { return unanswered_; }
-    std::size_t pendingAnswers() const { return answers_.size(); }
     void ClearRecords();
 
     WindowRect CreateWindow(Dialog& dialog) override;
@@ -43,7 +41,6 @@ class HeadlessHost : public DialogHost {
     std::deque<std::optional<ChooserAnswer>> answers_;
     std::vector<MessageBoxRequest> messageBoxes_;
     std::vector<ChooserRequest> choosers_;
-    int unanswered_ = 0;
 };
 
 }  // namespace vantrel

@@ -1,5 +1,7 @@
 #include "platform/qt/QtHost.h"
 
+#include "platform/DepthScope.h"
+
 #include <algorithm>
 #include <string>
 
@@ -135,18 +137,6 @@ std::optional<std::vector<std::string>> LocalFiles(const QMimeData* mime) {
     }
     return paths;
 }
-
-// Counts a scope, so code can tell it is running inside one.
-class DepthScope {
-  public:
-    explicit DepthScope(int& depth) : depth_(depth) { ++depth_; }
-    ~DepthScope() { --depth_; }
-    DepthScope(const DepthScope&) = delete;
-    DepthScope& operator=(const DepthScope&) = delete;
-
-  private:
-    int& depth_;
-};
 
 // The platform's style, with the small gap between a check box and its text that
 // dialog layouts are measured for; the style's own gap would cut the text short.
