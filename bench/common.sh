@@ -4,7 +4,7 @@
 
 cli=${1:-}
 if [[ -z $cli ]]; then
-    for candidate in "$here"/../build*/src/cli/vantrel-cli; do
+    for candidate in "$here"/../build*/src/app/cli/vantrel-cli; do
         if [[ -x $candidate ]]; then
             cli=$candidate
             break

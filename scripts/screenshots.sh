@@ -9,6 +9,6 @@ build="${1:-$root/build}"
 
 cmake --build "$build" --target vantrel-screenshots
 mkdir -p "$root/docs"
-QT_QPA_PLATFORM=offscreen "$build/src/platform/qt/vantrel-screenshots" \
+QT_QPA_PLATFORM=offscreen "$build/src/app/qt/vantrel-screenshots" \
     "$root/docs/window-collapsed.png" "$root/docs/window-expanded.png"
 echo "wrote docs/window-collapsed.png and docs/window-expanded.png"

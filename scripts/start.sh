@@ -9,4 +9,4 @@ build_dir=${BUILD_DIR:-$source_dir/build}
 bash "$source_dir/scripts/setup.sh"
 BUILD_DIR=$build_dir bash "$source_dir/scripts/build.sh" -DCMAKE_BUILD_TYPE=Release
 cd "$here"
-exec "$build_dir/src/platform/qt/vantrel-builder"
+exec "$build_dir/src/app/qt/vantrel-builder"

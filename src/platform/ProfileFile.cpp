@@ -1,10 +1,10 @@
-#include "ProfileFile.h"
+#include "platform/ProfileFile.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 
-#include "File.h"
+#include "platform/File.h"
 
 namespace vantrel {
 

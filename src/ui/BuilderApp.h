@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "platform/Application.h"
-#include "platform/DialogHost.h"
+#include "window/Application.h"
+#include "window/DialogHost.h"
 
 namespace vantrel {
 

@@ -91,7 +91,7 @@ std::shared_ptr<RomEntry> CBuilderDlg::EntryAt(int row) const {
 
 bool CBuilderDlg::OnInitDialog() {
     Dialog::OnInitDialog();
-    SetWindowText(kProgramCaption);
+    SetCaption(kProgramCaption);
     SetIcon(IconId::kApp);
     ButtonItem(kIdAddFiles).SetImage(IconId::kAdd);
     ButtonItem(kIdRemove).SetImage(IconId::kRemove);
@@ -138,7 +138,7 @@ bool CBuilderDlg::OnCommand(int id, Notice notice) {
 void CBuilderDlg::OnClose() {
     if (settings_ && !settings_->SaveConfig(IsChecked(kIdRememberList), IsChecked(kIdBiosGames),
                                             splashPath_, bios1Path_, bios2Path_)) {
-        MessageBox("Can't write to " + settingsPath_ + ".", {}, MessageBoxIcon::kWarning);
+        ShowMessage("Can't write to " + settingsPath_ + ".", {}, MessageBoxIcon::kWarning);
     }
     EndDialog(kIdCancel);
 }
@@ -147,7 +147,7 @@ void CBuilderDlg::TogglePanel() {
     panelExpanded_ = !panelExpanded_;
     WindowRect rect = GetWindowRect();
     const int width = ScaleReferencePixels(kPanelWidth);
-    Item<Button>(kIdTogglePanel).SetWindowText(panelExpanded_ ? kHidePanelText : kShowPanelText);
+    Item<Button>(kIdTogglePanel).SetText(panelExpanded_ ? kHidePanelText : kShowPanelText);
     rect.width += panelExpanded_ ? width : -width;
     MoveWindow(rect);
 }
@@ -157,16 +157,16 @@ void CBuilderDlg::ShowCurrentEntry() {
     const auto entry = EntryAt(currentIndex_);
     const bool current = currentIndex_ != -1 && entry;
     if (current) {
-        Item<Edit>(kIdTitle).SetWindowText(entry->title);
-        GetDlgItem(kIdFileName)->SetWindowText(entry->fileName);
-        GetDlgItem(kIdEntrySize)->SetWindowText(Kilobytes(entry->size));
-        Item<Edit>(kIdFollowValue).SetWindowText(std::to_string(entry->followValue));
+        Item<Edit>(kIdTitle).SetText(entry->title);
+        GetDlgItem(kIdFileName)->SetText(entry->fileName);
+        GetDlgItem(kIdEntrySize)->SetText(Kilobytes(entry->size));
+        Item<Edit>(kIdFollowValue).SetText(std::to_string(entry->followValue));
         flags = entry->flags;
     } else {
-        Item<Edit>(kIdTitle).SetWindowText({});
-        Item<Edit>(kIdFollowValue).SetWindowText({});
-        GetDlgItem(kIdFileName)->SetWindowText({});
-        GetDlgItem(kIdEntrySize)->SetWindowText({});
+        Item<Edit>(kIdTitle).SetText({});
+        Item<Edit>(kIdFollowValue).SetText({});
+        GetDlgItem(kIdFileName)->SetText({});
+        GetDlgItem(kIdEntrySize)->SetText({});
     }
     for (const int id : {kIdTitle, kIdFollowValue, kIdPalTiming, kIdGameGear, kIdSms, kIdSms2,
                          kIdFollowSprite, kIdFollowMem}) {
@@ -191,8 +191,7 @@ void CBuilderDlg::StoreCurrentEntry() {
     if (!entry) {
         return;
     }
-    if (const auto follow =
-            ParseFollowValue(Item<Edit>(kIdFollowValue).GetWindowText(kFollowTextSize))) {
+    if (const auto follow = ParseFollowValue(Item<Edit>(kIdFollowValue).Text(kFollowTextSize))) {
         entry->followValue = *follow;
     }
     std::int32_t flags = 0;
@@ -207,7 +206,7 @@ void CBuilderDlg::StoreCurrentEntry() {
 
 void CBuilderDlg::UpdateTotal() {
     const std::int64_t total = totalBytes_ + (IsChecked(kIdSplash) ? kSplashSize : 0);
-    GetDlgItem(kIdTotal)->SetWindowText(Kilobytes(total));
+    GetDlgItem(kIdTotal)->SetText(Kilobytes(total));
 }
 
 void CBuilderDlg::AddRomFile(const std::shared_ptr<const std::string>& directory,
@@ -270,7 +269,7 @@ void CBuilderDlg::OnTitleKillFocus() {
     if (!entry) {
         return;
     }
-    entry->title = Item<Edit>(kIdTitle).GetWindowText(kMaxTitleLength + 1);
+    entry->title = Item<Edit>(kIdTitle).Text(kMaxTitleLength + 1);
     ListBox& list = List();
     list.DeleteString(currentIndex_);
     list.InsertString(currentIndex_, entry->title, entry);
@@ -336,7 +335,7 @@ bool CBuilderDlg::ChooseOutputFile(std::string& path) {
     chooser_.options = kChooserExplorer | kChooserHideReadOnly;
     chooser_.file = kOutputDefaultName;
     chooser_.maxFile = kPathBufferSize;
-    const bool chosen = GetSaveFileName(chooser_);
+    const bool chosen = ChooseFileToSave(chooser_);
     chooser_.defaultExtension.clear();
     if (chosen) {
         path = chooser_.file.substr(0, chooser_.file.find('\0'));
@@ -387,7 +386,7 @@ void CBuilderDlg::BuildCompilation() {
         } else if (message.caption == MessageCaption::kVantrel) {
             caption = kProgramCaption;
         }
-        MessageBox(message.text, caption, ToIcon(message.icon));
+        ShowMessage(message.text, caption, ToIcon(message.icon));
     }
     if (!result.success) {
         // The window stays open: keep every box in step with its path.
@@ -406,10 +405,10 @@ void CBuilderDlg::BuildCompilation() {
             settings_->SaveRomListPath(static_cast<int>(row), entries[row]->FullPath());
         }
         if (!settings_->CommitBatch()) {
-            MessageBox("Can't write to " + settingsPath_ + ".", {}, MessageBoxIcon::kWarning);
+            ShowMessage("Can't write to " + settingsPath_ + ".", {}, MessageBoxIcon::kWarning);
         }
     }
-    MessageBox(kDoneMessage, kProgramCaption, MessageBoxIcon::kNone);
+    ShowMessage(kDoneMessage, kProgramCaption, MessageBoxIcon::kNone);
     PostClose();
 }
 
@@ -420,7 +419,7 @@ std::optional<std::string> CBuilderDlg::ChooseSingleFile(const char* title, cons
     chooser_.options = kOpenOptions;
     chooser_.file.clear();
     chooser_.maxFile = kPathBufferSize;
-    if (!GetOpenFileName(chooser_)) {
+    if (!ChooseFileToOpen(chooser_)) {
         return std::nullopt;
     }
     return chooser_.file.substr(0, chooser_.file.find('\0'));
@@ -433,7 +432,7 @@ void CBuilderDlg::OnAddFiles() {
     chooser_.options = kOpenOptions | kChooserAllowMultiSelect;
     chooser_.file.clear();
     chooser_.maxFile = kListBufferSize;
-    if (!GetOpenFileName(chooser_) || chooser_.fileOffset == 0) {
+    if (!ChooseFileToOpen(chooser_) || chooser_.fileOffset == 0) {
         return;
     }
     // The character before the first name ends the folder.

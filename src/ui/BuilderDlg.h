@@ -5,12 +5,12 @@
 #include <optional>
 #include <string>
 
-#include "platform/Chooser.h"
-#include "platform/Dialog.h"
 #include "romlist/RememberedSettings.h"
 #include "romlist/RomEntry.h"
 #include "settings/Settings.h"
 #include "ui/ControlIds.h"
+#include "window/Chooser.h"
+#include "window/Dialog.h"
 
 namespace vantrel {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/DialogTemplate.h"
+#include "window/DialogTemplate.h"
 
 namespace vantrel {
 

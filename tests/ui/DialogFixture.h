@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "TempDir.h"
-#include "platform/HeadlessHost.h"
 #include "platform/Path.h"
 #include "platform/ProfileFile.h"
 #include "ui/BuilderDlg.h"
 #include "ui/ControlIds.h"
+#include "window/HeadlessHost.h"
 
 namespace vantrel::test {
 
@@ -62,7 +62,7 @@ class DialogFixture : public ::testing::Test {
     Button& Box(int id) const { return dlg->Item<Button>(id); }
     bool Checked(int id) const { return Box(id).GetCheck() != 0; }
     bool Enabled(int id) const { return dlg->GetDlgItem(id)->IsWindowEnabled(); }
-    const std::string& Text(int id) const { return dlg->GetDlgItem(id)->GetWindowText(); }
+    const std::string& Text(int id) const { return dlg->GetDlgItem(id)->Text(); }
     std::vector<std::string> Rows() const {
         std::vector<std::string> rows;
         for (int i = 0; i < List().GetCount(); ++i) {

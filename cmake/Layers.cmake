@@ -1,0 +1,115 @@
+cmake_minimum_required(VERSION 3.25)
+
+# The one rule of the source tree: a layer uses only what lies below it.
+#
+#   app/qt  app/win32  app/cli      front ends, side by side
+#   ui                              the main dialog
+#   window                          controls, dialogs, hosts' interface
+#   romlist  image  settings        the core
+#   platform                        files, paths, profile files
+#
+# Checked twice: the libraries' links at configure time (vantrel_check_layer_links),
+# and every quoted #include of src/ by a script that runs as a test
+# (cmake -DSOURCE_DIR=... -P cmake/Layers.cmake).
+
+# What each folder of src/ may include; itself is always allowed.
+set(VANTREL_LAYER_platform "")
+set(VANTREL_LAYER_window "platform")
+set(VANTREL_LAYER_romlist "platform")
+set(VANTREL_LAYER_image "romlist;platform")
+set(VANTREL_LAYER_settings "romlist;platform")
+set(VANTREL_LAYER_ui "window;romlist;image;settings;platform")
+set(VANTREL_LAYER_app/qt "ui;window;romlist;image;settings;platform")
+set(VANTREL_LAYER_app/win32 "ui;window;romlist;image;settings;platform")
+set(VANTREL_LAYER_app/cli "romlist;image;settings;platform")
+set(VANTREL_LAYERS platform window romlist image settings ui app/qt app/win32 app/cli)
+
+# Our libraries and the folder each is built from.
+set(VANTREL_LIBRARY_vantrel_platform platform)
+set(VANTREL_LIBRARY_vantrel_window window)
+set(VANTREL_LIBRARY_vantrel_romlist romlist)
+set(VANTREL_LIBRARY_vantrel_image image)
+set(VANTREL_LIBRARY_vantrel_settings settings)
+set(VANTREL_LIBRARY_vantrel_ui ui)
+set(VANTREL_LIBRARY_vantrel_qthost app/qt)
+set(VANTREL_LIBRARY_vantrel_win32host app/win32)
+set(VANTREL_LIBRARY_vantrel-cli app/cli)
+
+function(vantrel_check_layer_links)
+    foreach(target vantrel_platform vantrel_window vantrel_romlist vantrel_image
+                   vantrel_settings vantrel_ui vantrel_qthost vantrel_win32host vantrel-cli)
+        if(NOT TARGET ${target})
+            continue()
+        endif()
+        set(layer ${VANTREL_LIBRARY_${target}})
+        get_target_property(links ${target} LINK_LIBRARIES)
+        if(NOT links)
+            continue()
+        endif()
+        foreach(link IN LISTS links)
+            if(NOT DEFINED VANTREL_LIBRARY_${link})
+                continue()  # not one of ours
+            endif()
+            set(below ${VANTREL_LIBRARY_${link}})
+            if(NOT below STREQUAL layer AND NOT below IN_LIST VANTREL_LAYER_${layer})
+                message(FATAL_ERROR "${target} (src/${layer}) links ${link} (src/${below}), "
+                                    "which does not lie below it")
+            endif()
+        endforeach()
+    endforeach()
+endfunction()
+
+# The layer of a file below src/, or "" for a file outside every layer.
+function(vantrel_layer_of relative out)
+    set(found "")
+    foreach(layer IN LISTS VANTREL_LAYERS)
+        string(LENGTH "${layer}/" length)
+        string(SUBSTRING "${relative}" 0 ${length} head)
+        if(head STREQUAL "${layer}/")
+            set(found ${layer})
+        endif()
+    endforeach()
+    set(${out} "${found}" PARENT_SCOPE)
+endfunction()
+
+function(vantrel_check_layer_includes source_dir)
+    file(GLOB_RECURSE files RELATIVE ${source_dir}/src ${source_dir}/src/*.h ${source_dir}/src/*.cpp)
+    set(broken "")
+    foreach(file IN LISTS files)
+        vantrel_layer_of(${file} layer)
+        if(layer STREQUAL "")
+            continue()
+        endif()
+        file(STRINGS ${source_dir}/src/${file} lines REGEX "^[ \t]*#[ \t]*include")
+        foreach(line IN LISTS lines)
+            if(line MATCHES "#[ \t]*include[ \t]*\"([^\"]+)\"")
+                set(included ${CMAKE_MATCH_1})
+                vantrel_layer_of(${included} target)
+                if(target STREQUAL "")
+                    list(APPEND broken "src/${file}: \"${included}\" names no layer's folder")
+                elseif(NOT target STREQUAL layer AND NOT target IN_LIST VANTREL_LAYER_${layer})
+                    list(APPEND broken "src/${file}: includes ${included} from a higher layer")
+                endif()
+            elseif(line MATCHES "#[ \t]*include[ \t]*<(Q[A-Za-z]*)>")
+                if(NOT layer STREQUAL "app/qt")
+                    list(APPEND broken "src/${file}: only app/qt includes Qt (<${CMAKE_MATCH_1}>)")
+                endif()
+            elseif(line MATCHES "#[ \t]*include[ \t]*<windows.h>")
+                if(file MATCHES "\\.h$")
+                    list(APPEND broken "src/${file}: <windows.h> in a header")
+                elseif(NOT layer STREQUAL "app/win32" AND NOT layer STREQUAL "platform")
+                    list(APPEND broken "src/${file}: only app/win32 and platform include <windows.h>")
+                endif()
+            endif()
+        endforeach()
+    endforeach()
+    if(broken)
+        list(JOIN broken "\n  " text)
+        message(FATAL_ERROR "The layer rule is broken:\n  ${text}")
+    endif()
+endfunction()
+
+if(CMAKE_SCRIPT_MODE_FILE AND SOURCE_DIR)
+    vantrel_check_layer_includes(${SOURCE_DIR})
+    message(STATUS "Every include of src/ keeps to the layers")
+endif()

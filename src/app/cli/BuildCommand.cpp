@@ -1,0 +1,146 @@
+#include "app/cli/BuildCommand.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "app/cli/ExitCodes.h"
+#include "image/BuildProcedure.h"
+#include "platform/Path.h"
+#include "romlist/RememberedSettings.h"
+#include "romlist/RomEntry.h"
+#include "romlist/Title.h"
+#include "settings/Settings.h"
+
+namespace vantrel::cli {
+
+namespace {
+
+// Files named on the command line are made absolute, as a file chooser would hand them
+// over; an empty value stays empty and means "none".
+std::string FromCommandLine(const std::string& path) {
+    return path.empty() ? std::string() : FullPathName(path);
+}
+
+class ListBuilder {
+  public:
+    explicit ListBuilder(std::ostream& err) : err_(err) {}
+
+    // A path as the settings file stores it: split at its last separator, as the dialog
+    // reads the list at start-up.
+    void AddStored(const std::string& path) {
+        auto split = SplitAtLastSeparator(path);
+        if (!split) {
+            err_ << "Left out remembered ROM " << path << ": no folder in the path.\n";
+            return;
+        }
+        Add(std::move(split->folder), split->name, "remembered ROM", path);
+    }
+
+    void AddArgument(const std::string& argument) {
+        std::error_code ec;
+        if (std::filesystem::is_directory(argument, ec)) {
+            err_ << "Left out ROM " << argument << ": it is a folder.\n";
+            return;
+        }
+        auto split = SplitAtLastSeparator(FullPathName(argument));
+        if (!split) {
+            err_ << "Left out ROM " << argument << ": no folder in the path.\n";
+            return;
+        }
+        Add(std::move(split->folder), split->name, "ROM", argument);
+    }
+
+    void SortByTitle() {
+        std::stable_sort(
+            entries_.begin(), entries_.end(),
+            [](const RomEntry& a, const RomEntry& b) { return TitleLess(a.title, b.title); });
+    }
+
+    const std::vector<RomEntry>& entries() const { return entries_; }
+
+  private:
+    void Add(std::string folder, const std::string& name, const char* what,
+             const std::string& shown) {
+        auto entry =
+            CreateRomEntry(std::make_shared<const std::string>(std::move(folder)), name, memory_);
+        if (!entry) {
+            err_ << "Left out " << what << " " << shown
+                 << ": it does not open, or its path or size is too large.\n";
+            return;
+        }
+        entries_.push_back(std::move(*entry));
+    }
+
+    std::ostream& err_;
+    // Empty, as at the dialog's start: nothing has been removed and added back yet.
+    RememberedSettings memory_;
+    std::vector<RomEntry> entries_;
+};
+
+}  // namespace
+
+int RunBuildCommand(const BuildOptions& options, std::ostream& out, std::ostream& err) {
+    BuildInputs inputs;
+    inputs.outputPath = options.output;
+    ListBuilder list(err);
+
+    if (options.ini) {
+        // Read as the dialog reads it at start-up; never written from here.
+        const Settings settings(*options.ini);
+        const ConfigSettings config = settings.LoadConfig();
+        inputs.splashPath = config.splashFile;
+        inputs.bios1Path = config.smsBios;
+        inputs.bios2Path = config.ggBios;
+        inputs.biosGames = config.biosGames;
+        if (config.rememberList) {
+            for (const std::string& path : settings.LoadRomList()) {
+                list.AddStored(path);
+            }
+        }
+    }
+    if (options.splash) {
+        inputs.splashPath = FromCommandLine(*options.splash);
+    }
+    if (options.smsBios) {
+        inputs.bios1Path = FromCommandLine(*options.smsBios);
+    }
+    if (options.ggBios) {
+        inputs.bios2Path = FromCommandLine(*options.ggBios);
+    }
+    if (options.biosGames) {
+        inputs.biosGames = *options.biosGames;
+    }
+
+    if (options.emulator) {
+        inputs.emulatorPath = *options.emulator;
+    } else {
+        const std::filesystem::path output(FullPathName(options.output));
+        inputs.emulatorPath = JoinPath(output.parent_path().string(), kEmulatorFileName);
+    }
+
+    for (const std::string& rom : options.roms) {
+        list.AddArgument(rom);
+    }
+    if (options.sort) {
+        list.SortByTitle();
+    }
+    for (const RomEntry& entry : list.entries()) {
+        inputs.entries.push_back(&entry);
+    }
+
+    const BuildResult result = RunBuild(inputs);
+    for (const BuildMessage& message : result.messages) {
+        err << message.text << '\n';
+    }
+    if (!result.success) {
+        return kExitFailed;
+    }
+    out << "Wrote " << options.output << ": " << result.entriesWritten
+        << (result.entriesWritten == 1 ? " entry, " : " entries, ") << result.bytesWritten
+        << " bytes\n";
+    return kExitOk;
+}
+
+}  // namespace vantrel::cli

@@ -1,0 +1,95 @@
+#include <CLI/CLI.hpp>
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include "app/cli/BuildCommand.h"
+#include "app/cli/ExitCodes.h"
+#include "app/cli/InspectCommand.h"
+#include "platform/Path.h"
+
+namespace {
+
+// CLI11 fills plain values; these carry "was it given" over to the commands.
+template <typename T>
+std::optional<T> IfGiven(const CLI::Option* option, const T& value) {
+    return option->count() > 0 ? std::optional<T>(value) : std::nullopt;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // A write past the file size limit must fail and be reported, not kill us.
+    vantrel::IgnoreFileSizeSignal();
+
+    CLI::App app("Builds and checks compilation images for the Vantrel emulator.", "vantrel-cli");
+    app.set_version_flag("--version", VANTREL_VERSION);
+    app.require_subcommand(1);
+
+    vantrel::cli::BuildOptions build;
+    std::string emulator;
+    std::string splash;
+    std::string smsBios;
+    std::string ggBios;
+    std::string ini;
+    bool biosGames = false;
+    CLI::App* buildCommand =
+        app.add_subcommand("build", "Write a compilation image, as the dialog's Save does");
+    buildCommand->footer(
+        "Writes the emulator image, the splash screen, the BIOS entries, one entry per ROM\n"
+        "in list order and, with --bios-games and a BIOS, the empty entry. Titles and\n"
+        "options are the defaults the dialog gives a newly added file. ROMs that do not\n"
+        "open are left out with a warning. Options given here win over the settings file.\n"
+        "Exit status: 0 written (warnings included), 1 not written, 2 usage error.");
+    const auto file = [](CLI::Option* option) { return option->type_name("FILE"); };
+    file(buildCommand->add_option("-o,--output", build.output, "The image to write"))
+        ->default_str(vantrel::cli::kDefaultOutputName);
+    const auto* emulatorOption = file(buildCommand->add_option(
+        "--emulator", emulator, "The emulator image (default: vantrel.gba beside the output)"));
+    const auto* splashOption = file(buildCommand->add_option(
+        "--splash", splash, "Splash screen, a 76800-byte picture (\"\" for none)"));
+    const auto* smsBiosOption =
+        file(buildCommand->add_option("--sms-bios", smsBios, "SMS BIOS (\"\" for none)"));
+    const auto* ggBiosOption =
+        file(buildCommand->add_option("--gg-bios", ggBios, "GG BIOS (\"\" for none)"));
+    const auto* biosGamesOption =
+        buildCommand->add_flag("--bios-games,!--no-bios-games", biosGames,
+                               "Add the empty entry after the games, when a BIOS is set");
+    buildCommand->add_flag("--sort", build.sort, "Sort the list by title, as the dialog does");
+    const auto* iniOption =
+        file(buildCommand->add_option("--ini", ini,
+                                      "Read a settings file as the dialog does at start-up: "
+                                      "splash, BIOS files, \"BIOS games\" and, when remembered, "
+                                      "the list (placed before the ROMs given here). Never "
+                                      "written."))
+            ->check(CLI::Validator(CLI::ExistingFile).description(""));
+    file(buildCommand->add_option("roms", build.roms, "ROM files, in list order"));
+
+    vantrel::cli::InspectOptions inspect;
+    std::string inspectEmulator;
+    CLI::App* inspectCommand = app.add_subcommand(
+        "inspect", "List the entries of a compilation image and check its structure");
+    inspectCommand->footer(vantrel::cli::kInspectRules);
+    file(inspectCommand->add_option("image", inspect.image, "The compilation image"))->required();
+    const auto* inspectEmulatorOption = file(inspectCommand->add_option(
+        "--emulator", inspectEmulator, "The emulator image it was built with"));
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        // Help and version end here too, with 0.
+        return app.exit(e) == 0 ? vantrel::cli::kExitOk : vantrel::cli::kExitUsage;
+    }
+
+    if (buildCommand->parsed()) {
+        build.emulator = IfGiven(emulatorOption, emulator);
+        build.splash = IfGiven(splashOption, splash);
+        build.smsBios = IfGiven(smsBiosOption, smsBios);
+        build.ggBios = IfGiven(ggBiosOption, ggBios);
+        build.biosGames = IfGiven(biosGamesOption, biosGames);
+        build.ini = IfGiven(iniOption, ini);
+        return vantrel::cli::RunBuildCommand(build, std::cout, std::cerr);
+    }
+    inspect.emulator = IfGiven(inspectEmulatorOption, inspectEmulator);
+    return vantrel::cli::RunInspectCommand(inspect, std::cout, std::cerr);
+}

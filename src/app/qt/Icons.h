@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QIcon>
+
+#include "window/Controls.h"
+
+namespace vantrel {
+
+// Our own pictures, from the resources compiled into the host. Null for kNone.
+QIcon MakeIcon(IconId id);
+// What a push button shows: the 16 x 16 corner of the icon that carries the drawing.
+QIcon ButtonIcon(IconId id);
+
+}  // namespace vantrel

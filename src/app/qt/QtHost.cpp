@@ -1,0 +1,951 @@
+#include "app/qt/QtHost.h"
+
+#include "window/DepthScope.h"
+
+#include <algorithm>
+#include <string>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QMoveEvent>
+#include <QProxyStyle>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QUrl>
+
+#include "app/qt/Icons.h"
+#include "app/qt/UpDownWidget.h"
+#include "window/HeadlessHost.h"
+
+namespace vantrel {
+
+namespace {
+
+// What the button pictures measure at the reference font.
+constexpr int kButtonIconPixels = 16;
+// QLineEdit takes no more than this.
+constexpr std::size_t kMaxLineEditLength = 32767;
+
+// a * b / c rounded half away from zero, as the dialog unit conversion rounds.
+int MulDiv(int a, int b, int c) {
+    const long long product = static_cast<long long>(a) * b;
+    const long long half = c / 2;
+    return static_cast<int>(product >= 0 ? (product + half) / c : (product - half) / c);
+}
+
+QString FromUtf8(const std::string& text) {
+    return QString::fromUtf8(text.data(), text.size());
+}
+
+std::string ToUtf8(const QString& text) {
+    return text.toUtf8().toStdString();
+}
+
+// File names are bytes on disk; keep them as the file system spells them.
+std::string ToNativePath(const QString& path) {
+    return QFile::encodeName(QDir::toNativeSeparators(path)).toStdString();
+}
+
+QString FromNativePath(const std::string& path) {
+    return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
+}
+
+// What the chooser lists for a filter: its description, or the pattern itself.
+QString ShownFilter(const ChooserFilter& filter) {
+    return FromUtf8(filter.description.empty() ? filter.pattern : filter.description);
+}
+
+// "*.NGP;*.WS" -> "*.NGP;*.WS (*.NGP *.ngp *.WS *.ws)": Qt reads the patterns from the
+// parentheses, and file systems here tell letter case apart.
+QString NameFilter(const ChooserFilter& filter) {
+    QStringList patterns;
+    for (const QString& part : FromUtf8(filter.pattern).split(u';', Qt::SkipEmptyParts)) {
+        const QString trimmed = part.trimmed();
+        const QStringList variants =
+            trimmed == u"*.*" ? QStringList{QStringLiteral("*")}
+                              : QStringList{trimmed, trimmed.toLower(), trimmed.toUpper()};
+        for (const QString& variant : variants) {
+            if (!patterns.contains(variant)) {
+                patterns.push_back(variant);
+            }
+        }
+    }
+    return ShownFilter(filter) + QStringLiteral(" (") + patterns.join(u' ') + u')';
+}
+
+QMessageBox::Icon ToQtIcon(MessageBoxIcon icon) {
+    switch (icon) {
+        case MessageBoxIcon::kError:
+            return QMessageBox::Critical;
+        case MessageBoxIcon::kWarning:
+            return QMessageBox::Warning;
+        case MessageBoxIcon::kNone:
+            break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+// The template's font where the system has it, else the system's dialog font.
+QFont DialogFont(const DialogTemplate& tmpl) {
+    const QString family = FromUtf8(tmpl.fontName);
+    if (!family.isEmpty() && QFontDatabase::families().contains(family, Qt::CaseInsensitive)) {
+        QFont font(family);
+        font.setPointSize(tmpl.fontPointSize);
+        return font;
+    }
+    return QApplication::font();
+}
+
+QRect AvailableScreen() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+// The local files of a drop, or nothing when it holds anything else.
+std::optional<std::vector<std::string>> LocalFiles(const QMimeData* mime) {
+    if (!mime || !mime->hasUrls()) {
+        return std::nullopt;
+    }
+    std::vector<std::string> paths;
+    for (const QUrl& url : mime->urls()) {
+        if (!url.isLocalFile()) {
+            return std::nullopt;
+        }
+        paths.push_back(ToNativePath(url.toLocalFile()));
+    }
+    if (paths.empty()) {
+        return std::nullopt;
+    }
+    return paths;
+}
+
+// The platform's style, with the small gap between a check box and its text that
+// dialog layouts are measured for; the style's own gap would cut the text short.
+class DialogStyle : public QProxyStyle {
+  public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override {
+        const int base = QProxyStyle::pixelMetric(metric, option, widget);
+        if (metric == PM_CheckBoxLabelSpacing || metric == PM_RadioButtonLabelSpacing) {
+            return std::min(base, std::max(2, base / 2));
+        }
+        return base;
+    }
+};
+
+// Check boxes and radio buttons answer a click anywhere in their rectangle, not only
+// on the mark and the text.
+template <typename Base>
+class WholeRectButton : public Base {
+  public:
+    using Base::Base;
+
+  protected:
+    bool hitButton(const QPoint& pos) const override { return this->rect().contains(pos); }
+};
+
+// A list box that takes local files dropped from the desktop, if its control does.
+class DropList : public QListWidget {
+  public:
+    using DropHandler = std::function<bool(const std::vector<std::string>&)>;
+
+    DropList(QWidget* parent, bool acceptsFiles, DropHandler onDrop)
+        : QListWidget(parent), acceptsFiles_(acceptsFiles), onDrop_(std::move(onDrop)) {
+        setAcceptDrops(acceptsFiles);
+        setDragEnabled(false);
+        setDragDropMode(acceptsFiles ? QAbstractItemView::DropOnly : QAbstractItemView::NoDragDrop);
+    }
+
+  protected:
+    void dragEnterEvent(QDragEnterEvent* event) override { Offer(*event); }
+    void dragMoveEvent(QDragMoveEvent* event) override { Offer(*event); }
+    void dragLeaveEvent(QDragLeaveEvent* event) override { event->accept(); }
+    void dropEvent(QDropEvent* event) override {
+        const auto paths = acceptsFiles_ ? LocalFiles(event->mimeData()) : std::nullopt;
+        if (paths && onDrop_(*paths)) {
+            event->setDropAction(Qt::CopyAction);
+            event->accept();
+        } else {
+            event->ignore();
+        }
+    }
+
+  private:
+    void Offer(QDropEvent& event) {
+        if (acceptsFiles_ && LocalFiles(event.mimeData())) {
+            event.setDropAction(Qt::CopyAction);
+            event.accept();
+        } else {
+            event.ignore();
+        }
+    }
+
+    bool acceptsFiles_;
+    DropHandler onDrop_;
+};
+
+}  // namespace
+
+// The dialog's top-level window. It owns the control widgets as members so they
+// are gone before QWidget's destructor would delete its children.
+class HostWindow : public QWidget {
+  public:
+    explicit HostWindow(QtHost& host) : host_(host) {
+        setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                       Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                       Qt::MSWindowsFixedSizeDialogHint);
+        setAcceptDrops(false);
+    }
+    ~HostWindow() override {
+        // Children first, in reverse, while the window is still whole.
+        while (!controls.empty()) {
+            controls.pop_back();
+        }
+    }
+    HostWindow(const HostWindow&) = delete;
+    HostWindow& operator=(const HostWindow&) = delete;
+
+    std::vector<std::unique_ptr<QWidget>> controls;
+    std::vector<std::unique_ptr<QValidator>> validators;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override {
+        if (host_.dialog_) {
+            // The dialog decides; the window goes once it has ended.
+            event->ignore();
+            host_.OnCloseRequested();
+        } else {
+            event->accept();
+        }
+    }
+    void moveEvent(QMoveEvent* event) override {
+        QWidget::moveEvent(event);
+        host_.OnMoved();
+    }
+
+  private:
+    QtHost& host_;
+};
+
+// Keeps Enter and Escape for the dialog and refuses drops everywhere but on the
+// file lists, whatever a widget would do with them by default.
+class QtHost::KeyAndDropFilter : public QObject {
+  public:
+    explicit KeyAndDropFilter(QtHost& host) : host_(host) {}
+
+    void AllowDrops(const QObject* object) { dropTargets_.push_back(object); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::KeyPress: {
+                const int key = static_cast<QKeyEvent*>(event)->key();
+                if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                    host_.OnEnter();
+                    return true;
+                }
+                if (key == Qt::Key_Escape) {
+                    host_.OnEscape();
+                    return true;
+                }
+                break;
+            }
+            case QEvent::DragEnter:
+            case QEvent::DragMove:
+            case QEvent::Drop:
+                if (std::find(dropTargets_.begin(), dropTargets_.end(), watched) ==
+                    dropTargets_.end()) {
+                    event->ignore();
+                    return true;
+                }
+                break;
+            default:
+                break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    QtHost& host_;
+    std::vector<const QObject*> dropTargets_;
+};
+
+template <typename Action>
+void QtHost::Forward(Action&& action) {
+    if (applying_ > 0 || !dialog_ || dialog_->ended()) {
+        return;
+    }
+    {
+        DepthScope scope(forwarding_);
+        action(*dialog_);
+    }
+    if (forwarding_ == 0 && postedPending_) {
+        postedPending_ = false;
+        PostedWork();
+    }
+}
+
+QtHost::QtHost() = default;
+
+QtHost::~QtHost() {
+    DestroyWindow();
+}
+
+void QtHost::DestroyWindow() {
+    dialog_ = nullptr;
+    QObject::disconnect(focusConnection_);
+    widgets_.clear();
+    byControl_.clear();
+    byWidget_.clear();
+    window_.reset();
+    filter_.reset();
+}
+
+QWidget* QtHost::window() const {
+    return window_.get();
+}
+
+QWidget* QtHost::widgetAt(std::size_t index) const {
+    return index < widgets_.size() ? widgets_[index] : nullptr;
+}
+
+QWidget* QtHost::widget(int id) const {
+    if (id == kIdStatic) {
+        return nullptr;
+    }
+    for (const auto& [control, widget] : byControl_) {
+        if (control->id() == id) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
+int QtHost::ScaleReferencePixels(int pixels) const {
+    return MulDiv(pixels, baseX_, HeadlessHost::kBaseUnitX);
+}
+
+WindowRect QtHost::OpenWindow(Dialog& dialog) {
+    DestroyWindow();
+    dialog_ = &dialog;
+    shown_ = false;
+    postedPending_ = false;
+
+    font_ = DialogFont(dialog.tmpl());
+    const QFontMetrics metrics(font_);
+    // Base units as Windows derives them from a dialog's font.
+    const int alphabetWidth = metrics.horizontalAdvance(
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    baseX_ = std::max(1, (alphabetWidth / 26 + 1) / 2);
+    baseY_ = std::max(1, metrics.height());
+
+    window_ = std::make_unique<HostWindow>(*this);
+    filter_ = std::make_unique<KeyAndDropFilter>(*this);
+    if (!style_) {
+        style_ = std::make_unique<DialogStyle>();
+    }
+    window_->setFont(font_);
+    for (const auto& control : dialog.controls()) {
+        BuildControl(*control);
+    }
+
+    // Tab order is template order among the tab stops.
+    QWidget* previous = nullptr;
+    for (std::size_t i = 0; i < widgets_.size(); ++i) {
+        if (dialog.controls()[i]->tmpl().tabStop) {
+            if (previous) {
+                QWidget::setTabOrder(previous, widgets_[i]);
+            }
+            previous = widgets_[i];
+        }
+    }
+    // Group boxes are drawn beneath everything they frame.
+    for (std::size_t i = 0; i < widgets_.size(); ++i) {
+        if (dialog.controls()[i]->kind() == ControlKind::kGroupBox) {
+            widgets_[i]->lower();
+        }
+    }
+
+    window_->installEventFilter(filter_.get());
+    for (QWidget* child : window_->findChildren<QWidget*>()) {
+        child->installEventFilter(filter_.get());
+    }
+    focusConnection_ = QObject::connect(qApp, &QApplication::focusChanged, window_.get(),
+                                        [this](QWidget*, QWidget* now) { OnFocusChanged(now); });
+
+    const auto& tmpl = dialog.tmpl();
+    QRect rect(0, 0, MulDiv(tmpl.width, baseX_, 4), MulDiv(tmpl.height, baseY_, 8));
+    rect.moveCenter(AvailableScreen().center());
+    {
+        DepthScope scope(applying_);
+        window_->setWindowTitle(FromUtf8(dialog.caption()));
+        window_->setFixedSize(rect.size());
+        window_->setGeometry(rect);
+    }
+    for (const auto& control : dialog.controls()) {
+        ApplyAll(*control);
+    }
+    return WindowRect{rect.left(), rect.top(), rect.width(), rect.height()};
+}
+
+void QtHost::BuildControl(const Control& control) {
+    const ControlTemplate& tmpl = control.tmpl();
+    QWidget* parent = window_.get();
+    std::unique_ptr<QWidget> made;
+    switch (control.kind()) {
+        case ControlKind::kListBox: {
+            const int id = control.id();
+            auto list = std::make_unique<DropList>(
+                parent, control.HasStyle(kStyleAcceptFiles),
+                [this, id](const std::vector<std::string>& paths) { return OnDrop(id, paths); });
+            list->setSelectionMode(QAbstractItemView::SingleSelection);
+            list->setUniformItemSizes(true);
+            list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+            list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            list->setVerticalScrollBarPolicy(
+                control.HasStyle(kStyleVScroll) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+            if (!control.HasStyle(kStyleBorder)) {
+                list->setFrameShape(QFrame::NoFrame);
+            }
+            if (control.HasStyle(kStyleAcceptFiles)) {
+                filter_->AllowDrops(list.get());
+                filter_->AllowDrops(list->viewport());
+            }
+            made = std::move(list);
+            break;
+        }
+        case ControlKind::kPushButton: {
+            auto button = std::make_unique<QPushButton>(parent);
+            // Enter belongs to the dialog, never to a default button.
+            button->setAutoDefault(false);
+            button->setDefault(false);
+            made = std::move(button);
+            break;
+        }
+        case ControlKind::kCheckBox:
+            made = std::make_unique<WholeRectButton<QCheckBox>>(parent);
+            made->setStyle(style_.get());
+            break;
+        case ControlKind::kRadioButton: {
+            auto radio = std::make_unique<WholeRectButton<QRadioButton>>(parent);
+            radio->setStyle(style_.get());
+            // The dialog decides the groups; a group may show no button checked.
+            radio->setAutoExclusive(false);
+            made = std::move(radio);
+            break;
+        }
+        case ControlKind::kEdit: {
+            auto edit = std::make_unique<QLineEdit>(parent);
+            edit->setFrame(control.HasStyle(kStyleBorder));
+            edit->setAcceptDrops(false);
+            if (control.HasStyle(kStyleNumber)) {
+                auto digits = std::make_unique<QRegularExpressionValidator>(
+                    QRegularExpression(QStringLiteral("[0-9]*")));
+                edit->setValidator(digits.get());
+                window_->validators.push_back(std::move(digits));
+            }
+            made = std::move(edit);
+            break;
+        }
+        case ControlKind::kStatic: {
+            auto label = std::make_unique<QLabel>(parent);
+            label->setTextFormat(Qt::PlainText);
+            label->setAlignment((control.HasStyle(kStyleRight) ? Qt::AlignRight : Qt::AlignLeft) |
+                                Qt::AlignTop);
+            made = std::move(label);
+            break;
+        }
+        case ControlKind::kGroupBox: {
+            auto group = std::make_unique<QGroupBox>(parent);
+            group->setAttribute(Qt::WA_TransparentForMouseEvents);
+            made = std::move(group);
+            break;
+        }
+        case ControlKind::kUpDown:
+            made = std::make_unique<UpDownWidget>(parent, control.HasStyle(kStyleArrowKeys));
+            break;
+    }
+
+    switch (control.kind()) {
+        case ControlKind::kStatic:
+        case ControlKind::kGroupBox:
+        case ControlKind::kUpDown:
+            made->setFocusPolicy(Qt::NoFocus);
+            break;
+        default:
+            made->setFocusPolicy(tmpl.tabStop ? Qt::StrongFocus : Qt::ClickFocus);
+            break;
+    }
+    const int left = MulDiv(tmpl.x, baseX_, 4);
+    const int top = MulDiv(tmpl.y, baseY_, 8);
+    const int right = MulDiv(tmpl.x + tmpl.width, baseX_, 4);
+    const int bottom = MulDiv(tmpl.y + tmpl.height, baseY_, 8);
+    made->setGeometry(left, top, right - left, bottom - top);
+
+    QWidget* widget = made.get();
+    window_->controls.push_back(std::move(made));
+    widgets_.push_back(widget);
+    byControl_[&control] = widget;
+    byWidget_[widget] = &control;
+    Connect(control, *widget);
+}
+
+void QtHost::Connect(const Control& control, QWidget& widget) {
+    const int id = control.id();
+    switch (control.kind()) {
+        case ControlKind::kPushButton:
+        case ControlKind::kCheckBox:
+        case ControlKind::kRadioButton:
+            QObject::connect(static_cast<QAbstractButton*>(&widget), &QAbstractButton::clicked,
+                             &widget, [this, id] {
+                                 Forward([id](Dialog& dialog) { dialog.UserClick(id); });
+                                 // Qt toggled the box itself; show what the dialog decided.
+                                 ResyncButtons(id);
+                             });
+            break;
+        case ControlKind::kListBox: {
+            auto* list = static_cast<QListWidget*>(&widget);
+            QObject::connect(
+                list, &QListWidget::currentRowChanged, list, [this, id, list](int row) {
+                    if (row >= 0) {
+                        Forward([id, row](Dialog& dialog) { dialog.UserSelectRow(id, row); });
+                    }
+                    if (dialog_) {
+                        SyncSelection(dialog_->Item<ListBox>(id), *list);
+                    }
+                });
+            QObject::connect(
+                list, &QListWidget::itemDoubleClicked, list,
+                [this, id, list](QListWidgetItem* item) {
+                    const int row = list->row(item);
+                    Forward([id, row](Dialog& dialog) { dialog.UserDoubleClick(id, row); });
+                });
+            break;
+        }
+        case ControlKind::kEdit: {
+            auto* edit = static_cast<QLineEdit*>(&widget);
+            QObject::connect(
+                edit, &QLineEdit::textEdited, edit, [this, id, edit](const QString& text) {
+                    Forward([id, &text](Dialog& dialog) { dialog.UserType(id, ToUtf8(text)); });
+                    // The dialog may have cut or filtered what was typed.
+                    if (dialog_) {
+                        DepthScope scope(applying_);
+                        ApplyText(dialog_->Item<Edit>(id), *edit);
+                    }
+                });
+            break;
+        }
+        case ControlKind::kUpDown:
+            static_cast<UpDownWidget&>(widget).SetStepHandler([this, id](int step) {
+                Forward([id, step](Dialog& dialog) { dialog.UserUpDown(id, step); });
+            });
+            break;
+        case ControlKind::kStatic:
+        case ControlKind::kGroupBox:
+            break;
+    }
+}
+
+void QtHost::ApplyAll(const Control& control) {
+    const auto found = byControl_.find(&control);
+    if (found == byControl_.end()) {
+        return;
+    }
+    QWidget* widget = found->second;
+    DepthScope scope(applying_);
+    widget->setEnabled(control.IsWindowEnabled());
+    ApplyText(control, *widget);
+    ApplyCheck(control, *widget);
+    ApplyImage(control, *widget);
+    ApplyLimit(control, *widget);
+    ApplyRows(control, *widget, ControlChange{ControlChangeKind::kRowsReset});
+}
+
+void QtHost::ApplyText(const Control& control, QWidget& widget) {
+    const QString text = FromUtf8(control.Text());
+    switch (control.kind()) {
+        case ControlKind::kPushButton:
+            if (!control.HasStyle(kStyleIcon)) {
+                static_cast<QPushButton&>(widget).setText(text);
+            }
+            break;
+        case ControlKind::kCheckBox:
+        case ControlKind::kRadioButton:
+            static_cast<QAbstractButton&>(widget).setText(text);
+            break;
+        case ControlKind::kEdit: {
+            auto& edit = static_cast<QLineEdit&>(widget);
+            if (edit.text() != text) {
+                const QSignalBlocker blocker(&edit);
+                const int cursor = edit.cursorPosition();
+                edit.setText(text);
+                edit.setCursorPosition(std::min(cursor, static_cast<int>(text.size())));
+            }
+            break;
+        }
+        case ControlKind::kStatic:
+            static_cast<QLabel&>(widget).setText(text);
+            break;
+        case ControlKind::kGroupBox:
+            static_cast<QGroupBox&>(widget).setTitle(text);
+            break;
+        case ControlKind::kListBox:
+        case ControlKind::kUpDown:
+            break;
+    }
+}
+
+void QtHost::ApplyCheck(const Control& control, QWidget& widget) {
+    if (control.kind() != ControlKind::kCheckBox && control.kind() != ControlKind::kRadioButton) {
+        return;
+    }
+    auto& button = static_cast<QAbstractButton&>(widget);
+    const QSignalBlocker blocker(&button);
+    button.setChecked(static_cast<const Button&>(control).GetCheck() != 0);
+}
+
+void QtHost::ApplyImage(const Control& control, QWidget& widget) {
+    if (control.kind() != ControlKind::kPushButton) {
+        return;
+    }
+    auto& button = static_cast<QPushButton&>(widget);
+    const int size = ScaleReferencePixels(kButtonIconPixels);
+    button.setIconSize(QSize(size, size));
+    button.setIcon(ButtonIcon(static_cast<const Button&>(control).GetImage()));
+}
+
+void QtHost::ApplyLimit(const Control& control, QWidget& widget) {
+    if (control.kind() != ControlKind::kEdit) {
+        return;
+    }
+    // Characters, not bytes: the dialog cuts what is too long once it is typed.
+    const std::size_t limit =
+        std::min(static_cast<const Edit&>(control).GetLimitText(), kMaxLineEditLength);
+    static_cast<QLineEdit&>(widget).setMaxLength(static_cast<int>(limit));
+}
+
+void QtHost::ApplyRows(const Control& control, QWidget& widget, const ControlChange& change) {
+    if (control.kind() != ControlKind::kListBox) {
+        return;
+    }
+    const auto& list = static_cast<const ListBox&>(control);
+    auto& view = static_cast<QListWidget&>(widget);
+    {
+        const QSignalBlocker blocker(&view);
+        switch (change.kind) {
+            case ControlChangeKind::kRowInserted:
+                view.insertItem(change.row, FromUtf8(list.GetText(change.row)));
+                break;
+            case ControlChangeKind::kRowDeleted: {
+                // takeItem hands the row over to us.
+                std::unique_ptr<QListWidgetItem> gone(view.takeItem(change.row));
+                break;
+            }
+            case ControlChangeKind::kRowsReset: {
+                view.clear();
+                QStringList rows;
+                rows.reserve(list.GetCount());
+                for (int row = 0; row < list.GetCount(); ++row) {
+                    rows.push_back(FromUtf8(list.GetText(row)));
+                }
+                view.addItems(rows);
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    SyncSelection(list, view);
+}
+
+void QtHost::SyncSelection(const ListBox& list, QWidget& widget) {
+    auto& view = static_cast<QListWidget&>(widget);
+    const int selected = list.GetCurSel();
+    DepthScope scope(applying_);
+    const QSignalBlocker blocker(&view);
+    if (selected < 0 || selected >= view.count()) {
+        if (view.currentRow() != -1 || !view.selectedItems().isEmpty()) {
+            view.selectionModel()->clear();
+        }
+    } else if (view.currentRow() != selected || !view.item(selected)->isSelected()) {
+        view.setCurrentRow(selected, QItemSelectionModel::ClearAndSelect);
+    }
+}
+
+void QtHost::ResyncButtons(int id) {
+    if (!dialog_) {
+        return;
+    }
+    const Control* control = dialog_->GetDlgItem(id);
+    if (!control) {
+        return;
+    }
+    DepthScope scope(applying_);
+    if (control->kind() == ControlKind::kRadioButton) {
+        for (const int member : dialog_->RadioGroup(id)) {
+            const Control* other = dialog_->GetDlgItem(member);
+            if (const auto found = byControl_.find(other); found != byControl_.end()) {
+                ApplyCheck(*other, *found->second);
+            }
+        }
+    } else if (const auto found = byControl_.find(control); found != byControl_.end()) {
+        ApplyCheck(*control, *found->second);
+    }
+}
+
+void QtHost::ControlChanged(const Control& control, const ControlChange& change) {
+    const auto found = byControl_.find(&control);
+    if (found == byControl_.end()) {
+        return;
+    }
+    QWidget& widget = *found->second;
+    DepthScope scope(applying_);
+    switch (change.kind) {
+        case ControlChangeKind::kText:
+            ApplyText(control, widget);
+            break;
+        case ControlChangeKind::kCheck:
+            ApplyCheck(control, widget);
+            break;
+        case ControlChangeKind::kEnabled:
+            widget.setEnabled(control.IsWindowEnabled());
+            break;
+        case ControlChangeKind::kImage:
+            ApplyImage(control, widget);
+            break;
+        case ControlChangeKind::kLimit:
+            ApplyLimit(control, widget);
+            break;
+        case ControlChangeKind::kRowInserted:
+        case ControlChangeKind::kRowDeleted:
+        case ControlChangeKind::kRowsReset:
+        case ControlChangeKind::kRowSelected:
+            ApplyRows(control, widget, change);
+            break;
+    }
+}
+
+void QtHost::WindowChanged(const Dialog& dialog) {
+    if (!window_) {
+        return;
+    }
+    DepthScope scope(applying_);
+    window_->setWindowTitle(FromUtf8(dialog.caption()));
+    window_->setWindowIcon(MakeIcon(dialog.icon()));
+    const WindowRect rect = dialog.GetWindowRect();
+    window_->setFixedSize(rect.width, rect.height);
+    window_->setGeometry(rect.left, rect.top, rect.width, rect.height);
+}
+
+void QtHost::FocusChanged(int id) {
+    QWidget* target = widget(id);
+    if (!target) {
+        return;
+    }
+    DepthScope scope(applying_);
+    target->setFocus(Qt::OtherFocusReason);
+}
+
+void QtHost::ShowMessageBox(const MessageBoxRequest& request) {
+    if (messageBoxHook_) {
+        messageBoxHook_(request);
+        return;
+    }
+    QMessageBox box(ToQtIcon(request.icon), FromUtf8(request.caption), FromUtf8(request.text),
+                    QMessageBox::Ok, window_.get());
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+std::optional<ChooserAnswer> QtHost::RunChooser(const ChooserRequest& request) {
+    QFileDialog chooser(window_.get());
+    if (!request.title.empty()) {
+        chooser.setWindowTitle(FromUtf8(request.title));
+    }
+    chooser.setOption(QFileDialog::DontUseNativeDialog);
+    // The list shows each pattern as the program spells it.
+    chooser.setOption(QFileDialog::HideNameFilterDetails);
+    chooser.setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);
+    if (request.save) {
+        chooser.setAcceptMode(QFileDialog::AcceptSave);
+        chooser.setFileMode(QFileDialog::AnyFile);
+    } else {
+        chooser.setAcceptMode(QFileDialog::AcceptOpen);
+        chooser.setFileMode(request.multiSelect     ? QFileDialog::ExistingFiles
+                            : request.fileMustExist ? QFileDialog::ExistingFile
+                                                    : QFileDialog::AnyFile);
+    }
+    QStringList filters;
+    for (const ChooserFilter& filter : request.filters) {
+        filters.push_back(NameFilter(filter));
+    }
+    if (!filters.isEmpty()) {
+        chooser.setNameFilters(filters);
+        const int index = std::clamp(request.filterIndex, 1, static_cast<int>(filters.size()));
+        chooser.selectNameFilter(filters[index - 1]);
+    }
+    if (!request.initialFolder.empty()) {
+        chooser.setDirectory(FromNativePath(request.initialFolder));
+    }
+    if (!request.fileName.empty()) {
+        chooser.selectFile(FromNativePath(request.fileName));
+    }
+    if (request.save && !request.defaultExtension.empty()) {
+        chooser.setDefaultSuffix(FromUtf8(request.defaultExtension));
+    }
+
+    if (chooserHook_) {
+        return chooserHook_(request, chooser);
+    }
+    if (chooser.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    ChooserAnswer answer;
+    for (const QString& path : chooser.selectedFiles()) {
+        answer.paths.push_back(ToNativePath(path));
+    }
+    // With the details hidden Qt names the chosen filter by its shown text only.
+    answer.filterIndex = request.filterIndex;
+    const QString chosen = chooser.selectedNameFilter();
+    for (std::size_t i = 0; i < request.filters.size(); ++i) {
+        if (chosen == filters[static_cast<qsizetype>(i)] ||
+            chosen == ShownFilter(request.filters[i])) {
+            answer.filterIndex = static_cast<int>(i) + 1;
+            break;
+        }
+    }
+    return answer;
+}
+
+void QtHost::PostedWork() {
+    if (!window_) {
+        return;
+    }
+    QMetaObject::invokeMethod(
+        window_.get(),
+        [this] {
+            if (forwarding_ > 0) {
+                // A modal loop inside an event got here first: wait for the event's end.
+                postedPending_ = true;
+                return;
+            }
+            Forward([](Dialog& dialog) { dialog.RunPosted(); });
+        },
+        Qt::QueuedConnection);
+}
+
+void QtHost::DialogEnded(int) {
+    dialog_ = nullptr;
+    if (window_) {
+        window_->hide();
+    }
+    if (loop_) {
+        loop_->quit();
+    }
+}
+
+void QtHost::Show() {
+    if (!window_) {
+        return;
+    }
+    if (!shown_) {
+        shown_ = true;
+        QRect rect = window_->geometry();
+        rect.moveCenter(AvailableScreen().center());
+        {
+            DepthScope scope(applying_);
+            window_->setGeometry(rect);
+        }
+        if (dialog_) {
+            dialog_->UserMoveWindow(rect.left(), rect.top());
+        }
+    }
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+}
+
+void QtHost::RunModal(Dialog& dialog) {
+    if (dialog.ended() || dialog_ != &dialog) {
+        return;
+    }
+    Show();
+    if (!dialog_) {
+        return;
+    }
+    QEventLoop loop;
+    loop_ = &loop;
+    loop.exec();
+    loop_ = nullptr;
+}
+
+void QtHost::OnFocusChanged(QWidget* now) {
+    if (!now || !window_ || now->window() != window_.get()) {
+        return;
+    }
+    const int id = ControlIdOf(now);
+    if (id == kIdStatic) {
+        return;
+    }
+    Forward([id](Dialog& dialog) { dialog.UserFocus(id); });
+}
+
+void QtHost::OnCloseRequested() {
+    Forward([](Dialog& dialog) { dialog.UserRequestClose(); });
+}
+
+void QtHost::OnMoved() {
+    if (applying_ > 0 || !dialog_ || !window_ || !window_->isVisible()) {
+        return;
+    }
+    const QRect rect = window_->geometry();
+    dialog_->UserMoveWindow(rect.left(), rect.top());
+}
+
+bool QtHost::OnDrop(int id, const std::vector<std::string>& paths) {
+    bool taken = false;
+    Forward([id, &paths, &taken](Dialog& dialog) { taken = dialog.UserDropFiles(id, paths); });
+    return taken;
+}
+
+void QtHost::OnEnter() {
+    Forward([](Dialog& dialog) { dialog.UserPressEnter(); });
+}
+
+void QtHost::OnEscape() {
+    Forward([](Dialog& dialog) { dialog.UserPressEscape(); });
+}
+
+const Control* QtHost::ControlOf(const QWidget* widget) const {
+    for (const QWidget* at = widget; at; at = at->parentWidget()) {
+        if (const auto found = byWidget_.find(at); found != byWidget_.end()) {
+            return found->second;
+        }
+    }
+    return nullptr;
+}
+
+int QtHost::ControlIdOf(const QWidget* widget) const {
+    const Control* control = ControlOf(widget);
+    return control ? control->id() : kIdStatic;
+}
+
+}  // namespace vantrel

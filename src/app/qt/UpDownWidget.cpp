@@ -1,0 +1,48 @@
+#include "app/qt/UpDownWidget.h"
+
+#include <QKeyEvent>
+#include <QResizeEvent>
+
+namespace vantrel {
+
+UpDownWidget::UpDownWidget(QWidget* parent, bool arrowKeys)
+    : QWidget(parent), up_(this), down_(this), arrowKeys_(arrowKeys) {
+    // The dialog hands out the focus; a click on an arrow must not take it.
+    setFocusPolicy(Qt::NoFocus);
+    for (QToolButton* button : {&up_, &down_}) {
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setAutoRepeat(true);
+        button->setAutoRaise(false);
+    }
+    up_.setArrowType(Qt::UpArrow);
+    down_.setArrowType(Qt::DownArrow);
+    connect(&up_, &QToolButton::clicked, this, [this] { Step(-1); });
+    connect(&down_, &QToolButton::clicked, this, [this] { Step(+1); });
+}
+
+void UpDownWidget::resizeEvent(QResizeEvent* event) {
+    const int width = event->size().width();
+    const int height = event->size().height();
+    const int upper = height / 2;
+    up_.setGeometry(0, 0, width, upper);
+    down_.setGeometry(0, upper, width, height - upper);
+    up_.setIconSize(QSize(width - 4, upper - 2));
+    down_.setIconSize(QSize(width - 4, height - upper - 2));
+}
+
+void UpDownWidget::keyPressEvent(QKeyEvent* event) {
+    if (arrowKeys_ && (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)) {
+        Step(event->key() == Qt::Key_Up ? -1 : +1);
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void UpDownWidget::Step(int step) {
+    if (onStep_) {
+        onStep_(step);
+    }
+}
+
+}  // namespace vantrel

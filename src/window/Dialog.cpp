@@ -1,0 +1,376 @@
+#include "window/Dialog.h"
+
+#include "window/DepthScope.h"
+
+namespace vantrel {
+
+namespace {
+
+bool TakesFocusOnClick(ControlKind kind) {
+    switch (kind) {
+        case ControlKind::kListBox:
+        case ControlKind::kPushButton:
+        case ControlKind::kCheckBox:
+        case ControlKind::kRadioButton:
+        case ControlKind::kEdit:
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::unique_ptr<Control> MakeControl(const ControlTemplate& tmpl, ControlObserver& observer) {
+    switch (tmpl.kind) {
+        case ControlKind::kListBox:
+            return std::make_unique<ListBox>(tmpl, observer);
+        case ControlKind::kPushButton:
+        case ControlKind::kCheckBox:
+        case ControlKind::kRadioButton:
+            return std::make_unique<Button>(tmpl, observer);
+        case ControlKind::kEdit:
+            return std::make_unique<Edit>(tmpl, observer);
+        case ControlKind::kUpDown:
+            return std::make_unique<UpDown>(tmpl, observer);
+        case ControlKind::kStatic:
+        case ControlKind::kGroupBox:
+            break;
+    }
+    return std::make_unique<Control>(tmpl, observer);
+}
+
+}  // namespace
+
+Dialog::Dialog(DialogTemplate tmpl, std::string applicationName)
+    : tmpl_(std::move(tmpl)), applicationName_(std::move(applicationName)) {
+    for (const auto& control : tmpl_.controls) {
+        controls_.push_back(MakeControl(control, *this));
+        if (control.id != kIdStatic) {
+            byId_[control.id] = controls_.back().get();
+        }
+    }
+}
+
+Dialog::~Dialog() = default;
+
+void Dialog::Create(DialogHost& host) {
+    host_ = &host;
+    caption_ = tmpl_.caption;
+    rect_ = host.OpenWindow(*this);
+    HandleEvent([&] {
+        if (OnInitDialog()) {
+            for (const auto& control : controls_) {
+                if (control->tmpl().tabStop && control->IsWindowEnabled()) {
+                    SetFocus(control->id());
+                    break;
+                }
+            }
+        }
+    });
+}
+
+int Dialog::DoModal(DialogHost& host) {
+    Create(host);
+    if (!ended()) {
+        host.RunModal(*this);
+    }
+    return result_.value_or(kIdCancel);
+}
+
+Control* Dialog::GetDlgItem(int id) const {
+    const auto it = byId_.find(id);
+    return it == byId_.end() ? nullptr : it->second;
+}
+
+std::vector<int> Dialog::RadioGroup(int id) const {
+    std::size_t at = 0;
+    while (at < controls_.size() && controls_[at]->id() != id) {
+        ++at;
+    }
+    if (at == controls_.size()) {
+        return {};
+    }
+    std::size_t first = at;
+    while (first > 0 && !controls_[first]->tmpl().groupStart) {
+        --first;
+    }
+    std::vector<int> group;
+    for (std::size_t i = first; i < controls_.size(); ++i) {
+        if (i > first && controls_[i]->tmpl().groupStart) {
+            break;
+        }
+        if (controls_[i]->kind() == ControlKind::kRadioButton) {
+            group.push_back(controls_[i]->id());
+        }
+    }
+    return group;
+}
+
+bool Dialog::Accepts(int id) const {
+    const Control* control = GetDlgItem(id);
+    return !ended() && control && control->IsWindowEnabled();
+}
+
+void Dialog::UserClick(int id) {
+    if (!Accepts(id)) {
+        return;
+    }
+    HandleEvent([&] {
+        Control& control = *GetDlgItem(id);
+        if (TakesFocusOnClick(control.kind())) {
+            SetFocus(id);
+        }
+        // The focus change may have run a handler that ended or changed the dialog.
+        if (Accepts(id)) {
+            if (control.kind() == ControlKind::kCheckBox && control.HasStyle(kStyleAuto)) {
+                auto& box = static_cast<Button&>(control);
+                box.SetCheck(box.GetCheck() ? 0 : 1);
+            } else if (control.kind() == ControlKind::kRadioButton &&
+                       control.HasStyle(kStyleAuto)) {
+                for (const int other : RadioGroup(id)) {
+                    Item<Button>(other).SetCheck(other == id ? 1 : 0);
+                }
+            }
+            if (control.kind() == ControlKind::kPushButton ||
+                control.kind() == ControlKind::kCheckBox ||
+                control.kind() == ControlKind::kRadioButton) {
+                Send(id, Notice::kClicked);
+            }
+        }
+    });
+}
+
+void Dialog::UserSelectRow(int id, int row) {
+    if (!Accepts(id) || GetDlgItem(id)->kind() != ControlKind::kListBox) {
+        return;
+    }
+    HandleEvent([&] {
+        SetFocus(id);
+        auto& list = Item<ListBox>(id);
+        if (row >= 0 && row < list.GetCount() && row != list.GetCurSel()) {
+            list.SetCurSel(row);
+            if (list.HasStyle(kStyleNotify)) {
+                Send(id, Notice::kSelectionChanged);
+            }
+        }
+    });
+}
+
+void Dialog::UserDoubleClick(int id, int row) {
+    if (!Accepts(id) || GetDlgItem(id)->kind() != ControlKind::kListBox) {
+        return;
+    }
+    UserSelectRow(id, row);
+    if (!Accepts(id)) {
+        return;
+    }
+    HandleEvent([&] {
+        const auto& list = Item<ListBox>(id);
+        if (row >= 0 && row < list.GetCount() && list.HasStyle(kStyleNotify)) {
+            Send(id, Notice::kDoubleClicked);
+        }
+    });
+}
+
+void Dialog::UserType(int id, std::string_view text) {
+    if (!Accepts(id) || GetDlgItem(id)->kind() != ControlKind::kEdit) {
+        return;
+    }
+    HandleEvent([&] {
+        SetFocus(id);
+        auto& edit = Item<Edit>(id);
+        edit.SetText(edit.FilterTyped(text));
+    });
+}
+
+void Dialog::UserFocus(int id) {
+    if (!Accepts(id)) {
+        return;
+    }
+    HandleEvent([&] { SetFocus(id); });
+}
+
+void Dialog::UserPressEnter() {
+    if (ended()) {
+        return;
+    }
+    HandleEvent([&] {
+        const Control* focused = GetDlgItem(focus_);
+        if (focused && focused->kind() == ControlKind::kPushButton && focused->IsWindowEnabled()) {
+            Send(focus_, Notice::kClicked);
+        } else {
+            OnCommand(kIdOk, Notice::kClicked);
+        }
+    });
+}
+
+void Dialog::UserPressEscape() {
+    if (ended()) {
+        return;
+    }
+    HandleEvent([&] { OnCommand(kIdCancel, Notice::kClicked); });
+}
+
+void Dialog::UserUpDown(int id, int step) {
+    if (!Accepts(id) || GetDlgItem(id)->kind() != ControlKind::kUpDown) {
+        return;
+    }
+    HandleEvent([&] {
+        const Route* route = FindRoute(Notice::kDeltaPos, id);
+        const bool refused = route && route->delta && route->delta(step);
+        if (!refused) {
+            auto& upDown = Item<UpDown>(id);
+            upDown.SetPos(upDown.GetPos() + step);
+        }
+    });
+}
+
+bool Dialog::UserDropFiles(int id, std::vector<std::string> paths) {
+    if (!Accepts(id) || !GetDlgItem(id)->HasStyle(kStyleAcceptFiles)) {
+        return false;
+    }
+    HandleEvent([&] {
+        if (const Route* route = FindRoute(Notice::kDropFiles, kDialogItself);
+            route && route->drop) {
+            route->drop(DroppedFiles(std::move(paths)));
+        }
+    });
+    return true;
+}
+
+void Dialog::UserRequestClose() {
+    if (ended()) {
+        return;
+    }
+    HandleEvent([&] { OnClose(); });
+}
+
+void Dialog::UserMoveWindow(int left, int top) {
+    if (ended()) {
+        return;
+    }
+    rect_.left = left;
+    rect_.top = top;
+}
+
+void Dialog::RunPosted() {
+    while (!posted_.empty() && !ended()) {
+        auto work = std::move(posted_.front());
+        posted_.pop_front();
+        DepthScope scope(depth_);
+        work();
+    }
+    posted_.clear();
+}
+
+bool Dialog::OnCommand(int id, Notice notice) {
+    if (const Route* route = FindRoute(notice, id); route && route->plain) {
+        route->plain();
+        return true;
+    }
+    if (notice == Notice::kClicked && (id == kIdOk || id == kIdCancel)) {
+        EndDialog(id);
+        return true;
+    }
+    return false;
+}
+
+void Dialog::SetRoutes(std::vector<Route> routes) {
+    routes_ = std::move(routes);
+}
+
+void Dialog::SetCaption(std::string caption) {
+    caption_ = std::move(caption);
+    if (host_) {
+        host_->WindowChanged(*this);
+    }
+}
+
+void Dialog::SetIcon(IconId icon) {
+    icon_ = icon;
+    if (host_) {
+        host_->WindowChanged(*this);
+    }
+}
+
+void Dialog::MoveWindow(const WindowRect& rect) {
+    rect_ = rect;
+    if (host_) {
+        host_->WindowChanged(*this);
+    }
+}
+
+int Dialog::ScaleReferencePixels(int pixels) const {
+    return host_ ? host_->ScaleReferencePixels(pixels) : pixels;
+}
+
+void Dialog::SetFocus(int id) {
+    if (id == focus_ || !GetDlgItem(id)) {
+        return;
+    }
+    const int previous = focus_;
+    focus_ = id;
+    if (host_) {
+        host_->FocusChanged(id);
+    }
+    const Control* old = GetDlgItem(previous);
+    if (old && old->kind() == ControlKind::kEdit) {
+        Send(previous, Notice::kKillFocus);
+    }
+}
+
+void Dialog::EndDialog(int result) {
+    if (ended()) {
+        return;
+    }
+    result_ = result;
+    if (host_) {
+        host_->DialogEnded(result);
+    }
+}
+
+void Dialog::PostClose() {
+    posted_.push_back([this] { UserRequestClose(); });
+}
+
+void Dialog::ShowMessage(std::string text, std::string caption, MessageBoxIcon icon) {
+    if (!host_) {
+        return;
+    }
+    host_->ShowMessageBox(
+        MessageBoxRequest{std::move(text), caption.empty() ? applicationName_ : caption, icon});
+}
+
+bool Dialog::ChooseFileToOpen(ChooserRecord& record) {
+    return host_ && vantrel::ChooseFileToOpen(*host_, record);
+}
+
+bool Dialog::ChooseFileToSave(ChooserRecord& record) {
+    return host_ && vantrel::ChooseFileToSave(*host_, record);
+}
+
+void Dialog::ControlChanged(const Control& control, const ControlChange& change) {
+    if (host_) {
+        host_->ControlChanged(control, change);
+    }
+}
+
+const Route* Dialog::FindRoute(Notice notice, int id) const {
+    for (const auto& route : routes_) {
+        if (route.notice == notice && route.id == id) {
+            return &route;
+        }
+    }
+    return nullptr;
+}
+
+void Dialog::Send(int id, Notice notice) {
+    OnCommand(id, notice);
+}
+
+void Dialog::EventDone() {
+    if (depth_ == 0 && !posted_.empty() && host_ && !ended()) {
+        host_->PostedWork();
+    }
+}
+
+}  // namespace vantrel

@@ -1,0 +1,174 @@
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "window/Chooser.h"
+#include "window/Controls.h"
+#include "window/DepthScope.h"
+#include "window/DialogHost.h"
+#include "window/DialogTemplate.h"
+
+namespace vantrel {
+
+// Commands every dialog knows: Enter with no push button focused, and Escape.
+inline constexpr int kIdOk = 1;
+inline constexpr int kIdCancel = 2;
+// Routes that belong to the dialog rather than one control, such as dropped files.
+inline constexpr int kDialogItself = 0;
+
+// Notices a control sends to its dialog.
+enum class Notice {
+    kClicked,
+    kSelectionChanged,
+    kDoubleClicked,
+    kKillFocus,
+    kDeltaPos,  // up-down about to move; the handler may refuse
+    kDropFiles,
+};
+
+// The files of one drop, as the platform hands them over.
+class DroppedFiles {
+  public:
+    explicit DroppedFiles(std::vector<std::string> paths) : paths_(std::move(paths)) {}
+    std::size_t Count() const { return paths_.size(); }
+    const std::string& Path(std::size_t index) const { return paths_.at(index); }
+
+  private:
+    std::vector<std::string> paths_;
+};
+
+// One entry of a dialog's routing table: a notice from a control to a handler.
+struct Route {
+    using Plain = std::function<void()>;
+    using Delta = std::function<bool(int step)>;  // true refuses the move
+    using Drop = std::function<void(const DroppedFiles&)>;
+
+    Notice notice;
+    int id;
+    Plain plain;
+    Delta delta;
+    Drop drop;
+
+    static Route On(Notice notice, int id, Plain handler) {
+        return Route{notice, id, std::move(handler), {}, {}};
+    }
+    static Route OnDelta(int id, Delta handler) {
+        return Route{Notice::kDeltaPos, id, {}, std::move(handler), {}};
+    }
+    static Route OnDrop(int id, Drop handler) {
+        return Route{Notice::kDropFiles, id, {}, {}, std::move(handler)};
+    }
+};
+
+// A modal dialog built from a template, with its controls, routing table and
+// the ways it ends. User input comes in through the User* calls, from a host.
+class Dialog : private ControlObserver {
+  public:
+    explicit Dialog(DialogTemplate tmpl, std::string applicationName);
+    virtual ~Dialog();
+    Dialog(const Dialog&) = delete;
+    Dialog& operator=(const Dialog&) = delete;
+
+    // Attaches to the host, runs OnInitDialog and returns; the host drives the rest.
+    void Create(DialogHost& host);
+    // Runs until the dialog ends and returns its result.
+    int DoModal(DialogHost& host);
+
+    const DialogTemplate& tmpl() const { return tmpl_; }
+    const std::vector<std::unique_ptr<Control>>& controls() const { return controls_; }
+    Control* GetDlgItem(int id) const;
+    template <typename T>
+    T& Item(int id) const {
+        return dynamic_cast<T&>(*GetDlgItem(id));
+    }
+
+    const std::string& caption() const { return caption_; }
+    IconId icon() const { return icon_; }
+    WindowRect GetWindowRect() const { return rect_; }
+    int focus() const { return focus_; }
+    bool ended() const { return result_.has_value(); }
+    std::optional<int> result() const { return result_; }
+    const std::string& applicationName() const { return applicationName_; }
+    // The radio buttons that checking `id` unchecks, itself included.
+    std::vector<int> RadioGroup(int id) const;
+
+    // What a user does; each is ignored once the dialog has ended.
+    void UserClick(int id);
+    void UserSelectRow(int id, int row);
+    void UserDoubleClick(int id, int row);
+    void UserType(int id, std::string_view text);
+    void UserFocus(int id);
+    void UserPressEnter();
+    void UserPressEscape();
+    void UserUpDown(int id, int step);
+    // False when the control does not take dropped files.
+    bool UserDropFiles(int id, std::vector<std::string> paths);
+    void UserRequestClose();
+    // The window now stands elsewhere on screen (dragged, or placed by the window
+    // manager); the size stays the model's own.
+    void UserMoveWindow(int left, int top);
+    void RunPosted();
+
+  protected:
+    virtual bool OnInitDialog() { return true; }
+    // Every command; the default routes it and ends the dialog on kIdOk or kIdCancel.
+    virtual bool OnCommand(int id, Notice notice);
+    // A close request; the default ends the dialog without saving anything.
+    virtual void OnClose() { EndDialog(kIdCancel); }
+
+    void SetRoutes(std::vector<Route> routes);
+
+    void SetCaption(std::string caption);
+    void SetIcon(IconId icon);
+    void MoveWindow(const WindowRect& rect);
+    int ScaleReferencePixels(int pixels) const;
+    void SetFocus(int id);
+    void EndDialog(int result);
+    void PostClose();
+    // One OK button; an empty caption means the application's name.
+    void ShowMessage(std::string text, std::string caption = {},
+                     MessageBoxIcon icon = MessageBoxIcon::kNone);
+    bool ChooseFileToOpen(ChooserRecord& record);
+    bool ChooseFileToSave(ChooserRecord& record);
+
+  private:
+    void ControlChanged(const Control& control, const ControlChange& change) override;
+    const Route* FindRoute(Notice notice, int id) const;
+    void Send(int id, Notice notice);
+    // Runs one event; work it posts waits until the outermost event is done.
+    template <typename Work>
+    void HandleEvent(Work&& work);
+    void EventDone();
+    bool Accepts(int id) const;
+
+    DialogTemplate tmpl_;
+    std::string applicationName_;
+    std::vector<std::unique_ptr<Control>> controls_;
+    std::map<int, Control*> byId_;
+    std::vector<Route> routes_;
+    DialogHost* host_ = nullptr;
+    std::string caption_;
+    IconId icon_ = IconId::kNone;
+    WindowRect rect_;
+    int focus_ = 0;
+    std::optional<int> result_;
+    std::deque<std::function<void()>> posted_;
+    int depth_ = 0;
+};
+
+template <typename Work>
+void Dialog::HandleEvent(Work&& work) {
+    {
+        DepthScope scope(depth_);
+        work();
+    }
+    EventDone();
+}
+
+}  // namespace vantrel

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "window/Controls.h"
+
+namespace vantrel {
+
+class Dialog;
+
+enum class MessageBoxIcon {
+    kNone = 0,
+    kError = 0x10,
+    kWarning = 0x30,
+};
+
+struct MessageBoxRequest {
+    std::string text;
+    std::string caption;
+    MessageBoxIcon icon = MessageBoxIcon::kNone;
+};
+
+struct ChooserFilter {
+    std::string description;
+    std::string pattern;  // "*.NGP;*.WS"
+};
+
+// What a chooser shows; built by the layer from the shared chooser record.
+struct ChooserRequest {
+    bool save = false;
+    std::string title;  // empty: the platform's default
+    std::vector<ChooserFilter> filters;
+    int filterIndex = 1;        // 1-based position to open on
+    std::string initialFolder;  // empty: the platform's default
+    std::string fileName;       // proposed name
+    std::string defaultExtension;
+    bool multiSelect = false;
+    bool fileMustExist = false;
+    bool overwritePrompt = false;
+};
+
+// A confirmed choice: full paths of the chosen files, all in one folder.
+struct ChooserAnswer {
+    std::vector<std::string> paths;
+    int filterIndex = 1;
+};
+
+// Pixels of the dialog window on screen.
+struct WindowRect {
+    int left = 0, top = 0, width = 0, height = 0;
+    bool operator==(const WindowRect&) const = default;
+};
+
+// What draws the dialog and brings the user's input to it. The behaviour of the
+// controls lives in the layer; a host renders state and forwards events.
+class DialogHost : public ControlObserver {
+  public:
+    virtual ~DialogHost() = default;
+
+    // Called when the dialog attaches: the rectangle the window opens with.
+    virtual WindowRect OpenWindow(Dialog& dialog) = 0;
+    // Caption, icon or rectangle changed.
+    virtual void WindowChanged(const Dialog& dialog) = 0;
+    virtual void FocusChanged(int id) = 0;
+    virtual void ShowMessageBox(const MessageBoxRequest& request) = 0;
+    virtual std::optional<ChooserAnswer> RunChooser(const ChooserRequest& request) = 0;
+    // Work was posted; the host calls Dialog::RunPosted once the current event is done.
+    virtual void PostedWork() = 0;
+    virtual void DialogEnded(int result) = 0;
+    // Runs until the dialog ends.
+    virtual void RunModal(Dialog& dialog) = 0;
+    // Pixels on screen for a distance given in pixels at the template's reference font.
+    virtual int ScaleReferencePixels(int pixels) const { return pixels; }
+};
+
+}  // namespace vantrel

@@ -1,0 +1,45 @@
+#include "window/HeadlessHost.h"
+
+namespace vantrel {
+
+void HeadlessHost::ChooseNext(std::vector<std::string> paths, int filterIndex) {
+    answers_.push_back(ChooserAnswer{std::move(paths), filterIndex});
+}
+
+void HeadlessHost::CancelNext() {
+    answers_.push_back(std::nullopt);
+}
+
+void HeadlessHost::ClearRecords() {
+    messageBoxes_.clear();
+    choosers_.clear();
+}
+
+WindowRect HeadlessHost::OpenWindow(Dialog& dialog) {
+    dialog_ = &dialog;
+    const auto& tmpl = dialog.tmpl();
+    return WindowRect{100, 100, tmpl.width * kBaseUnitX / 4, tmpl.height * kBaseUnitY / 8};
+}
+
+void HeadlessHost::ShowMessageBox(const MessageBoxRequest& request) {
+    messageBoxes_.push_back(request);
+}
+
+std::optional<ChooserAnswer> HeadlessHost::RunChooser(const ChooserRequest& request) {
+    choosers_.push_back(request);
+    if (answers_.empty()) {
+        return std::nullopt;  // a chooser nobody scripted is cancelled
+    }
+    std::optional<ChooserAnswer> answer;
+    answer.swap(answers_.front());
+    answers_.pop_front();
+    return answer;
+}
+
+void HeadlessHost::PostedWork() {
+    if (dialog_) {
+        dialog_->RunPosted();
+    }
+}
+
+}  // namespace vantrel

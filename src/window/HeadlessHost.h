@@ -1,0 +1,46 @@
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "window/Dialog.h"
+#include "window/DialogHost.h"
+
+namespace vantrel {
+
+// A host with no window: choosers answer from a script, message boxes are
+// recorded, and a caller acts as the user through the dialog's User* calls.
+class HeadlessHost : public DialogHost {
+  public:
+    // Reference dialog base units of the template's font, in pixels.
+    static constexpr int kBaseUnitX = 6;
+    static constexpr int kBaseUnitY = 13;
+
+    // The next chooser returns these files (all in one folder) with this filter.
+    void ChooseNext(std::vector<std::string> paths, int filterIndex = 1);
+    void CancelNext();
+
+    const std::vector<MessageBoxRequest>& messageBoxes() const { return messageBoxes_; }
+    const std::vector<ChooserRequest>& choosers() const { return choosers_; }
+    void ClearRecords();
+
+    WindowRect OpenWindow(Dialog& dialog) override;
+    void WindowChanged(const Dialog&) override {}
+    void FocusChanged(int) override {}
+    void ControlChanged(const Control&, const ControlChange&) override {}
+    void ShowMessageBox(const MessageBoxRequest& request) override;
+    std::optional<ChooserAnswer> RunChooser(const ChooserRequest& request) override;
+    void PostedWork() override;
+    void DialogEnded(int) override {}
+    void RunModal(Dialog&) override {}
+
+  private:
+    Dialog* dialog_ = nullptr;
+    std::deque<std::optional<ChooserAnswer>> answers_;
+    std::vector<MessageBoxRequest> messageBoxes_;
+    std::vector<ChooserRequest> choosers_;
+};
+
+}  // namespace vantrel

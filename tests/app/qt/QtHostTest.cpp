@@ -1,0 +1,586 @@
+// The Qt host on a small dialog of its own: that it draws the model, forwards the
+// user's input and never acts on its own.
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTimer>
+#include <QUrl>
+#include <QtTest>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "TempDir.h"
+#include "app/qt/QtHost.h"
+#include "app/qt/UpDownWidget.h"
+#include "window/Dialog.h"
+
+namespace vantrel {
+namespace {
+
+enum ProbeId {
+    kList = 1000,
+    kPress = 1001,
+    kAutoBox = 1002,
+    kManualBox = 1003,
+    kRadioOne = 1004,
+    kRadioTwo = 1005,
+    kRadioHeld = 1006,
+    kName = 1007,
+    kNumber = 1008,
+    kLabel = 1009,
+    kArrows = 1010,
+    kOff = 1011,
+    kPost = 1012,
+};
+
+// Narrowed at start-up, as the builder hides its right column.
+constexpr int kNarrowBy = 60;
+constexpr std::size_t kNameLimit = 5;
+
+DialogTemplate ProbeTemplate() {
+    using K = ControlKind;
+    DialogTemplate t;
+    t.id = 900;
+    t.width = 200;
+    t.height = 120;
+    t.fontName = "No Such Font Family";
+    t.caption = "Probe";
+    t.controls = {
+        {kList, K::kListBox, "", 4, 4, 100, 60,
+         kStyleNotify | kStyleVScroll | kStyleBorder | kStyleAcceptFiles, false, true},
+        {kPress, K::kPushButton, "Press", 110, 4, 50, 14, kStyleNone, false, true},
+        {kAutoBox, K::kCheckBox, "Auto", 110, 22, 60, 10, kStyleAuto, false, true},
+        {kManualBox, K::kCheckBox, "Manual", 110, 34, 60, 10, kStyleNone, false, true},
+        {kRadioOne, K::kRadioButton, "One", 110, 46, 40, 10, kStyleAuto, true, false},
+        {kRadioTwo, K::kRadioButton, "Two", 110, 58, 40, 10, kStyleAuto, false, false},
+        {kRadioHeld, K::kRadioButton, "Held", 110, 70, 40, 10, kStyleNone, true, false},
+        {kName, K::kEdit, "", 4, 70, 60, 12, kStyleBorder | kStyleAutoHScroll, true, true},
+        {kNumber, K::kEdit, "", 4, 86, 30, 12, kStyleBorder | kStyleNumber, false, true},
+        {kLabel, K::kStatic, "Right", 40, 88, 30, 8, kStyleRight, false, false},
+        {kIdStatic, K::kGroupBox, "Options", 106, 0, 70, 84, kStyleNone, false, false},
+        {kArrows, K::kUpDown, "", 66, 70, 10, 16, kStyleArrowKeys, false, false},
+        {kOff, K::kPushButton, "Off", 110, 86, 40, 14, kStyleDisabled, false, true},
+        {kPost, K::kPushButton, "Post", 110, 102, 40, 14, kStyleNone, false, true},
+    };
+    return t;
+}
+
+// Records what reaches it; Enter and Close stay open unless told otherwise.
+class ProbeDialog : public Dialog {
+  public:
+    ProbeDialog() : Dialog(ProbeTemplate(), "probe") {
+        SetRoutes({
+            Route::OnDrop(kDialogItself,
+                          [this](const DroppedFiles& files) {
+                              for (std::size_t i = 0; i < files.Count(); ++i) {
+                                  dropped.push_back(files.Path(i));
+                              }
+                          }),
+            Route::OnDelta(kArrows,
+                           [this](int step) {
+                               steps.push_back(step);
+                               return true;
+                           }),
+            Route::On(Notice::kClicked, kPress, [this] { ++presses; }),
+            Route::On(Notice::kClicked, kPost, [this] { PostClose(); }),
+        });
+    }
+
+    void Focus(int id) { SetFocus(id); }
+    void Move(const WindowRect& rect) { MoveWindow(rect); }
+    int Scale(int pixels) const { return ScaleReferencePixels(pixels); }
+
+    std::vector<std::pair<int, Notice>> notices;
+    std::vector<std::string> dropped;
+    std::vector<int> steps;
+    int presses = 0;
+    int closeRequests = 0;
+    int enters = 0;
+    bool endOnClose = false;
+
+  protected:
+    bool OnInitDialog() override {
+        Item<Edit>(kName).LimitText(kNameLimit);
+        WindowRect rect = GetWindowRect();
+        rect.width -= ScaleReferencePixels(kNarrowBy);
+        MoveWindow(rect);
+        return true;
+    }
+    bool OnCommand(int id, Notice notice) override {
+        notices.emplace_back(id, notice);
+        if (id == kIdOk) {
+            ++enters;
+            return true;
+        }
+        return Dialog::OnCommand(id, notice);
+    }
+    void OnClose() override {
+        ++closeRequests;
+        if (endOnClose) {
+            EndDialog(kIdCancel);
+        }
+    }
+};
+
+int Round(int a, int b, int c) {
+    return (a * b + c / 2) / c;
+}
+
+QRect Mapped(const ControlTemplate& c, int baseX, int baseY) {
+    const int left = Round(c.x, baseX, 4);
+    const int top = Round(c.y, baseY, 8);
+    return QRect(left, top, Round(c.x + c.width, baseX, 4) - left,
+                 Round(c.y + c.height, baseY, 8) - top);
+}
+
+std::unique_ptr<QMimeData> UriList(const QList<QUrl>& urls) {
+    auto mime = std::make_unique<QMimeData>();
+    mime->setUrls(urls);
+    return mime;
+}
+
+// Sends a drag-enter and a drop to `target`; true when both were accepted.
+bool Drop(QWidget* target, const QList<QUrl>& urls) {
+    const auto mime = UriList(urls);
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return enter.isAccepted() && drop.isAccepted();
+}
+
+// Types text as key presses carrying it, as an input method would; QTest's own
+// typing knows ASCII only.
+void Type(QWidget* target, const QString& text) {
+    for (const QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(target, &release);
+    }
+}
+
+// A double click as a mouse makes it; QTest's own sends the second press alone.
+void DoubleClick(QWidget* target, QPoint at) {
+    QTest::mousePress(target, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(target, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(target, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(target, Qt::LeftButton, {}, at);
+}
+
+void PressKey(Qt::Key key) {
+    QWidget* target = QApplication::focusWidget();
+    QVERIFY(target);
+    QTest::keyClick(target, key);
+}
+
+}  // namespace
+
+class QtHostTest : public QObject {
+    Q_OBJECT
+
+    // A shown window whose dialog has run its start-up.
+    struct Window {
+        Window() {
+            dialog.Create(host);
+            host.Show();
+            static_cast<void>(QTest::qWaitForWindowActive(host.window()));
+        }
+        template <typename T>
+        T* Get(int id) const {
+            return qobject_cast<T*>(host.widget(id));
+        }
+        QtHost host;
+        ProbeDialog dialog;
+    };
+
+  private slots:
+    void opensCentredAtItsNarrowWidthWithDialogUnitLayout();
+    void buttonsShowWhatTheDialogDecides();
+    void listMirrorsTheModelWithoutEcho();
+    void typingIsCutByTheDialog();
+    void upDownOnlyReports();
+    void keysAndFocusGoToTheDialog();
+    void dropsOnlyOnTheFileList();
+    void closeBoxAsksTheDialog();
+    void choosersAreConfiguredFromTheRequest();
+    void chooserAndMessageBoxAnswers();
+    void modalLoopRunsPostedWorkAndEnds();
+};
+
+void QtHostTest::opensCentredAtItsNarrowWidthWithDialogUnitLayout() {
+    Window w;
+    const DialogTemplate tmpl = ProbeTemplate();
+    const int baseX = w.host.baseUnitX();
+    const int baseY = w.host.baseUnitY();
+    // The template's font is missing: the base units come from the system's dialog font.
+    const QFontMetrics metrics(QApplication::font());
+    QCOMPARE(baseY, metrics.height());
+    QCOMPARE(w.host.ScaleReferencePixels(6 * 100), baseX * 100);
+
+    const QRect geometry = w.host.window()->geometry();
+    const int fullWidth = Round(tmpl.width, baseX, 4);
+    QCOMPARE(geometry.width(), fullWidth - w.dialog.Scale(kNarrowBy));
+    QCOMPARE(geometry.height(), Round(tmpl.height, baseY, 8));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY(std::abs(geometry.center().x() - screen.center().x()) <= 1);
+    QVERIFY(std::abs(geometry.center().y() - screen.center().y()) <= 1);
+    // The model knows where the window stands, so widening it keeps it in place.
+    const WindowRect rect = w.dialog.GetWindowRect();
+    QCOMPARE(QRect(rect.left, rect.top, rect.width, rect.height), geometry);
+    w.dialog.Move(WindowRect{rect.left, rect.top, fullWidth, rect.height});
+    QCOMPARE(w.host.window()->geometry(), QRect(rect.left, rect.top, fullWidth, rect.height));
+    QCOMPARE(w.host.window()->windowTitle(), QStringLiteral("Probe"));
+
+    for (std::size_t i = 0; i < tmpl.controls.size(); ++i) {
+        QCOMPARE(w.host.widgetAt(i)->geometry(), Mapped(tmpl.controls[i], baseX, baseY));
+    }
+    QVERIFY(!w.Get<QPushButton>(kOff)->isEnabled());
+    QCOMPARE(w.Get<QLabel>(kLabel)->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    QCOMPARE(QApplication::focusWidget(), w.host.widget(kList));
+}
+
+void QtHostTest::buttonsShowWhatTheDialogDecides() {
+    struct Case {
+        const char* what;
+        std::vector<int> clicks;
+        std::vector<int> checked;  // of kAutoBox ... kRadioHeld
+    };
+    const Case cases[] = {
+        {"auto box toggles", {kAutoBox}, {kAutoBox}},
+        {"auto box twice", {kAutoBox, kAutoBox}, {}},
+        // Qt toggles these itself; the dialog does not.
+        {"manual box stays", {kManualBox}, {}},
+        {"manual radio stays", {kRadioHeld}, {}},
+        {"radio group", {kRadioOne, kRadioTwo}, {kRadioTwo}},
+        // A non-exclusive Qt radio would uncheck on the second click.
+        {"radio twice", {kRadioOne, kRadioOne}, {kRadioOne}},
+        {"disabled button", {kOff}, {}},
+    };
+    for (const Case& c : cases) {
+        Window w;
+        for (const int id : c.clicks) {
+            QTest::mouseClick(w.host.widget(id), Qt::LeftButton);
+        }
+        for (const int id : {kAutoBox, kManualBox, kRadioOne, kRadioTwo, kRadioHeld}) {
+            const bool expected =
+                std::find(c.checked.begin(), c.checked.end(), id) != c.checked.end();
+            QVERIFY2(w.dialog.Item<Button>(id).GetCheck() == (expected ? 1 : 0), c.what);
+            QVERIFY2(w.Get<QAbstractButton>(id)->isChecked() == expected, c.what);
+        }
+        std::size_t clicked = 0;
+        for (const auto& [id, notice] : w.dialog.notices) {
+            clicked += notice == Notice::kClicked ? 1 : 0;
+        }
+        QVERIFY2(clicked == (c.clicks.front() == kOff ? 0 : c.clicks.size()), c.what);
+    }
+
+    // Changes made by the dialog show without any notice coming back.
+    Window w;
+    w.dialog.Item<Button>(kManualBox).SetCheck(1);
+    w.dialog.GetDlgItem(kOff)->EnableWindow(true);
+    w.dialog.GetDlgItem(kPress)->SetText("Again");
+    QVERIFY(w.Get<QCheckBox>(kManualBox)->isChecked());
+    QVERIFY(w.Get<QPushButton>(kOff)->isEnabled());
+    QCOMPARE(w.Get<QPushButton>(kPress)->text(), QStringLiteral("Again"));
+    QVERIFY(w.dialog.notices.empty());
+}
+
+void QtHostTest::listMirrorsTheModelWithoutEcho() {
+    Window w;
+    ListBox& list = w.dialog.Item<ListBox>(kList);
+    auto* view = w.Get<QListWidget>(kList);
+    const auto rows = [view] {
+        QStringList texts;
+        for (int i = 0; i < view->count(); ++i) {
+            texts.push_back(view->item(i)->text());
+        }
+        return texts;
+    };
+    const auto selected = [view] {
+        const auto items = view->selectedItems();
+        return items.isEmpty() ? -1 : view->row(items.front());
+    };
+
+    list.AddString("Alpha");
+    list.AddString("Gamma");
+    list.InsertString(1, "Beta");
+    list.SetCurSel(2);
+    QCOMPARE(rows(), QStringList({"Alpha", "Beta", "Gamma"}));
+    QCOMPARE(selected(), 2);
+    list.InsertString(0, "First");  // the selection moves down with its row
+    QCOMPARE(selected(), 3);
+    list.DeleteString(3);  // deleting the selected row leaves none selected
+    QCOMPARE(rows(), QStringList({"First", "Alpha", "Beta"}));
+    QCOMPARE(selected(), -1);
+    QCOMPARE(view->currentRow(), -1);
+    list.SetCurSel(0);
+    list.DeleteString(1);
+    QCOMPARE(selected(), 0);
+    QVERIFY(w.dialog.notices.empty());
+
+    // The user's choice goes to the dialog.
+    DoubleClick(view->viewport(), view->visualItemRect(view->item(1)).center());
+    const std::vector<std::pair<int, Notice>> expected{{kList, Notice::kSelectionChanged},
+                                                       {kList, Notice::kDoubleClicked}};
+    QVERIFY(w.dialog.notices == expected);
+    PressKey(Qt::Key_Up);
+    QCOMPARE(list.GetCurSel(), 0);
+
+    // Long lists stay in step row by row.
+    list.ResetContent();
+    QCOMPARE(view->count(), 0);
+    for (int i = 0; i < 10000; ++i) {
+        list.AddString("Row " + std::to_string(i));
+    }
+    list.SetCurSel(9999);
+    list.DeleteString(0);
+    QCOMPARE(view->count(), 9999);
+    QCOMPARE(view->item(0)->text(), QStringLiteral("Row 1"));
+    QCOMPARE(selected(), 9998);
+    QCOMPARE(list.GetCurSel(), 9998);
+}
+
+void QtHostTest::typingIsCutByTheDialog() {
+    Window w;
+    auto* name = w.Get<QLineEdit>(kName);
+    QCOMPARE(name->maxLength(), static_cast<int>(kNameLimit));
+    name->setFocus();
+    // Five characters fit the widget but not five bytes: the dialog cuts at a character.
+    Type(name, QString::fromUtf8("h\xC3\xA9llo w\xC3\xB6rld"));
+    QCOMPARE(w.dialog.GetDlgItem(kName)->Text(), std::string("h\xC3\xA9ll"));
+    QCOMPARE(name->text(), QString::fromUtf8("h\xC3\xA9ll"));
+    QCOMPARE(w.dialog.focus(), static_cast<int>(kName));
+
+    auto* number = w.Get<QLineEdit>(kNumber);
+    number->setFocus();
+    Type(number, QStringLiteral("1a2-3"));
+    QCOMPARE(w.dialog.GetDlgItem(kNumber)->Text(), std::string("123"));
+    QCOMPARE(number->text(), QStringLiteral("123"));
+
+    // Text the dialog sets is shown and not taken for typing.
+    w.dialog.GetDlgItem(kName)->SetText("Set");
+    QCOMPARE(name->text(), QStringLiteral("Set"));
+    QCOMPARE(w.dialog.focus(), static_cast<int>(kNumber));
+}
+
+void QtHostTest::upDownOnlyReports() {
+    Window w;
+    auto* arrows = static_cast<UpDownWidget*>(w.host.widget(kArrows));
+    QTest::mouseClick(&arrows->upButton(), Qt::LeftButton);
+    QTest::mouseClick(&arrows->downButton(), Qt::LeftButton);
+    QCOMPARE(w.dialog.steps, std::vector<int>({-1, +1}));
+    // A click takes no focus, and the refused steps moved nothing.
+    QCOMPARE(w.dialog.focus(), static_cast<int>(kList));
+    QCOMPARE(QApplication::focusWidget(), w.host.widget(kList));
+    QCOMPARE(w.dialog.Item<UpDown>(kArrows).GetPos(), 0);
+
+    w.dialog.Focus(kArrows);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(arrows));
+    PressKey(Qt::Key_Up);
+    PressKey(Qt::Key_Down);
+    PressKey(Qt::Key_Down);
+    QCOMPARE(w.dialog.steps, std::vector<int>({-1, +1, -1, +1, +1}));
+    QCOMPARE(w.dialog.focus(), static_cast<int>(kArrows));
+}
+
+void QtHostTest::keysAndFocusGoToTheDialog() {
+    Window w;
+    // Tab follows the tab stops in template order and the dialog hears of it.
+    PressKey(Qt::Key_Tab);
+    QCOMPARE(w.dialog.focus(), static_cast<int>(kPress));
+    QCOMPARE(QApplication::focusWidget(), w.host.widget(kPress));
+
+    // Enter on a push button presses it, nothing else.
+    PressKey(Qt::Key_Return);
+    QCOMPARE(w.dialog.presses, 1);
+    QCOMPARE(w.dialog.enters, 0);
+
+    // Enter in an edit is the dialog's, not the edit's.
+    w.dialog.Focus(kName);
+    auto* name = w.Get<QLineEdit>(kName);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(name));
+    bool returned = false;
+    connect(name, &QLineEdit::returnPressed, name, [&returned] { returned = true; });
+    PressKey(Qt::Key_Enter);
+    QCOMPARE(w.dialog.enters, 1);
+    QVERIFY(!returned);
+    QVERIFY(w.host.window()->isVisible());
+
+    PressKey(Qt::Key_Escape);
+    QVERIFY(w.dialog.ended());
+    QCOMPARE(*w.dialog.result(), kIdCancel);
+    QVERIFY(!w.host.window()->isVisible());
+}
+
+void QtHostTest::dropsOnlyOnTheFileList() {
+    Window w;
+    test::TempDir dir;
+    const QString first = QString::fromStdString(dir.write("one.ngp", "x"));
+    const QString second = QString::fromStdString(dir.write("two.ws", "y"));
+    QWidget* viewport = w.Get<QListWidget>(kList)->viewport();
+
+    QVERIFY(!Drop(viewport, {QUrl::fromLocalFile(first), QUrl("https://example.com/a.ngp")}));
+    QVERIFY(!Drop(w.host.widget(kName), {QUrl::fromLocalFile(first)}));
+    QVERIFY(!Drop(w.host.widget(kPress), {QUrl::fromLocalFile(first)}));
+    QVERIFY(!Drop(w.host.window(), {QUrl::fromLocalFile(first)}));
+    QVERIFY(w.dialog.dropped.empty());
+    QVERIFY(w.Get<QLineEdit>(kName)->text().isEmpty());
+
+    QVERIFY(Drop(viewport, {QUrl::fromLocalFile(first), QUrl::fromLocalFile(second)}));
+    QCOMPARE(w.dialog.dropped,
+             std::vector<std::string>({QDir::toNativeSeparators(first).toStdString(),
+                                       QDir::toNativeSeparators(second).toStdString()}));
+}
+
+void QtHostTest::closeBoxAsksTheDialog() {
+    Window w;
+    QVERIFY(!w.host.window()->close());
+    QCOMPARE(w.dialog.closeRequests, 1);
+    QVERIFY(w.host.window()->isVisible());
+    QVERIFY(!w.dialog.ended());
+
+    w.dialog.endOnClose = true;
+    w.host.window()->close();
+    QCOMPARE(w.dialog.closeRequests, 2);
+    QVERIFY(w.dialog.ended());
+    QVERIFY(!w.host.window()->isVisible());
+}
+
+void QtHostTest::choosersAreConfiguredFromTheRequest() {
+    struct Case {
+        ChooserRequest request;
+        QStringList filters;
+        QFileDialog::FileMode mode;
+        QFileDialog::AcceptMode accept;
+        QString title;
+    };
+    test::TempDir dir;
+    const std::vector<ChooserFilter> romFilters{{"*.NGP;*.WS", "*.NGP;*.WS"}, {"*.*", "*.*"}};
+    const QStringList romQtFilters{"*.NGP;*.WS (*.NGP *.ngp *.WS *.ws)", "*.* (*)"};
+    Case cases[] = {
+        {{}, romQtFilters, QFileDialog::ExistingFiles, QFileDialog::AcceptOpen, "Add files..."},
+        {{}, romQtFilters, QFileDialog::ExistingFile, QFileDialog::AcceptOpen, "Choose..."},
+        {{}, {"*.gba (*.gba *.GBA)"}, QFileDialog::AnyFile, QFileDialog::AcceptSave, ""},
+    };
+    cases[0].request = {false, "Add files...", romFilters, 2, dir.str(), "", "", true, true};
+    cases[1].request = {false, "Choose...", romFilters, 1, "", "", "", false, true};
+    cases[2].request = {true, "", {{"*.gba", "*.gba"}}, 1, dir.str(), "NGP.GBA", "GBA"};
+
+    Window w;
+    for (const Case& c : cases) {
+        bool asked = false;
+        const auto check = [&](QFileDialog& chooser) {
+            asked = true;
+            QCOMPARE(chooser.nameFilters(), c.filters);
+            // Shown as the program spells the pattern.
+            QCOMPARE(chooser.selectedNameFilter(),
+                     QString::fromStdString(c.request.filters[c.request.filterIndex - 1].pattern));
+            QCOMPARE(chooser.fileMode(), c.mode);
+            QCOMPARE(chooser.acceptMode(), c.accept);
+            if (!c.title.isEmpty()) {
+                QCOMPARE(chooser.windowTitle(), c.title);
+            }
+            QVERIFY(chooser.testOption(QFileDialog::DontConfirmOverwrite));
+            QVERIFY(chooser.testOption(QFileDialog::HideNameFilterDetails));
+            if (!c.request.initialFolder.empty()) {
+                QCOMPARE(chooser.directory().absolutePath(),
+                         QString::fromStdString(c.request.initialFolder));
+            }
+            if (c.request.save) {
+                QCOMPARE(chooser.defaultSuffix(), QStringLiteral("GBA"));
+                QCOMPARE(chooser.selectedFiles().value(0),
+                         QString::fromStdString(dir.file("NGP.GBA")));
+            }
+        };
+        w.host.SetChooserHook([&](const ChooserRequest&, QFileDialog& chooser) {
+            check(chooser);
+            return std::optional<ChooserAnswer>();
+        });
+        QVERIFY(!w.host.RunChooser(c.request));
+        QVERIFY(asked);
+    }
+}
+
+void QtHostTest::chooserAndMessageBoxAnswers() {
+    Window w;
+    test::TempDir dir;
+    const std::string rom = dir.write("game.WS", "z");
+
+    // The real chooser: the answer's paths and filter position come from what was chosen.
+    ChooserRequest request;
+    request.title = "Pick";
+    request.filters = {{"*.NGP", "*.NGP"}, {"*.*", "*.*"}};
+    request.initialFolder = dir.str();
+    request.fileMustExist = true;
+    QTimer::singleShot(0, [&] {
+        auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        QVERIFY(chooser);
+        chooser->selectNameFilter(QStringLiteral("*.* (*)"));
+        chooser->selectFile(QStringLiteral("game.WS"));
+        static_cast<QDialog*>(chooser)->accept();
+    });
+    const auto answer = w.host.RunChooser(request);
+    QVERIFY(answer);
+    QCOMPARE(answer->paths, std::vector<std::string>({rom}));
+    QCOMPARE(answer->filterIndex, 2);
+
+    struct Case {
+        MessageBoxIcon icon;
+        QMessageBox::Icon shown;
+    };
+    for (const Case c : {Case{MessageBoxIcon::kError, QMessageBox::Critical},
+                         Case{MessageBoxIcon::kWarning, QMessageBox::Warning},
+                         Case{MessageBoxIcon::kNone, QMessageBox::NoIcon}}) {
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            seen = true;
+            QCOMPARE(box->icon(), c.shown);
+            QCOMPARE(box->windowTitle(), QStringLiteral("Oh no!"));
+            QCOMPARE(box->text(), QStringLiteral("Can't open a.ngp"));
+            QCOMPARE(box->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
+            box->button(QMessageBox::Ok)->click();
+        });
+        w.host.ShowMessageBox({"Can't open a.ngp", "Oh no!", c.icon});
+        QVERIFY(seen);
+    }
+
+    std::vector<std::string> recorded;
+    w.host.SetMessageBoxHook(
+        [&recorded](const MessageBoxRequest& box) { recorded.push_back(box.text); });
+    w.host.ShowMessageBox({"Done!", "Vantrel", MessageBoxIcon::kNone});
+    QCOMPARE(recorded, std::vector<std::string>({"Done!"}));
+}
+
+void QtHostTest::modalLoopRunsPostedWorkAndEnds() {
+    QtHost host;
+    ProbeDialog dialog;
+    dialog.endOnClose = true;
+    QTimer::singleShot(0, [&] { QTest::mouseClick(host.widget(kPost), Qt::LeftButton); });
+    // The click posts the close, which runs once the click is done and ends the loop.
+    QCOMPARE(dialog.DoModal(host), kIdCancel);
+    QCOMPARE(dialog.closeRequests, 1);
+    QVERIFY(!host.window()->isVisible());
+}
+
+}  // namespace vantrel
+
+QTEST_MAIN(vantrel::QtHostTest)
+#include "QtHostTest.moc"
