@@ -1,6 +1,8 @@
+#ifndef _WIN32
 #include <sys/resource.h>
 
 #include <csignal>
+#endif
 
 #include "DialogFixture.h"
 #include "image/EntryHeader.h"
@@ -199,6 +201,8 @@ TEST_F(BuildFromDialogTest, AnInputIsNeverChosenAsTheOutput) {
     EXPECT_EQ(ReadFile(dir.file("b.ngp")), before);
 }
 
+// Windows has no file-size limit to make a write fail part way.
+#ifndef _WIN32
 TEST_F(BuildFromDialogTest, AFailedWriteKeepsTheEarlierFileAndTheWindow) {
     StartWithRows();
     dir.write("big.ngp", 200'000, 'B');
@@ -226,6 +230,7 @@ TEST_F(BuildFromDialogTest, AFailedWriteKeepsTheEarlierFileAndTheWindow) {
         EXPECT_EQ(file.path().filename().string().find(".tmp"), std::string::npos) << file.path();
     }
 }
+#endif
 
 }  // namespace
 }  // namespace vantrel::test
