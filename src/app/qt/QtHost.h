@@ -51,8 +51,7 @@ class QtHost : public DialogHost {
     // The widget of the control with this ID, or null.
     QWidget* widget(int id) const;
     const QFont& dialogFont() const { return font_; }
-    int baseUnitX() const { return baseX_; }
-    int baseUnitY() const { return baseY_; }
+    BaseUnits baseUnits() const { return units_; }
 
     WindowRect OpenWindow(Dialog& dialog) override;
     void WindowChanged(const Dialog& dialog) override;
@@ -106,8 +105,7 @@ class QtHost : public DialogHost {
     std::unordered_map<const QWidget*, const Control*> byWidget_;
     QMetaObject::Connection focusConnection_;
     QFont font_;
-    int baseX_ = 6;
-    int baseY_ = 13;
+    BaseUnits units_;
     // Above zero while we draw the model, so nothing drawn echoes back as input.
     int applying_ = 0;
     // Above zero while a forwarded event runs; posted work waits until it is done.
