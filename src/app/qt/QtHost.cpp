@@ -7,16 +7,13 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMoveEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
@@ -24,6 +21,7 @@
 #include <QSignalBlocker>
 
 #include "app/qt/ControlWidgets.h"
+#include "app/qt/HostWindow.h"
 #include "app/qt/Icons.h"
 #include "app/qt/QtDialogs.h"
 #include "app/qt/QtText.h"
@@ -55,89 +53,6 @@ QRect AvailableScreen() {
 }
 
 }  // namespace
-
-// The dialog's top-level window. It owns the control widgets as members so they
-// are gone before QWidget's destructor would delete its children.
-class HostWindow : public QWidget {
-  public:
-    explicit HostWindow(QtHost& host) : host_(host) {
-        setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                       Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                       Qt::MSWindowsFixedSizeDialogHint);
-        setAcceptDrops(false);
-    }
-    ~HostWindow() override {
-        // Children first, in reverse, while the window is still whole.
-        while (!controls.empty()) {
-            controls.pop_back();
-        }
-    }
-    HostWindow(const HostWindow&) = delete;
-    HostWindow& operator=(const HostWindow&) = delete;
-
-    std::vector<std::unique_ptr<QWidget>> controls;
-    std::vector<std::unique_ptr<QValidator>> validators;
-
-  protected:
-    void closeEvent(QCloseEvent* event) override {
-        if (host_.dialog_) {
-            // The dialog decides; the window goes once it has ended.
-            event->ignore();
-            host_.OnCloseRequested();
-        } else {
-            event->accept();
-        }
-    }
-    void moveEvent(QMoveEvent* event) override {
-        QWidget::moveEvent(event);
-        host_.OnMoved();
-    }
-
-  private:
-    QtHost& host_;
-};
-
-// Keeps Enter and Escape for the dialog and refuses drops everywhere but on the
-// file lists, whatever a widget would do with them by default.
-class QtHost::KeyAndDropFilter : public QObject {
-  public:
-    explicit KeyAndDropFilter(QtHost& host) : host_(host) {}
-
-    void AllowDrops(const QObject* object) { dropTargets_.push_back(object); }
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        switch (event->type()) {
-            case QEvent::KeyPress: {
-                const int key = static_cast<QKeyEvent*>(event)->key();
-                if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                    host_.OnEnter();
-                    return true;
-                }
-                if (key == Qt::Key_Escape) {
-                    host_.OnEscape();
-                    return true;
-                }
-                break;
-            }
-            case QEvent::DragEnter:
-            case QEvent::DragMove:
-            case QEvent::Drop:
-                if (std::find(dropTargets_.begin(), dropTargets_.end(), watched) ==
-                    dropTargets_.end()) {
-                    event->ignore();
-                    return true;
-                }
-                break;
-            default:
-                break;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-  private:
-    QtHost& host_;
-    std::vector<const QObject*> dropTargets_;
-};
 
 template <typename Action>
 void QtHost::Forward(Action&& action) {
@@ -207,8 +122,16 @@ WindowRect QtHost::OpenWindow(Dialog& dialog) {
         QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     units_ = BaseUnits{std::max(1, (alphabetWidth / 26 + 1) / 2), std::max(1, metrics.height())};
 
-    window_ = std::make_unique<HostWindow>(*this);
-    filter_ = std::make_unique<KeyAndDropFilter>(*this);
+    window_ = std::make_unique<HostWindow>(HostWindow::Handlers{
+        [this] {
+            if (!dialog_) {
+                return false;
+            }
+            OnCloseRequested();  // the dialog decides; the window goes once it has ended
+            return true;
+        },
+        [this] { OnMoved(); }});
+    filter_ = std::make_unique<KeyAndDropFilter>([this] { OnEnter(); }, [this] { OnEscape(); });
     if (!style_) {
         style_ = std::make_unique<DialogStyle>();
     }

@@ -20,6 +20,7 @@ class QWidget;
 namespace vantrel {
 
 class HostWindow;
+class KeyAndDropFilter;
 
 // Draws a Dialog with Qt Widgets and brings the user's input to it. The window only
 // mirrors the model: every change comes in through ControlChanged and friends, and
@@ -65,9 +66,6 @@ class QtHost : public DialogHost {
     int ScaleReferencePixels(int pixels) const override;
 
   private:
-    class KeyAndDropFilter;
-    friend class HostWindow;
-
     void DestroyWindow();
     void BuildControl(const Control& control);
     void Connect(const Control& control, QWidget& widget);
