@@ -17,7 +17,7 @@ TEST_F(BuilderDlgTest, StartsCollapsedWithDefaultsWhenThereIsNoSettingsFile) {
     EXPECT_EQ(Box(kIdSave).GetImage(), IconId::kSave);
     EXPECT_FALSE(dlg->panelExpanded());
     EXPECT_EQ(Text(kIdTogglePanel), "More >>");
-    EXPECT_EQ(dlg->GetWindowRect().width, 320 * HeadlessHost::kBaseUnitX / 4 - kPanelWidth);
+    EXPECT_EQ(dlg->GetWindowRect().width, 320 * kReferenceBaseUnits.x / 4 - kPanelWidth);
     EXPECT_EQ(dlg->focus(), kIdRomList);
 
     EXPECT_TRUE(Checked(kIdRememberList));
