@@ -10,6 +10,7 @@
 #include "image/ImageWriter.h"
 #include "platform/File.h"
 #include "platform/Path.h"
+#include "platform/Utf8.h"
 #include "romlist/RomEntry.h"
 
 namespace vantrel {
@@ -28,13 +29,13 @@ BuildMessage Error(std::string text, MessageCaption caption) {
 // input is the input. A path that does not exist yet cannot be one of them.
 bool IsOneOfTheInputs(const BuildInputs& inputs) {
     std::error_code ec;
-    const std::filesystem::path output(inputs.outputPath);
+    const std::filesystem::path output = PathFromUtf8(inputs.outputPath);
     if (!std::filesystem::exists(output, ec) || ec) {
         return false;
     }
     const auto same = [&](const std::string& input) {
         std::error_code equivalentEc;
-        return !input.empty() && std::filesystem::equivalent(output, input, equivalentEc) &&
+        return !input.empty() && std::filesystem::equivalent(output, PathFromUtf8(input), equivalentEc) &&
                !equivalentEc;
     };
     if (same(inputs.emulatorPath) || same(inputs.splashPath) || same(inputs.bios1Path) ||
@@ -55,18 +56,19 @@ bool IsOneOfTheInputs(const BuildInputs& inputs) {
 // over it would destroy it rather than write to it.
 std::optional<std::string> FileToReplace(const std::string& output) {
     std::error_code ec;
-    const auto status = std::filesystem::status(output, ec);
+    const std::filesystem::path path = PathFromUtf8(output);
+    const auto status = std::filesystem::status(path, ec);
     if (ec || !std::filesystem::exists(status)) {
         return output;
     }
     if (!std::filesystem::is_regular_file(status)) {
         return std::nullopt;
     }
-    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(output, ec))) {
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) {
         return output;
     }
-    auto target = std::filesystem::canonical(output, ec);
-    return ec ? output : target.string();
+    auto target = std::filesystem::canonical(path, ec);
+    return ec ? output : Utf8FromPath(target);
 }
 
 // One run of the procedure; every Write* returns false on a write error, with errno kept.

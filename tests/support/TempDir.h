@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Utf8.h"
+
 namespace vantrel::test {
 
 // A fresh folder under the system's temporary directory, removed with its contents.
@@ -27,15 +29,16 @@ class TempDir {
     TempDir& operator=(const TempDir&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
-    std::string str() const { return path_.string(); }
-    std::string file(std::string_view name) const { return (path_ / name).string(); }
+    // Names and paths are UTF-8, as the program's own.
+    std::string str() const { return Utf8FromPath(path_); }
+    std::string file(std::string_view name) const { return Utf8FromPath(path_ / PathFromUtf8(name)); }
 
     // Writes bytes to a file in this folder and returns its full path.
     std::string write(std::string_view name, std::string_view bytes) const {
-        const auto full = path_ / name;
+        const auto full = path_ / PathFromUtf8(name);
         std::filesystem::create_directories(full.parent_path());
         WriteAt(full, bytes);
-        return full.string();
+        return Utf8FromPath(full);
     }
     static void WriteAt(const std::filesystem::path& path, std::string_view bytes) {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -187,9 +187,15 @@ TEST_F(BuildFromDialogTest, RememberListOffRecordsNothing) {
 
 TEST_F(BuildFromDialogTest, AnInputIsNeverChosenAsTheOutput) {
     StartWithRows();
-    std::filesystem::create_symlink(dir.file("b.ngp"), dir.file("link.gba"));
+    std::vector<std::string> outputs = {dir.file("vantrel.gba")};
+    // MinGW's std::filesystem makes no links.
+    std::error_code linkError;
+    std::filesystem::create_symlink(dir.file("b.ngp"), dir.file("link.gba"), linkError);
+    if (!linkError) {
+        outputs.push_back(dir.file("link.gba"));
+    }
     const std::string before = ReadFile(dir.file("b.ngp"));
-    for (const std::string& output : {dir.file("vantrel.gba"), dir.file("link.gba")}) {
+    for (const std::string& output : outputs) {
         host.ClearRecords();
         Save(output);
         ASSERT_EQ(host.messageBoxes().size(), 1u) << output;

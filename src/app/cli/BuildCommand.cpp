@@ -8,6 +8,7 @@
 #include "app/cli/ExitCodes.h"
 #include "image/BuildProcedure.h"
 #include "platform/Path.h"
+#include "platform/Utf8.h"
 #include "romlist/RememberedSettings.h"
 #include "romlist/RomEntry.h"
 #include "romlist/Title.h"
@@ -40,7 +41,7 @@ class ListBuilder {
 
     void AddArgument(const std::string& argument) {
         std::error_code ec;
-        if (std::filesystem::is_directory(argument, ec)) {
+        if (std::filesystem::is_directory(PathFromUtf8(argument), ec)) {
             err_ << "Left out ROM " << argument << ": it is a folder.\n";
             return;
         }
@@ -116,8 +117,8 @@ int RunBuildCommand(const BuildOptions& options, std::ostream& out, std::ostream
     if (options.emulator) {
         inputs.emulatorPath = *options.emulator;
     } else {
-        const std::filesystem::path output(FullPathName(options.output));
-        inputs.emulatorPath = JoinPath(output.parent_path().string(), kEmulatorFileName);
+        const std::filesystem::path output = PathFromUtf8(FullPathName(options.output));
+        inputs.emulatorPath = JoinPath(Utf8FromPath(output.parent_path()), kEmulatorFileName);
     }
 
     for (const std::string& rom : options.roms) {
