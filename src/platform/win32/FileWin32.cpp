@@ -80,6 +80,13 @@ std::wstring FileBehindLinks(const std::wstring& path) {
     return final;
 }
 
+// Replacing a read-only file would write where writing is refused. Windows' own
+// MoveFileExW refuses too, but Wine's does not, so the check is ours.
+bool IsReadOnly(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+}
+
 }  // namespace
 
 FilePtr OpenForReading(const std::string& path) {
@@ -122,6 +129,10 @@ bool WriteAll(std::FILE* file, const void* data, std::size_t size) {
 
 std::optional<AtomicFile> AtomicFile::Create(const std::string& target) {
     const std::wstring wideTarget = FileBehindLinks(WideFromUtf8(target));
+    if (IsReadOnly(wideTarget)) {
+        errno = EACCES;
+        return std::nullopt;
+    }
     for (int attempt = 0; attempt < 16; ++attempt) {
         const std::wstring temp = TemporaryName(wideTarget);
         // CREATE_NEW: never reuse a name that exists, a stray file or a link included.
@@ -190,18 +201,22 @@ bool AtomicFile::Commit() {
     if (ok) {
         const std::wstring temp = WideFromUtf8(temp_);
         const std::wstring target = WideFromUtf8(target_);
-        // Keep what marks the file being replaced; a read-only one is refused below by
-        // MoveFileExW, as writing into it would be.
+        // Keep what marks the file being replaced.
         const DWORD attributes = GetFileAttributesW(target.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES) {
             SetFileAttributesW(temp.c_str(), attributes & (FILE_ATTRIBUTE_HIDDEN |
                                                            FILE_ATTRIBUTE_SYSTEM |
                                                            FILE_ATTRIBUTE_ARCHIVE));
         }
-        ok = MoveFileExW(temp.c_str(), target.c_str(),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-        if (!ok) {
-            SetErrnoFromLastError();
+        if (IsReadOnly(target)) {
+            ok = false;
+            errno = EACCES;
+        } else {
+            ok = MoveFileExW(temp.c_str(), target.c_str(),
+                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+            if (!ok) {
+                SetErrnoFromLastError();
+            }
         }
     } else if (writeErrno != 0) {
         errno = writeErrno;
