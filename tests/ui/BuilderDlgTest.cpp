@@ -113,7 +113,6 @@ TEST_F(BuilderDlgTest, EnterChangesNothingUnlessAPushButtonHasTheFocus) {
 TEST_F(BuilderDlgTest, EscapeEndsWithoutSaving) {
     WriteIni("[config]\nsavelist=1\n");
     Start();
-    Box(kIdRememberList);
     dlg->UserClick(kIdRememberList);
     dlg->UserPressEscape();
     EXPECT_TRUE(dlg->ended());
