@@ -35,7 +35,8 @@ bool IsOneOfTheInputs(const BuildInputs& inputs) {
     }
     const auto same = [&](const std::string& input) {
         std::error_code equivalentEc;
-        return !input.empty() && std::filesystem::equivalent(output, PathFromUtf8(input), equivalentEc) &&
+        return !input.empty() &&
+               std::filesystem::equivalent(output, PathFromUtf8(input), equivalentEc) &&
                !equivalentEc;
     };
     if (same(inputs.emulatorPath) || same(inputs.splashPath) || same(inputs.bios1Path) ||

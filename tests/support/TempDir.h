@@ -33,7 +33,9 @@ class TempDir {
     const std::filesystem::path& path() const { return path_; }
     // Names and paths are UTF-8, as the program's own.
     std::string str() const { return Utf8FromPath(path_); }
-    std::string file(std::string_view name) const { return Utf8FromPath(path_ / PathFromUtf8(name)); }
+    std::string file(std::string_view name) const {
+        return Utf8FromPath(path_ / PathFromUtf8(name));
+    }
 
     // Writes bytes to a file in this folder and returns its full path.
     std::string write(std::string_view name, std::string_view bytes) const {

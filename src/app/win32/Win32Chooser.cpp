@@ -18,8 +18,8 @@ NativeChooser MakeNativeChooser(const ChooserRequest& request) {
     NativeChooser native;
     native.save = request.save;
     for (const ChooserFilter& filter : request.filters) {
-        native.filter += WideFromUtf8(filter.description.empty() ? filter.pattern
-                                                                 : filter.description);
+        native.filter +=
+            WideFromUtf8(filter.description.empty() ? filter.pattern : filter.description);
         native.filter.push_back(L'\0');
         native.filter += WideFromUtf8(filter.pattern);
         native.filter.push_back(L'\0');

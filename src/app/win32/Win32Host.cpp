@@ -147,8 +147,8 @@ HICON Win32Host::Icon(IconId id, int size) {
         return found->second;
     }
     auto* icon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr),
-                                               MAKEINTRESOURCEW(static_cast<int>(id)),
-                                               IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
+                                               MAKEINTRESOURCEW(static_cast<int>(id)), IMAGE_ICON,
+                                               size, size, LR_DEFAULTCOLOR));
     if (icon) {
         icons_[key] = icon;
     }
@@ -254,8 +254,8 @@ void Win32Host::ApplyImage(const Control& control, HWND window) {
     if (control.kind() != ControlKind::kPushButton) {
         return;
     }
-    HICON icon =
-        Icon(static_cast<const Button&>(control).GetImage(), ScaleReferencePixels(kButtonIconPixels));
+    HICON icon = Icon(static_cast<const Button&>(control).GetImage(),
+                      ScaleReferencePixels(kButtonIconPixels));
     SendMessageW(window, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
 }
 

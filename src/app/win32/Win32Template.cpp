@@ -93,8 +93,8 @@ Win32ControlStyle ControlStyleOf(const ControlTemplate& control) {
 std::vector<std::uint16_t> BuildWin32Template(const DialogTemplate& tmpl) {
     std::vector<std::uint16_t> out;
     // Centred, as a dialog whose template gives no position is; shown in the task bar.
-    PutDword(out, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | DS_MODALFRAME |
-                      DS_SETFONT | DS_CENTER);
+    PutDword(out, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | DS_MODALFRAME | DS_SETFONT |
+                      DS_CENTER);
     PutDword(out, WS_EX_APPWINDOW);
     PutWord(out, static_cast<std::uint32_t>(tmpl.controls.size()));
     PutWord(out, 0);
@@ -118,8 +118,8 @@ std::vector<std::uint16_t> BuildWin32Template(const DialogTemplate& tmpl) {
         PutWord(out, static_cast<std::uint32_t>(control.height));
         PutWord(out, control.id == kIdStatic ? kNoId : static_cast<std::uint32_t>(control.id));
         PutString(out, native.className);
-        const bool iconOnly = control.kind == ControlKind::kPushButton &&
-                              (control.style & kStyleIcon) != 0;
+        const bool iconOnly =
+            control.kind == ControlKind::kPushButton && (control.style & kStyleIcon) != 0;
         PutString(out, iconOnly ? std::wstring() : WideFromUtf8(control.text));
         PutWord(out, 0);  // no creation data
     }

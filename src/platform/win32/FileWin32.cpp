@@ -65,8 +65,8 @@ std::wstring FileBehindLinks(const std::wstring& path) {
         return path;
     }
     std::wstring final(MAX_PATH, L'\0');
-    DWORD length = GetFinalPathNameByHandleW(handle, final.data(),
-                                             static_cast<DWORD>(final.size()), FILE_NAME_NORMALIZED);
+    DWORD length = GetFinalPathNameByHandleW(handle, final.data(), static_cast<DWORD>(final.size()),
+                                             FILE_NAME_NORMALIZED);
     if (length >= final.size()) {
         final.resize(length);
         length = GetFinalPathNameByHandleW(handle, final.data(), static_cast<DWORD>(final.size()),
@@ -204,9 +204,9 @@ bool AtomicFile::Commit() {
         // Keep what marks the file being replaced.
         const DWORD attributes = GetFileAttributesW(target.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES) {
-            SetFileAttributesW(temp.c_str(), attributes & (FILE_ATTRIBUTE_HIDDEN |
-                                                           FILE_ATTRIBUTE_SYSTEM |
-                                                           FILE_ATTRIBUTE_ARCHIVE));
+            SetFileAttributesW(temp.c_str(),
+                               attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                             FILE_ATTRIBUTE_ARCHIVE));
         }
         if (IsReadOnly(target)) {
             ok = false;

@@ -11,8 +11,8 @@
 #include "TempDir.h"
 #include "image/BuildProcedure.h"
 #include "image/ImageWriter.h"
-#include "romlist/RememberedSettings.h"
 #include "platform/Utf8.h"
+#include "romlist/RememberedSettings.h"
 #include "romlist/RomEntry.h"
 
 namespace vantrel {
@@ -197,8 +197,9 @@ TEST_F(CliTest, BuildFailuresExitWithOne) {
     fs::create_symlink(dir.file("Alpha.gg"), dir.file("link.gg"), linkError);
     const bool haveLink = !linkError;
     if (haveLink) {
-        cases.push_back({"CLI build -o link.gg --sms-bios Alpha.gg",
-                         "Can't write to link.gg.\nIt is one of the files the image is built from.\n"});
+        cases.push_back(
+            {"CLI build -o link.gg --sms-bios Alpha.gg",
+             "Can't write to link.gg.\nIt is one of the files the image is built from.\n"});
     }
 #ifndef _WIN32
     cases.push_back(

@@ -91,9 +91,8 @@ class Win32HostTest : public ::testing::Test {
         const std::string alpha = WriteRom(dir, kAlpha);
         const std::string uber = WriteRom(dir, kUber);
         dir.write(kEmulatorImageName, std::string(1024, 'e'));
-        dir.write("NGP.ini",
-                  "[config]\r\nsavelist=1\r\n[romlist]\r\ncount=2\r\n0=" + alpha + "\r\n1=" + uber +
-                      "\r\n");
+        dir.write("NGP.ini", "[config]\r\nsavelist=1\r\n[romlist]\r\ncount=2\r\n0=" + alpha +
+                                 "\r\n1=" + uber + "\r\n");
         host.SetMessageBoxHook([this](const MessageBoxRequest& request, unsigned int type) {
             messages.push_back({request, type});
         });
@@ -286,8 +285,8 @@ TEST_F(Win32HostTest, FilesComeFromTheChooserAndFromDrops) {
     static constexpr wchar_t kFilter[] = L"*.NGP;*.WS\0*.NGP;*.WS\0*.*\0*.*\0";
     EXPECT_EQ(choosers[0].filter, std::wstring(kFilter, std::size(kFilter)));
     EXPECT_EQ(choosers[0].title, L"Add files...");
-    const unsigned long wanted = OFN_ALLOWMULTISELECT | OFN_EXPLORER | OFN_HIDEREADONLY |
-                                 OFN_FILEMUSTEXIST;
+    const unsigned long wanted =
+        OFN_ALLOWMULTISELECT | OFN_EXPLORER | OFN_HIDEREADONLY | OFN_FILEMUSTEXIST;
     EXPECT_EQ(choosers[0].flags & wanted, wanted);
     const HWND list = Item(kIdRomList);
     ASSERT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 4);
@@ -324,7 +323,8 @@ TEST(ChosenPaths, TakesTheBufferApart) {
     };
     const Case cases[] = {
         {std::wstring(L"C:\\roms\\a.ngp\0", 14), {"C:\\roms\\a.ngp"}},
-        {std::wstring(L"C:\\roms\0a.ngp\0\u00fc.ws\0\0", 23), {"C:\\roms\\a.ngp", "C:\\roms\\\u00fc.ws"}},
+        {std::wstring(L"C:\\roms\0a.ngp\0\u00fc.ws\0\0", 23),
+         {"C:\\roms\\a.ngp", "C:\\roms\\\u00fc.ws"}},
         {std::wstring(L"C:\\\0a.ngp\0b.ngp\0\0", 17), {"C:\\a.ngp", "C:\\b.ngp"}},
         {std::wstring(L"\0", 1), {}},
     };

@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <vector>
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
-#include <QFile>
 #include <QString>
 
 namespace {
