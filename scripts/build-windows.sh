@@ -62,8 +62,40 @@ mv -f "$out"/packages/*.zip "$out"/
 rm -rf "$out/packages"
 ls -l "$out"/*.exe "$out"/i686/*.exe "$out"/*.zip
 
+# The same inputs, names outside ASCII among them, must give the same image on both
+# systems.
+compare_with_linux() {
+    local linux_cli=${BUILD_DIR:-build}/src/app/cli/vantrel-cli
+    if [ ! -x "$linux_cli" ]; then
+        echo "No Linux vantrel-cli in ${BUILD_DIR:-build}/; not compared"
+        return
+    fi
+    local work
+    work=$(mktemp -d)
+    linux_cli=$(realpath "$linux_cli")
+    head -c 1000 /dev/urandom >"$work/vantrel.gba"
+    head -c 76800 /dev/urandom >"$work/splash.raw"
+    head -c 2048 /dev/urandom >"$work/bios.sms"
+    head -c 5001 /dev/urandom >"$work/Über Spiel.ngp"
+    head -c 3000 /dev/urandom >"$work/日本のゲーム (J).ngp"
+    local roms=("Über Spiel.ngp" "日本のゲーム (J).ngp")
+    (cd "$work" && "$linux_cli" build -o linux.gba --splash splash.raw --sms-bios bios.sms \
+        --bios-games --sort "${roms[@]}" >/dev/null)
+    (cd "$work" && LC_ALL=C.UTF-8 "$OLDPWD/scripts/wine-run.sh" "$OLDPWD/$out/vantrel-cli.exe" \
+        build -o "Bild ä.gba" --splash splash.raw --sms-bios bios.sms --bios-games --sort \
+        "${roms[@]}" >/dev/null)
+    if cmp "$work/linux.gba" "$work/Bild ä.gba"; then
+        echo "vantrel-cli.exe under Wine wrote the same $(stat -c %s "$work/linux.gba") bytes as vantrel-cli"
+        rm -rf "$work"
+    else
+        echo "vantrel-cli.exe under Wine and vantrel-cli wrote different images (in $work)"
+        return 1
+    fi
+}
+
 if [ "$run_tests" -eq 1 ]; then
     echo "Running the 64-bit tests under Wine"
     xvfb-run -a -s "-screen 0 1024x768x24" \
         ctest --test-dir "$out/build-x86_64" --output-on-failure --parallel "$jobs"
+    compare_with_linux
 fi

@@ -26,6 +26,7 @@
 #include "TempDir.h"
 #include "app/win32/Win32Chooser.h"
 #include "app/win32/Win32Host.h"
+#include "image/BuildProcedure.h"
 #include "platform/Path.h"
 #include "platform/Utf8.h"
 #include "platform/win32/Wide.h"
@@ -90,7 +91,7 @@ class Win32HostTest : public ::testing::Test {
         std::filesystem::current_path(dir.path());
         const std::string alpha = WriteRom(dir, kAlpha);
         const std::string uber = WriteRom(dir, kUber);
-        dir.write(kEmulatorImageName, std::string(1024, 'e'));
+        dir.write(kEmulatorFileName, std::string(1024, 'e'));
         dir.write("NGP.ini", "[config]\r\nsavelist=1\r\n[romlist]\r\ncount=2\r\n0=" + alpha +
                                  "\r\n1=" + uber + "\r\n");
         host.SetMessageBoxHook([this](const MessageBoxRequest& request, unsigned int type) {
@@ -267,7 +268,7 @@ TEST_F(Win32HostTest, EscapeEndsWithoutSavingAndTheCloseBoxSaves) {
 }
 
 TEST_F(Win32HostTest, ErrorsShowTheErrorIcon) {
-    std::filesystem::remove(PathFromUtf8(dir.file(kEmulatorImageName)));
+    std::filesystem::remove(PathFromUtf8(dir.file(kEmulatorFileName)));
     answers.push_back(ChooserAnswer{{dir.file("NGP.GBA")}, 1});
     Click(kIdSave);
     ASSERT_EQ(messages.size(), 1u);
