@@ -83,6 +83,24 @@ TEST(FileWin32Test, OnlyRegularFilesOpenForReading) {
     EXPECT_FALSE(OpenForReading("NUL")) << "a device";
 }
 
+TEST(FileWin32Test, PathsThatAreNotUtf8AreReadInTheAnsiCodePage) {
+    // Settings files of the older ANSI builders hold their paths that way.
+    UINT codePage = 0;
+    GetLocaleInfoW(LOCALE_SYSTEM_DEFAULT, LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER,
+                   reinterpret_cast<LPWSTR>(&codePage), sizeof(codePage) / sizeof(wchar_t));
+    if (codePage != 1252) {
+        GTEST_SKIP() << "the system's ANSI code page is " << codePage << ", not 1252";
+    }
+    const test::TempDir dir;
+    dir.write("\u00dcber.ngp", "rom");
+    EXPECT_EQ(WideFromUtf8("\xDC"
+                           "ber.ngp"),
+              L"\u00dcber.ngp");
+    EXPECT_TRUE(OpenForReading(dir.str() + "\\\xDC"
+                                           "ber.ngp"));
+    EXPECT_EQ(WideFromUtf8("\u00dcber.ngp"), L"\u00dcber.ngp") << "UTF-8 comes first";
+}
+
 TEST(FileWin32Test, TheTemporaryFileIsCreatedExclusively) {
     const test::TempDir dir;
     const std::string target = dir.file("out.gba");

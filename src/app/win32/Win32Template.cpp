@@ -40,6 +40,14 @@ void AlignToDword(std::vector<std::uint16_t>& out) {
     }
 }
 
+// "MS Sans Serif" is a bitmap font with Western letters only, which no other font can
+// stand in for, so file names in other scripts would show as boxes. "MS Shell Dlg" is
+// the system's name for its TrueType twin (Microsoft Sans Serif, same metrics), which
+// borrows missing letters from the system's other fonts.
+std::wstring NativeFontName(const std::string& name) {
+    return name == "MS Sans Serif" ? std::wstring(L"MS Shell Dlg") : WideFromUtf8(name);
+}
+
 }  // namespace
 
 Win32ControlStyle ControlStyleOf(const ControlTemplate& control) {
@@ -105,7 +113,7 @@ std::vector<std::uint16_t> BuildWin32Template(const DialogTemplate& tmpl) {
     PutWord(out, 0);  // the dialog class
     PutString(out, WideFromUtf8(tmpl.caption));
     PutWord(out, static_cast<std::uint32_t>(tmpl.fontPointSize));
-    PutString(out, WideFromUtf8(tmpl.fontName));
+    PutString(out, NativeFontName(tmpl.fontName));
 
     for (const ControlTemplate& control : tmpl.controls) {
         AlignToDword(out);
