@@ -17,9 +17,9 @@ namespace {
 // The code page that "ANSI" meant before a program asked for UTF-8 in its manifest.
 UINT LegacyAnsiCodePage() {
     UINT codePage = 0;
-    if (GetLocaleInfoEx(
-            LOCALE_NAME_SYSTEM_DEFAULT, LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER,
-            reinterpret_cast<LPWSTR>(&codePage), sizeof(codePage) / sizeof(wchar_t)) == 0 ||
+    if (GetLocaleInfoW(LOCALE_SYSTEM_DEFAULT, LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER,
+                       reinterpret_cast<LPWSTR>(&codePage),
+                       sizeof(codePage) / sizeof(wchar_t)) == 0 ||
         codePage == 0) {
         return 1252;
     }
