@@ -38,8 +38,10 @@ int main(int argc, char** argv) {
     buildCommand->footer(
         "Writes the emulator image, the splash screen, the BIOS entries, one entry per ROM\n"
         "in list order and, with --bios-games and a BIOS, the empty entry. Titles and\n"
-        "options are the defaults the dialog gives a newly added file. ROMs that do not\n"
-        "open are left out with a warning. Options given here win over the settings file.\n"
+        "options are the defaults the dialog gives a newly added file, or with --ini what\n"
+        "its games section remembers. ROMs that do not open are left out with a warning.\n"
+        "Options given here win over the settings file; relative paths in it are taken\n"
+        "from its folder.\n"
         "Exit status: 0 written (warnings included), 1 not written, 2 usage error.");
     const auto file = [](CLI::Option* option) { return option->type_name("FILE"); };
     file(buildCommand->add_option("-o,--output", build.output, "The image to write"))
@@ -57,11 +59,12 @@ int main(int argc, char** argv) {
                                "Add the empty entry after the games, when a BIOS is set");
     buildCommand->add_flag("--sort", build.sort, "Sort the list by title, as the dialog does");
     const auto* iniOption =
-        file(buildCommand->add_option("--ini", ini,
-                                      "Read a settings file as the dialog does at start-up: "
-                                      "splash, BIOS files, \"BIOS games\" and, when remembered, "
-                                      "the list (placed before the ROMs given here). Never "
-                                      "written."))
+        file(buildCommand->add_option(
+                 "--ini", ini,
+                 "Read a settings file as the dialog does at start-up: "
+                 "splash, BIOS files, \"BIOS games\" and, when remembered, "
+                 "the list and its games (placed before the ROMs given here). Never "
+                 "written."))
             ->check(CLI::Validator(CLI::ExistingFile).description(""));
     file(buildCommand->add_option("roms", build.roms, "ROM files, in list order"));
 

@@ -10,6 +10,7 @@
 
 #include "TempDir.h"
 #include "image/BuildProcedure.h"
+#include "image/EntryHeader.h"
 #include "image/ImageWriter.h"
 #include "romlist/RememberedSettings.h"
 #include "romlist/RomEntry.h"
@@ -302,6 +303,31 @@ TEST_F(InspectTest, DamageIsReportedWithItsOffset) {
             << run.err;
         EXPECT_NE(run.err.find(c.problem), std::string::npos) << run.err;
     }
+}
+
+TEST_F(CliTest, BuildWithIniGivesRememberedGamesTheirTitlesAndFindsRelativePaths) {
+    RememberedSettings none;
+    const auto alpha = CreateRomEntry(folder, "Alpha.gg", none);
+    ASSERT_TRUE(alpha);
+    char key[16];
+    std::snprintf(key, sizeof key, "%08X", static_cast<unsigned>(alpha->crc));
+    dir.write("NGP.ini", std::string("[config]\nsplashfile=splash.raw\n[romlist]\ncount=2\n") +
+                             "0=./Alpha.gg\n1=./Beta_Game_(J).ngp\n[games]\n" + key +
+                             "=33,300,\" \"My\" Alpha \"\n");
+    fs::create_directory(dir.path() / "elsewhere");
+    const Outcome run = Shell(dir.file("elsewhere"),
+                              "CLI build --ini ../NGP.ini -o out.gba --emulator ../vantrel.gba");
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::string image = ReadFile(dir.file("elsewhere/out.gba"));
+    const std::size_t first = 1004 + kSplashSize;
+    ASSERT_GE(image.size(), first + EntryHeader::kSize);
+    const auto header = EntryHeader::Decode(std::span<const std::uint8_t, EntryHeader::kSize>(
+        reinterpret_cast<const std::uint8_t*>(image.data() + first), EntryHeader::kSize));
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->title, " \"My\" Alpha ");
+    EXPECT_EQ(header->flags, 33);
+    EXPECT_EQ(header->followValue, 300);
+    EXPECT_NE(run.out.find("2 entries"), std::string::npos) << run.out;
 }
 
 }  // namespace
