@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "image/ImageWriter.h"
+#include "image/SplashPicture.h"
 #include "platform/File.h"
 #include "platform/Path.h"
 #include "romlist/RomEntry.h"
@@ -140,7 +141,14 @@ class Builder {
             result_.splashForgotten = true;
             return true;
         }
-        if (PaddedSize(splash.get()) != kSplashSize) {
+        const bool rawSize = PaddedSize(splash.get()) == kSplashSize;
+        if (IsSplashPicture(splash.get())) {
+            if (auto converted = ConvertSplashPicture(splash.get())) {
+                return WriteAll(out_.get(), converted->data(), converted->size()) || Failed();
+            }
+            // A raw screen whose first bytes happen to look like a picture is still one.
+        }
+        if (!rawSize) {
             result_.messages.push_back(Warning("Skipping splash screen.\n(wrong format)"));
             return true;
         }

@@ -6,6 +6,7 @@
 #include "app/cli/BuildCommand.h"
 #include "app/cli/ExitCodes.h"
 #include "app/cli/InspectCommand.h"
+#include "app/cli/SplashCommand.h"
 #include "platform/Path.h"
 
 namespace {
@@ -49,7 +50,8 @@ int main(int argc, char** argv) {
     const auto* emulatorOption = file(buildCommand->add_option(
         "--emulator", emulator, "The emulator image (default: vantrel.gba beside the output)"));
     const auto* splashOption = file(buildCommand->add_option(
-        "--splash", splash, "Splash screen, a 76800-byte picture (\"\" for none)"));
+        "--splash", splash,
+        "Splash screen: a 76800-byte raw picture, or a PNG, BMP or JPEG (\"\" for none)"));
     const auto* smsBiosOption =
         file(buildCommand->add_option("--sms-bios", smsBios, "SMS BIOS (\"\" for none)"));
     const auto* ggBiosOption =
@@ -77,6 +79,19 @@ int main(int argc, char** argv) {
     const auto* inspectEmulatorOption = file(inspectCommand->add_option(
         "--emulator", inspectEmulator, "The emulator image it was built with"));
 
+    vantrel::cli::SplashOptions splashPicture;
+    CLI::App* splashCommand = app.add_subcommand(
+        "splash", "Make a raw splash screen from a PNG, BMP or JPEG picture, as a build does");
+    splashCommand->footer(
+        "The picture is scaled to fit 240x160 with its aspect kept, centred on black, and\n"
+        "its colours are rounded to 15 bits with ordered dithering. A 240x160 picture whose\n"
+        "colours all have 15-bit values is taken unchanged. --splash and the settings file\n"
+        "take pictures too; this writes the 76800-byte raw file they make of one.\n"
+        "Exit status: 0 written, 1 not written, 2 usage error.");
+    file(splashCommand->add_option("picture", splashPicture.picture, "The picture"))->required();
+    file(splashCommand->add_option("-o,--output", splashPicture.output, "The raw file to write"))
+        ->required();
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -92,6 +107,9 @@ int main(int argc, char** argv) {
         build.biosGames = IfGiven(biosGamesOption, biosGames);
         build.ini = IfGiven(iniOption, ini);
         return vantrel::cli::RunBuildCommand(build, std::cout, std::cerr);
+    }
+    if (splashCommand->parsed()) {
+        return vantrel::cli::RunSplashCommand(splashPicture, std::cout, std::cerr);
     }
     inspect.emulator = IfGiven(inspectEmulatorOption, inspectEmulator);
     return vantrel::cli::RunInspectCommand(inspect, std::cout, std::cerr);

@@ -12,6 +12,7 @@
 #include "image/BuildProcedure.h"
 #include "image/EntryHeader.h"
 #include "image/ImageWriter.h"
+#include "image/SplashPicture.h"
 #include "romlist/RememberedSettings.h"
 #include "romlist/RomEntry.h"
 
@@ -328,6 +329,30 @@ TEST_F(CliTest, BuildWithIniGivesRememberedGamesTheirTitlesAndFindsRelativePaths
     EXPECT_EQ(header->flags, 33);
     EXPECT_EQ(header->followValue, 300);
     EXPECT_NE(run.out.find("2 entries"), std::string::npos) << run.out;
+}
+
+TEST_F(CliTest, SplashPicturesAreConvertedOnTheirOwnAndInABuild) {
+    const std::string raw = ReadFile(dir.file("splash.raw"));
+    const auto png =
+        EncodeSplashPng(std::span(reinterpret_cast<const std::uint8_t*>(raw.data()), raw.size()));
+    dir.write("splash.png", std::string(png.begin(), png.end()));
+
+    Outcome run = Shell(dir.str(), "CLI splash splash.png -o out.raw");
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_TRUE(SameBytes(ReadFile(dir.file("out.raw")), raw));
+    run = Shell(dir.str(), "CLI build -o out.gba --splash splash.png Alpha.gg");
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_TRUE(SameBytes(ReadFile(dir.file("out.gba")), Reference({"Alpha.gg"}, "splash.raw")));
+
+    for (const char* command : {"CLI splash bios.sms -o no.raw", "CLI splash none.png -o no.raw",
+                                "CLI splash splash.png -o splash.png"}) {
+        run = Shell(dir.str(), command);
+        EXPECT_EQ(run.code, 1) << command;
+        EXPECT_FALSE(run.err.empty()) << command;
+    }
+    EXPECT_FALSE(fs::exists(dir.file("no.raw")));
+    EXPECT_EQ(ReadFile(dir.file("splash.png")).size(), png.size());
+    EXPECT_EQ(Shell(dir.str(), "CLI splash splash.png").code, 2);
 }
 
 }  // namespace
