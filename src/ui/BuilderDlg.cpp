@@ -18,7 +18,6 @@ namespace {
 
 constexpr char kAllFilesPattern[] = "*.*";
 constexpr char kOutputPattern[] = "*.GBA";
-constexpr char kOutputDefaultName[] = "NGP.GBA";
 constexpr char kOutputDefaultExtension[] = "GBA";
 constexpr char kRomPattern[] = "*.NGP;*.WS";
 constexpr char kSplashPattern[] = "*.raw;*.bin";
@@ -146,7 +145,7 @@ bool CBuilderDlg::OnCommand(int id, Notice notice) {
 void CBuilderDlg::OnClose() {
     if (settings_ && !settings_->SaveConfig(IsChecked(kIdRememberList), IsChecked(kIdBiosGames),
                                             splashPath_, bios1Path_, bios2Path_)) {
-        ShowMessage("Can't write to " + settingsPath_ + ".", {}, MessageBoxIcon::kWarning);
+        ShowMessage(CantWriteTo(settingsPath_), {}, MessageBoxIcon::kWarning);
     }
     EndDialog(kIdCancel);
 }
@@ -323,8 +322,7 @@ void CBuilderDlg::OnSort() {
     for (int row = 0; row < list.GetCount(); ++row) {
         entries.push_back(EntryAt(row));
     }
-    std::sort(entries.begin(), entries.end(),
-              [](const auto& a, const auto& b) { return TitleLess(a->title, b->title); });
+    SortByTitle(entries, [](const auto& entry) -> const std::string& { return entry->title; });
     list.ResetContent();
     for (auto& entry : entries) {
         std::string title = entry->title;
@@ -345,7 +343,7 @@ bool CBuilderDlg::ChooseOutputFile(std::string& path) {
     chooser_.initialFolder = startDir_;
     chooser_.defaultExtension = kOutputDefaultExtension;
     chooser_.options = kChooserExplorer | kChooserHideReadOnly;
-    chooser_.file = kOutputDefaultName;
+    chooser_.file = kDefaultImageName;
     chooser_.maxFile = kPathBufferSize;
     const bool chosen = ChooseFileToSave(chooser_);
     chooser_.defaultExtension.clear();
@@ -370,7 +368,7 @@ void CBuilderDlg::BuildCompilation() {
     BuildInputs inputs;
     inputs.outputPath = output;
     // After the choice the current directory is the output's folder.
-    inputs.emulatorPath = kEmulatorImageName;
+    inputs.emulatorPath = kEmulatorFileName;
     // Paths from the settings file may be relative to it, that is to the start directory.
     inputs.splashPath = ResolveAgainst(startDir_, splashPath_);
     inputs.bios1Path = ResolveBios(bios1Path_, startDir_);
@@ -422,7 +420,7 @@ void CBuilderDlg::BuildCompilation() {
         }
         settings_->SaveGames(games);
         if (!settings_->CommitBatch()) {
-            ShowMessage("Can't write to " + settingsPath_ + ".", {}, MessageBoxIcon::kWarning);
+            ShowMessage(CantWriteTo(settingsPath_), {}, MessageBoxIcon::kWarning);
         }
     }
     ShowMessage(kDoneMessage, kProgramCaption, MessageBoxIcon::kNone);

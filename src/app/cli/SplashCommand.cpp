@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "app/cli/ExitCodes.h"
+#include "image/BuildProcedure.h"
 #include "image/ImageWriter.h"
 #include "image/SplashPicture.h"
 #include "platform/File.h"
@@ -34,7 +35,7 @@ bool WriteWholeFile(const std::string& path, const void* data, std::size_t size,
         if (file) {
             file->Discard();
         }
-        err << "Can't write to " << path << "." << Reason(error) << '\n';
+        err << CantWriteTo(path) << Reason(error) << '\n';
     }
     return written;
 }
@@ -42,7 +43,7 @@ bool WriteWholeFile(const std::string& path, const void* data, std::size_t size,
 int RunSplashCommand(const SplashOptions& options, std::ostream& out, std::ostream& err) {
     std::error_code ec;
     if (std::filesystem::equivalent(options.picture, options.output, ec) && !ec) {
-        err << "Can't write to " << options.output << ".\nIt is the picture itself.\n";
+        err << CantWriteTo(options.output) << "\nIt is the picture itself.\n";
         return kExitFailed;
     }
     const FilePtr picture = OpenForReading(options.picture);
