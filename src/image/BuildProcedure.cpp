@@ -7,6 +7,7 @@
 #include <system_error>
 #include <utility>
 
+#include "image/CartridgeLimit.h"
 #include "image/ImageWriter.h"
 #include "image/SplashPicture.h"
 #include "platform/File.h"
@@ -238,6 +239,13 @@ BuildResult RunBuild(const BuildInputs& inputs) {
     Builder builder(inputs, result, *out);
     bool written = builder.Run(std::move(emulator));
     int error = builder.savedErrno();
+    if (written && result.bytesWritten > kCartridgeLimit && inputs.approveOversize &&
+        !inputs.approveOversize(result.bytesWritten)) {
+        out->Discard();
+        BuildResult declined;
+        declined.declined = true;
+        return declined;
+    }
     if (written) {
         errno = 0;
         written = out->Commit();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "image/BuildProcedure.h"
+#include "image/CartridgeLimit.h"
 #include "image/ImageWriter.h"
 #include "platform/Path.h"
 #include "romlist/Title.h"
@@ -379,7 +380,13 @@ void CBuilderDlg::BuildCompilation() {
         entries.push_back(EntryAt(row));
         inputs.entries.push_back(entries.back().get());
     }
+    inputs.approveOversize = [this](std::int64_t size) {
+        return AskYesNo(OversizeQuestion(size), kProgramCaption, MessageBoxIcon::kWarning);
+    };
     const BuildResult result = RunBuild(inputs);
+    if (result.declined) {
+        return;  // as if the chooser had been cancelled
+    }
 
     if (result.splashForgotten) {
         splashPath_.clear();

@@ -7,6 +7,7 @@
 
 #include "app/cli/ExitCodes.h"
 #include "image/BuildProcedure.h"
+#include "image/CartridgeLimit.h"
 #include "platform/Path.h"
 #include "romlist/RememberedSettings.h"
 #include "romlist/RomEntry.h"
@@ -141,6 +142,9 @@ int RunBuildCommand(const BuildOptions& options, std::ostream& out, std::ostream
     }
     if (!result.success) {
         return kExitFailed;
+    }
+    if (result.bytesWritten > kCartridgeLimit) {
+        err << "Warning: " << OversizeText(result.bytesWritten) << '\n';
     }
     out << "Wrote " << options.output << ": " << result.entriesWritten
         << (result.entriesWritten == 1 ? " entry, " : " entries, ") << result.bytesWritten

@@ -1,44 +1,15 @@
 #include "app/cli/SplashCommand.h"
 
-#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
 #include "app/cli/ExitCodes.h"
+#include "app/cli/OutputFile.h"
 #include "image/BuildProcedure.h"
-#include "image/ImageWriter.h"
 #include "image/SplashPicture.h"
 #include "platform/File.h"
 
 namespace vantrel::cli {
-
-namespace {
-
-std::string Reason(int error) {
-    return error == 0 ? std::string()
-                      : "\n(" + std::error_code(error, std::generic_category()).message() + ")";
-}
-
-}  // namespace
-
-bool WriteWholeFile(const std::string& path, const void* data, std::size_t size,
-                    std::ostream& err) {
-    errno = 0;
-    auto file = AtomicFile::Create(path);
-    bool written = file && WriteAll(file->get(), data, size);
-    if (written) {
-        errno = 0;
-        written = file->Commit();
-    }
-    if (!written) {
-        const int error = errno;
-        if (file) {
-            file->Discard();
-        }
-        err << CantWriteTo(path) << Reason(error) << '\n';
-    }
-    return written;
-}
 
 int RunSplashCommand(const SplashOptions& options, std::ostream& out, std::ostream& err) {
     std::error_code ec;

@@ -14,8 +14,4 @@ struct SplashOptions {
 // the exit code.
 int RunSplashCommand(const SplashOptions& options, std::ostream& out, std::ostream& err);
 
-// Writes bytes to `path` with one atomic replace; false (and nothing changed) on failure,
-// with the reason on `err`.
-bool WriteWholeFile(const std::string& path, const void* data, std::size_t size, std::ostream& err);
-
 }  // namespace vantrel::cli

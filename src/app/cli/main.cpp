@@ -80,6 +80,9 @@ int main(int argc, char** argv) {
     file(inspectCommand->add_option("image", inspect.image, "The compilation image"))->required();
     const auto* inspectEmulatorOption = file(inspectCommand->add_option(
         "--emulator", inspectEmulator, "The emulator image it was built with"));
+    std::string splashPng;
+    const auto* splashPngOption = file(inspectCommand->add_option(
+        "--splash-png", splashPng, "Save the image's splash screen as a PNG picture"));
 
     vantrel::cli::SplashOptions splashPicture;
     CLI::App* splashCommand = app.add_subcommand(
@@ -114,5 +117,6 @@ int main(int argc, char** argv) {
         return vantrel::cli::RunSplashCommand(splashPicture, std::cout, std::cerr);
     }
     inspect.emulator = IfGiven(inspectEmulatorOption, inspectEmulator);
+    inspect.splashPng = IfGiven(splashPngOption, splashPng);
     return vantrel::cli::RunInspectCommand(inspect, std::cout, std::cerr);
 }

@@ -7,6 +7,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "TempDir.h"
 #include "image/BuildProcedure.h"
@@ -353,6 +354,60 @@ TEST_F(CliTest, SplashPicturesAreConvertedOnTheirOwnAndInABuild) {
     EXPECT_FALSE(fs::exists(dir.file("no.raw")));
     EXPECT_EQ(ReadFile(dir.file("splash.png")).size(), png.size());
     EXPECT_EQ(Shell(dir.str(), "CLI splash splash.png").code, 2);
+}
+
+TEST_F(CliTest, AnImageBeyondTheCartridgeLimitIsWrittenWithAWarning) {
+    dir.write("big.gba", "");
+    fs::resize_file(dir.file("big.gba"), 32 * 1024 * 1024);
+    const Outcome run = Shell(dir.str(), "CLI build -o out.gba --emulator big.gba Alpha.gg");
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(run.err.rfind("Warning: The image is 33557500 bytes, more than the 33554432 bytes "
+                            "(32 MiB)",
+                            0),
+              0u)
+        << run.err;
+    EXPECT_EQ(fs::file_size(dir.file("out.gba")), 33557500u);
+}
+
+TEST_F(InspectTest, SavesTheSplashAsAPictureThatBuildsBackTheSameBytes) {
+    Outcome run = Shell(dir.str(), "CLI inspect out.gba --splash-png shown.png");
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.out.find("splash screen saved as shown.png"), std::string::npos);
+    run = Shell(dir.str(), "CLI splash shown.png -o back.raw");
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_TRUE(SameBytes(ReadFile(dir.file("back.raw")), ReadFile(dir.file("splash.raw"))));
+
+    ASSERT_EQ(Shell(dir.str(), "CLI build -o plain.gba Alpha.gg").code, 0);
+    run = Shell(dir.str(), "CLI inspect plain.gba --emulator vantrel.gba --splash-png no.png");
+    EXPECT_EQ(run.code, 1);
+    EXPECT_NE(run.err.find("no splash screen"), std::string::npos) << run.err;
+    EXPECT_EQ(Shell(dir.str(), "CLI inspect out.gba --splash-png out.gba").code, 1);
+    EXPECT_EQ(ReadFile(dir.file("out.gba")), image);
+    EXPECT_FALSE(fs::exists(dir.file("no.png")));
+}
+
+TEST_F(InspectTest, MarksEntriesBeyondTheCartridgeLimit) {
+    // Alpha.gg ends 12 bytes past the limit; the empty entry starts beyond it.
+    const std::int64_t length = 32 * 1024 * 1024 - static_cast<std::int64_t>(kFourth - 1004) + 12;
+    dir.write("big.gba", "");
+    fs::resize_file(dir.file("big.gba"), static_cast<std::uintmax_t>(length));
+    ASSERT_EQ(Shell(dir.str(),
+                    "CLI build -o big-out.gba --emulator big.gba --splash splash.raw "
+                    "--sms-bios bios.sms --bios-games Beta_Game_\\(J\\).ngp Alpha.gg")
+                  .code,
+              0);
+    const Outcome run = Shell(dir.str(), "CLI inspect big-out.gba --emulator big.gba");
+    ASSERT_EQ(run.code, 0) << run.err;
+    std::vector<std::string> marks;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("32 MiB]") != std::string::npos) {
+            marks.push_back(line.substr(line.rfind('[')));
+        }
+    }
+    EXPECT_EQ(marks, (std::vector<std::string>{"[ends beyond 32 MiB]", "[beyond 32 MiB]"}))
+        << run.out;
+    EXPECT_NE(run.out.find("beyond reach: 2 entries"), std::string::npos) << run.out;
 }
 
 }  // namespace
