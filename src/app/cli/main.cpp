@@ -5,6 +5,7 @@
 
 #include "app/cli/BuildCommand.h"
 #include "app/cli/ExitCodes.h"
+#include "app/cli/ExtractCommand.h"
 #include "app/cli/InspectCommand.h"
 #include "app/cli/SplashCommand.h"
 #include "platform/Path.h"
@@ -97,6 +98,22 @@ int main(int argc, char** argv) {
     file(splashCommand->add_option("-o,--output", splashPicture.output, "The raw file to write"))
         ->required();
 
+    vantrel::cli::ExtractOptions extract;
+    std::string extractDir;
+    std::string extractEmulator;
+    CLI::App* extractCommand = app.add_subcommand(
+        "extract", "Write the files of a compilation image back into a folder, with an NGP.ini");
+    extractCommand->footer(vantrel::cli::kExtractRules);
+    file(extractCommand->add_option("image", extract.image, "The compilation image"))->required();
+    const auto* extractDirOption =
+        extractCommand
+            ->add_option("-d,--dir", extractDir,
+                         "The folder to write into (default: one named after the image)")
+            ->type_name("DIR");
+    const auto* extractEmulatorOption = file(extractCommand->add_option(
+        "--emulator", extractEmulator, "The emulator image it was built with"));
+    extractCommand->add_flag("--force", extract.force, "Replace files that are already there");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -112,6 +129,11 @@ int main(int argc, char** argv) {
         build.biosGames = IfGiven(biosGamesOption, biosGames);
         build.ini = IfGiven(iniOption, ini);
         return vantrel::cli::RunBuildCommand(build, std::cout, std::cerr);
+    }
+    if (extractCommand->parsed()) {
+        extract.dir = IfGiven(extractDirOption, extractDir);
+        extract.emulator = IfGiven(extractEmulatorOption, extractEmulator);
+        return vantrel::cli::RunExtractCommand(extract, std::cout, std::cerr);
     }
     if (splashCommand->parsed()) {
         return vantrel::cli::RunSplashCommand(splashPicture, std::cout, std::cerr);
