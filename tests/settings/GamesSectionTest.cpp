@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "TempDir.h"
@@ -76,6 +77,30 @@ TEST(GamesSectionTest, TheSectionHoldsTheLastListOnlyAndLeavesTheRestAlone) {
     RememberedSettings none;
     settings.LoadGames(none);
     EXPECT_EQ(none.size(), 0u);
+}
+
+TEST(GamesSectionTest, RemovingKeysKeepsTheRestOfTheFileByteForByte) {
+    struct Case {
+        const char* text;
+        std::set<std::string> removed;  // names as spelled in the file
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"[games]\r\na=1\r\n; note\r\nb=2", {"b"}, "[games]\r\na=1\r\n; note"},
+        {"[games]\na=1\nb=2\n[next]\nb=3\n", {"b"}, "[games]\na=1\n[next]\nb=3\n"},
+        {"[Games]\n A = 1\na=dup\nc=3\n", {"A", "a", "c"}, "[Games]\n"},
+        {"[other]\na=1\n", {"a"}, "[other]\na=1\n"},
+    };
+    for (const Case& c : cases) {
+        ProfileFile file = ProfileFile::FromText("NGP.ini", c.text);
+        file.RemoveKeys(kGamesSection, [&c](std::string_view name) {
+            return c.removed.contains(std::string(name));
+        });
+        EXPECT_EQ(file.Text(), c.expected) << c.text;
+        // The section still takes keys where they belong.
+        ASSERT_TRUE(file.SetString(kGamesSection, "z", "9"));
+        EXPECT_EQ(ProfileFile::FromText("NGP.ini", file.Text()).Find(kGamesSection, "z"), "9");
+    }
 }
 
 }  // namespace
