@@ -17,7 +17,7 @@ for argument in "$@"; do
     esac
 done
 
-packages=(cmake ninja-build libcli11-dev googletest g++-mingw-w64-x86-64-posix
+packages=(cmake ninja-build libcli11-dev libstb-dev googletest g++-mingw-w64-x86-64-posix
           g++-mingw-w64-i686-posix)
 if [ "$run_tests" -eq 1 ]; then
     packages+=(wine wine64 xvfb xauth)

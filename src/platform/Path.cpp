@@ -60,7 +60,7 @@ std::string FullPathName(std::string_view name) {
 }
 
 std::string ResolveAgainst(std::string_view folder, std::string_view path) {
-    if (path.empty() || folder.empty() || !std::filesystem::path(path).is_relative()) {
+    if (path.empty() || folder.empty() || !PathFromUtf8(path).is_relative()) {
         return std::string(path);
     }
     return JoinPath(folder, path);

@@ -91,7 +91,7 @@ int RunBuildCommand(const BuildOptions& options, std::ostream& out, std::ostream
         const Settings settings(*options.ini);
         const ConfigSettings config = settings.LoadConfig();
         // Relative paths in it are relative to its folder, wherever it is read from.
-        const std::string base = std::filesystem::path(settings.filePath()).parent_path().string();
+        const std::string base = Utf8FromPath(PathFromUtf8(settings.filePath()).parent_path());
         inputs.splashPath = ResolveAgainst(base, config.splashFile);
         // A BIOS path without a folder is never written, so it stays as it is.
         const auto bios = [&base](const std::string& path) {

@@ -9,11 +9,8 @@
 #include "app/cli/ExitCodes.h"
 #include "app/cli/ExtractCommand.h"
 #include "app/cli/InspectCommand.h"
-<<<<<<< HEAD
-#include "platform/CommandLine.h"
-=======
 #include "app/cli/SplashCommand.h"
->>>>>>> main
+#include "platform/CommandLine.h"
 #include "platform/Path.h"
 
 namespace {

@@ -45,16 +45,19 @@ void EnsureCommonControls() {
     static_cast<void>(ready);
 }
 
-UINT MessageBoxType(MessageBoxIcon icon) {
-    switch (icon) {
+UINT MessageBoxType(const MessageBoxRequest& request) {
+    UINT type = request.buttons == MessageBoxButtons::kYesNo ? MB_YESNO | MB_DEFBUTTON2 : MB_OK;
+    switch (request.icon) {
         case MessageBoxIcon::kError:
-            return MB_OK | MB_ICONERROR;
+            type |= MB_ICONERROR;
+            break;
         case MessageBoxIcon::kWarning:
-            return MB_OK | MB_ICONWARNING;
+            type |= MB_ICONWARNING;
+            break;
         case MessageBoxIcon::kNone:
             break;
     }
-    return MB_OK;
+    return type;
 }
 
 }  // namespace
@@ -376,14 +379,24 @@ void Win32Host::FocusChanged(int id) {
     }
 }
 
-void Win32Host::ShowMessageBox(const MessageBoxRequest& request) {
-    const UINT type = MessageBoxType(request.icon);
+int Win32Host::RunMessageBox(const MessageBoxRequest& request) {
+    const UINT type = MessageBoxType(request);
     if (messageBoxHook_) {
-        messageBoxHook_(request, type);
-        return;
+        return messageBoxHook_(request, type);
     }
-    MessageBoxW(window_, WideFromUtf8(request.text).c_str(), WideFromUtf8(request.caption).c_str(),
-                type);
+    return MessageBoxW(window_, WideFromUtf8(request.text).c_str(),
+                       WideFromUtf8(request.caption).c_str(), type);
+}
+
+void Win32Host::ShowMessageBox(const MessageBoxRequest& request) {
+    RunMessageBox(request);
+}
+
+bool Win32Host::AskYesNo(const MessageBoxRequest& request) {
+    MessageBoxRequest question = request;
+    question.buttons = MessageBoxButtons::kYesNo;
+    // Closing the box answers IDNO, as its default button does.
+    return RunMessageBox(question) == IDYES;
 }
 
 std::optional<ChooserAnswer> Win32Host::RunChooser(const ChooserRequest& request) {

@@ -31,8 +31,9 @@ class Win32Host : public DialogHost {
     // given, returns the choice.
     using ChooserHook =
         std::function<std::optional<ChooserAnswer>(const ChooserRequest&, const NativeChooser&)>;
-    // Stands in for MessageBoxW, with the MB_* type it would be given; returning means "OK".
-    using MessageBoxHook = std::function<void(const MessageBoxRequest&, unsigned int type)>;
+    // Stands in for MessageBoxW, with the MB_* type it would be given; returns its ID*
+    // answer.
+    using MessageBoxHook = std::function<int(const MessageBoxRequest&, unsigned int type)>;
 
     Win32Host();
     ~Win32Host() override;
@@ -59,6 +60,7 @@ class Win32Host : public DialogHost {
     void FocusChanged(int id) override;
     void ControlChanged(const Control& control, const ControlChange& change) override;
     void ShowMessageBox(const MessageBoxRequest& request) override;
+    bool AskYesNo(const MessageBoxRequest& request) override;
     std::optional<ChooserAnswer> RunChooser(const ChooserRequest& request) override;
     void PostedWork() override;
     void DialogEnded(int result) override;
@@ -70,6 +72,7 @@ class Win32Host : public DialogHost {
     friend struct Procs;
 
     void DestroyWindow();
+    int RunMessageBox(const MessageBoxRequest& request);
     std::intptr_t OnMessage(unsigned int message, std::uintptr_t wParam, std::intptr_t lParam);
     void OnControlCommand(int id, unsigned int code, HWND__* control);
     bool OnListMessage(int id, unsigned int message, std::uintptr_t wParam);

@@ -598,7 +598,7 @@ TEST_F(ExtractTest, FileNamesFromTitlesAreSafeOnWindowsAndLinux) {
         {"", "untitled.ngp"},
         {"  blanks and dots.. ", "blanks and dots.ngp"},
         {"CON", "CON_.ngp"},
-        {"lpt1.txt", "lpt1.txt_.ngp"},
+        {"lpt1.txt", "lpt1_.txt.ngp"},
         {"COM10", "COM10.ngp"},
         {"Pok\xC3\xA9mon \xE3\x83\x93", "Pok\xC3\xA9mon \xE3\x83\x93.ngp"},
         {"caf\xE9 \xC3", "caf_ _.ngp"},  // not UTF-8
@@ -611,7 +611,8 @@ TEST_F(ExtractTest, FileNamesFromTitlesAreSafeOnWindowsAndLinux) {
     Build("in.gba", roms, false, false, false, false, 100);
     ASSERT_EQ(Shell(dir.str(), "CLI extract in.gba -d names").code, 0);
     for (const auto& [title, name] : cases) {
-        EXPECT_TRUE(fs::exists(dir.file(std::string("names/") + name))) << title << " -> " << name;
+        EXPECT_TRUE(fs::exists(PathFromUtf8(dir.file(std::string("names/") + name))))
+            << title << " -> " << name;
     }
 }
 

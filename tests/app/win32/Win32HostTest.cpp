@@ -96,6 +96,7 @@ class Win32HostTest : public ::testing::Test {
                                  "\r\n1=" + uber + "\r\n");
         host.SetMessageBoxHook([this](const MessageBoxRequest& request, unsigned int type) {
             messages.push_back({request, type});
+            return (type & MB_YESNO) ? IDNO : IDOK;
         });
         host.SetChooserHook([this](const ChooserRequest&, const NativeChooser& native) {
             choosers.push_back(native);

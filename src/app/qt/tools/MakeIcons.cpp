@@ -261,9 +261,12 @@ int main(int argc, char** argv) {
     ok = Save(folder + "remove.png", kCanvas, DrawRemove) && ok;
     ok = Save(folder + "save.png", kCanvas, DrawSave) && ok;
     ok = Save(folder + "app.png", kCanvas, [](QPainter& p) { DrawApp(p, kCanvas); }) && ok;
-<<<<<<< HEAD
-    ok = Save(folder + "app-64.png", 2 * kCanvas, [](QPainter& p) { DrawApp(p, 2 * kCanvas); }) &&
-         ok;
+    // The desktop's icon theme takes these sizes too.
+    for (const int size : {16, 48, 64, 128, 256}) {
+        ok = Save(folder + "app-" + QString::number(size) + ".png", size,
+                  [size](QPainter& p) { DrawApp(p, size); }) &&
+             ok;
+    }
 
     ok = SaveButtonIco(folder + "add.ico", DrawAdd) && ok;
     ok = SaveButtonIco(folder + "remove.ico", DrawRemove) && ok;
@@ -273,13 +276,5 @@ int main(int argc, char** argv) {
         appImages.push_back(Render(size, [size](QPainter& p) { DrawApp(p, size); }));
     }
     ok = SaveIco(folder + "app.ico", appImages) && ok;
-=======
-    // The desktop's icon theme takes these sizes too.
-    for (const int size : {16, 48, 64, 128, 256}) {
-        ok = Save(folder + "app-" + QString::number(size) + ".png", size,
-                  [size](QPainter& p) { DrawApp(p, size); }) &&
-             ok;
-    }
->>>>>>> main
     return ok ? 0 : 1;
 }
