@@ -30,6 +30,7 @@ for package in "${packages[@]}"; do
 done
 if [ ${#missing[@]} -gt 0 ]; then
     echo "Installing: ${missing[*]}"
+    started=$SECONDS
     sudo=""
     if [ "$(id -u)" -ne 0 ]; then
         sudo="sudo"
@@ -37,6 +38,7 @@ if [ ${#missing[@]} -gt 0 ]; then
     $sudo apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
         --no-install-recommends "${missing[@]}"
+    echo "Installed in $((SECONDS - started)) s"
 fi
 
 out=build-windows
@@ -51,12 +53,14 @@ for arch in x86_64 i686; do
         tests=OFF
     fi
     echo "Cross-building for $arch-w64-mingw32"
+    started=$SECONDS
     cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchains/MinGW-w64-$arch.cmake" \
         -DVANTREL_WERROR=ON -DVANTREL_BUILD_TESTS="$tests" "${cmake_args[@]}"
     cmake --build "$tree" --parallel "$jobs"
     cmake --install "$tree" --prefix "$dest" --strip
     (cd "$tree" && cpack -B "$PWD/../packages" >/dev/null)
+    echo "Built and packed for $arch in $((SECONDS - started)) s"
 done
 mv -f "$out"/packages/*.zip "$out"/
 rm -rf "$out/packages"
@@ -95,7 +99,9 @@ compare_with_linux() {
 
 if [ "$run_tests" -eq 1 ]; then
     echo "Running the 64-bit tests under Wine"
+    started=$SECONDS
     xvfb-run -a -s "-screen 0 1024x768x24" \
         ctest --test-dir "$out/build-x86_64" --output-on-failure --parallel "$jobs"
     compare_with_linux
+    echo "Tested under Wine in $((SECONDS - started)) s"
 fi

@@ -278,6 +278,14 @@ TEST_F(Win32HostTest, ErrorsShowTheErrorIcon) {
     EXPECT_FALSE(dialog->ended());
 }
 
+TEST_F(Win32HostTest, QuestionsOfferYesAndNoWithNoTheDefault) {
+    const MessageBoxRequest question{"Go on?", kProgramCaption, MessageBoxIcon::kWarning};
+    EXPECT_FALSE(host.AskYesNo(question));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].type,
+              static_cast<unsigned int>(MB_YESNO | MB_DEFBUTTON2 | MB_ICONWARNING));
+}
+
 TEST_F(Win32HostTest, FilesComeFromTheChooserAndFromDrops) {
     const std::string one = WriteRom(dir, "\u65e5\u672c\u306e\u30b2\u30fc\u30e0 (J).ngp");
     const std::string two = WriteRom(dir, "Two.ws");
