@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "platform/DirectFile.h"
 #include "platform/File.h"
 #include "platform/Path.h"
 #include "romlist/RomCrc.h"
@@ -13,16 +14,20 @@ std::string RomEntry::FullPath() const {
     return JoinPath(directory ? std::string_view(*directory) : std::string_view(), fileName);
 }
 
+std::optional<std::int32_t> PaddedLength(std::int64_t length) {
+    const std::int64_t padded = RoundUp4(length);
+    if (length < 0 || padded > std::numeric_limits<std::int32_t>::max() - kEntryHeaderSize) {
+        return std::nullopt;
+    }
+    return static_cast<std::int32_t>(padded);
+}
+
 std::optional<std::int32_t> PaddedSize(std::FILE* file) {
     const auto length = SeekToEnd(file);
     if (!length) {
         return std::nullopt;
     }
-    const std::int64_t padded = RoundUp4(*length);
-    if (padded > std::numeric_limits<std::int32_t>::max() - kEntryHeaderSize) {
-        return std::nullopt;
-    }
-    return static_cast<std::int32_t>(padded);
+    return PaddedLength(*length);
 }
 
 std::int32_t DefaultFlags(std::string_view fileName) {
@@ -44,17 +49,22 @@ std::optional<RomEntry> CreateRomEntry(std::shared_ptr<const std::string> direct
     if (path.size() > kMaxPathLength || path.find('\0') != std::string::npos) {
         return std::nullopt;
     }
-    const FilePtr file = OpenForReading(path);
+    const auto file = ReadOnlyFile::Open(path);
     if (!file) {
         return std::nullopt;
     }
     // Measured before the CRC so an oversized file is refused without reading it.
-    const auto padded = PaddedSize(file.get());
+    const auto length = file->Length();
+    const auto padded = length ? PaddedLength(*length) : std::nullopt;
     if (!padded) {
         return std::nullopt;
     }
+    const auto crc = ComputeRomCrc(*file, *length);
+    if (!crc) {
+        return std::nullopt;
+    }
     entry.size = *padded + kEntryHeaderSize;
-    entry.crc = ComputeRomCrc(file.get());
+    entry.crc = *crc;
 
     if (auto remembered = memory.FindRememberedSettings(entry.crc)) {
         entry.title = std::move(remembered->title);
