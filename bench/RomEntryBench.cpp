@@ -83,8 +83,7 @@ void PrintRatio(const RunsByName& runs, std::ostream& out) {
     for (const RomFile& rom : kFiles) {
         const auto entry = runs.find(std::string(rom.name) + "/CreateRomEntry");
         const auto baseline = runs.find(std::string(rom.name) + "/ReadBaseline");
-        if (entry != runs.end() && baseline != runs.end() &&
-            BytesPerSecond(baseline->second) > 0) {
+        if (entry != runs.end() && baseline != runs.end() && BytesPerSecond(baseline->second) > 0) {
             out << rom.name << ": CreateRomEntry / read() throughput: "
                 << BytesPerSecond(entry->second) / BytesPerSecond(baseline->second) << "\n";
         }

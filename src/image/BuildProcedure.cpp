@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "image/ImageWriter.h"
+#include "platform/DirectFile.h"
 #include "platform/File.h"
 #include "platform/Path.h"
 #include "romlist/RomEntry.h"
@@ -99,8 +100,10 @@ class Builder {
             if (!entry) {
                 continue;
             }
-            const WriteStatus status = WriteEntry(out_.get(), *entry);
-            if (status == WriteStatus::kWriteFailed) {
+            const WriteStatus status =
+                WriteEntry(out_.get(), *entry, buffer_,
+                           inputs_.crcWhileCopying ? MarkerFrom::kData : MarkerFrom::kEntryCrc);
+            if (status == WriteStatus::kWriteFailed || status == WriteStatus::kReadFailed) {
                 return Failed();
             }
             if (status == WriteStatus::kWritten) {
@@ -167,13 +170,14 @@ class Builder {
         bios.directory = std::make_shared<const std::string>(std::move(split->folder));
         bios.fileName = std::move(split->name);
         bios.flags = flags;
-        switch (WriteEntry(out_.get(), bios)) {
+        switch (WriteEntry(out_.get(), bios, buffer_)) {
             case WriteStatus::kWritten:
                 ++result_.entriesWritten;
                 return true;
             case WriteStatus::kNotOpened:
                 return true;
             case WriteStatus::kWriteFailed:
+            case WriteStatus::kReadFailed:
                 break;
         }
         return Failed();
@@ -182,6 +186,7 @@ class Builder {
     const BuildInputs& inputs_;
     BuildResult& result_;
     AtomicFile& out_;
+    CopyBuffer buffer_;
     int errno_ = 0;
 };
 

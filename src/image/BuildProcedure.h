@@ -30,6 +30,9 @@ struct BuildInputs {
     std::string bios2Path;                 // GG BIOS, empty: none
     std::vector<const RomEntry*> entries;  // the list rows, in row order
     bool biosGames = false;
+    // The entries were made without reading their files (MeasureRomEntry): each ROM's
+    // CRC, for its header's BIOS marker, is summed while it is copied.
+    bool crcWhileCopying = false;
 };
 
 struct BuildResult {

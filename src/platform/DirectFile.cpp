@@ -26,58 +26,26 @@ namespace vantrel {
 
 namespace {
 
-// A block of the stack rather than the heap: every call reuses memory that is already
-// there, where a fresh heap block this large would be mapped and faulted in each time.
+// Enough for a read to cost little more than the copy it makes.
 constexpr std::size_t kReadBlock = 64 * 1024;
 
-std::optional<std::int64_t> StreamPosition(std::FILE* file) {
-#ifdef _WIN32
-    const std::int64_t pos = _ftelli64(file);
-#else
-    const std::int64_t pos = ftello(file);
-#endif
-    return pos < 0 ? std::nullopt : std::optional<std::int64_t>(pos);
-}
-
-// Reads [offset, end) through a buffer.
+// Reads [offset, end) through `buffer`.
 ReadStatus ReadThroughBuffer(const ReadOnlyFile& file, std::int64_t offset, std::int64_t end,
-                             ByteSink sink) {
-    unsigned char buffer[kReadBlock];
+                             std::span<unsigned char> buffer, ByteSink sink) {
     while (offset < end) {
-        const auto want = static_cast<std::size_t>(std::min<std::int64_t>(kReadBlock, end - offset));
-        const auto got = file.ReadAt(offset, std::span(buffer, want));
+        const auto want =
+            static_cast<std::size_t>(std::min<std::int64_t>(buffer.size(), end - offset));
+        const auto got = file.ReadAt(offset, buffer.first(want));
         if (!got) {
             return ReadStatus::kReadError;
         }
         if (*got == 0) {
             return ReadStatus::kEndedEarly;
         }
-        sink(std::span<const unsigned char>(buffer, *got));
+        sink(buffer.first(*got));
         offset += static_cast<std::int64_t>(*got);
     }
     return ReadStatus::kComplete;
-}
-
-CopyResult CopyThroughBuffer(std::FILE* out, const ReadOnlyFile& in, std::int64_t from,
-                             std::int64_t length) {
-    CopyResult result{CopyStatus::kComplete, from};
-    bool writeFailed = false;
-    auto write = [&](std::span<const unsigned char> bytes) {
-        if (!writeFailed && WriteAll(out, bytes.data(), bytes.size())) {
-            result.copied += static_cast<std::int64_t>(bytes.size());
-        } else {
-            writeFailed = true;
-        }
-    };
-    const ReadStatus read = ReadThroughBuffer(in, from, length, write);
-    if (writeFailed) {
-        result.status = CopyStatus::kWriteError;
-    } else if (read == ReadStatus::kReadError) {
-        result.status = CopyStatus::kReadError;
-    } else if (read == ReadStatus::kEndedEarly) {
-        result.status = CopyStatus::kEndedEarly;
-    }
-    return result;
 }
 
 #if defined(__linux__)
@@ -130,12 +98,6 @@ std::optional<ReadStatus> ReadMapped(const ReadOnlyFile& file, std::int64_t offs
     sigaction(SIGBUS, &previous, nullptr);
     munmap(mapped, length);
     return status;
-}
-
-bool KernelCopyMayWork(int error) {
-    // What copy_file_range answers where it cannot copy these two files; a buffer can.
-    return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP ||
-           error == ETXTBSY || error == EPERM || error == EBADF;
 }
 
 #endif
@@ -224,45 +186,40 @@ ReadStatus ReadRange(const ReadOnlyFile& file, std::int64_t offset, std::int64_t
         }
     }
 #endif
-    return ReadThroughBuffer(file, offset, end, sink);
+    // A block of the stack rather than the heap: every call reuses memory that is
+    // already there, where a fresh heap block would be mapped and faulted in each time.
+    unsigned char buffer[kReadBlock];
+    return ReadThroughBuffer(file, offset, end, buffer, sink);
 }
 
-CopyResult AppendFileData(std::FILE* out, const ReadOnlyFile& in, std::int64_t length) {
-#if defined(__linux__)
-    // The stream's buffer goes first, then the kernel writes at the descriptor's offset.
-    const auto start = std::fflush(out) == 0 ? StreamPosition(out) : std::nullopt;
-    if (!start) {
-        return {CopyStatus::kWriteError, 0};
-    }
-    const int outFd = fileno(out);
-    loff_t inOffset = 0;
-    loff_t outOffset = *start;
-    while (inOffset < length) {
-        const auto want = static_cast<std::size_t>(length - inOffset);
-        const ssize_t got = copy_file_range(in.descriptor(), &inOffset, outFd, &outOffset, want, 0);
-        if (got > 0) {
-            continue;
+CopyBuffer::CopyBuffer() : bytes_(std::make_unique_for_overwrite<unsigned char[]>(kSize)) {}
+
+CopyResult AppendFileData(std::FILE* out, const ReadOnlyFile& in, std::int64_t length,
+                          CopyBuffer& buffer, const ByteSink* seen) {
+    CopyResult result;
+    bool writeFailed = false;
+    auto write = [&](std::span<const unsigned char> bytes) {
+        if (writeFailed) {
+            return;
         }
-        if (got < 0 && errno == EINTR) {
-            continue;
+        if (seen) {
+            (*seen)(bytes);
         }
-        // Whether the end came early, or which side failed, the buffer finds out.
-        if (got == 0 || KernelCopyMayWork(errno) || errno == EIO) {
-            break;
+        if (WriteAll(out, bytes.data(), bytes.size())) {
+            result.copied += static_cast<std::int64_t>(bytes.size());
+        } else {
+            writeFailed = true;
         }
-        const bool writeSide = errno == ENOSPC || errno == EFBIG || errno == EDQUOT;
-        return {writeSide ? CopyStatus::kWriteError : CopyStatus::kReadError, inOffset};
+    };
+    const ReadStatus read = ReadThroughBuffer(in, 0, length, buffer.bytes(), write);
+    if (writeFailed) {
+        result.status = CopyStatus::kWriteError;
+    } else if (read == ReadStatus::kReadError) {
+        result.status = CopyStatus::kReadError;
+    } else if (read == ReadStatus::kEndedEarly) {
+        result.status = CopyStatus::kEndedEarly;
     }
-    if (!SeekTo(out, outOffset)) {
-        return {CopyStatus::kWriteError, inOffset};
-    }
-    if (inOffset == length) {
-        return {CopyStatus::kComplete, inOffset};
-    }
-    return CopyThroughBuffer(out, in, inOffset, length);
-#else
-    return CopyThroughBuffer(out, in, 0, length);
-#endif
+    return result;
 }
 
 }  // namespace vantrel

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -21,7 +22,9 @@ class ReadOnlyFile {
 #ifndef _WIN32
     // Takes over an open descriptor, whatever it was opened for: tests use one that
     // cannot be read to see read errors reported.
-    static ReadOnlyFile Adopt(int descriptor) { return ReadOnlyFile(descriptor); }
+    static ReadOnlyFile Adopt(int descriptor) {
+        return ReadOnlyFile(descriptor);
+    }
 #endif
 
     ReadOnlyFile(ReadOnlyFile&& other) noexcept;
@@ -36,7 +39,9 @@ class ReadOnlyFile {
     // (errno says which). Never short of the end but for an interruption.
     std::optional<std::size_t> ReadAt(std::int64_t offset, std::span<unsigned char> buffer) const;
 
-    int descriptor() const { return fd_; }
+    int descriptor() const {
+        return fd_;
+    }
 
   private:
     explicit ReadOnlyFile(int fd) : fd_(fd) {}
@@ -85,10 +90,24 @@ struct CopyResult {
     std::int64_t copied = 0;
 };
 
-// Appends the first `length` bytes of `in` to `out` at its current position, leaving
-// the stream at the end of what was copied. The kernel copies where it can (sharing
-// blocks on file systems that do); otherwise the bytes go through a buffer. On a
-// failure errno says why and the stream's position is unspecified.
-CopyResult AppendFileData(std::FILE* out, const ReadOnlyFile& in, std::int64_t length);
+// The memory copies go through: made once and reused for every file of a build, since
+// a fresh block this large would be mapped and faulted in for each file.
+class CopyBuffer {
+  public:
+    // Large blocks let the file system take whole runs of pages per write.
+    static constexpr std::size_t kSize = 256 * 1024;
+
+    CopyBuffer();
+    std::span<unsigned char> bytes() const { return {bytes_.get(), kSize}; }
+
+  private:
+    std::unique_ptr<unsigned char[]> bytes_;
+};
+
+// Appends the first `length` bytes of `in` to `out` at its current position, through
+// `buffer`, and hands every byte to `seen` on the way when one is given, so a file is
+// summed and copied in one read. On a failure errno says why.
+CopyResult AppendFileData(std::FILE* out, const ReadOnlyFile& in, std::int64_t length,
+                          CopyBuffer& buffer, const ByteSink* seen = nullptr);
 
 }  // namespace vantrel

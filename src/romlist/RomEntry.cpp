@@ -36,34 +36,54 @@ std::int32_t DefaultFlags(std::string_view fileName) {
     return gameGear ? kFlagGameGear : 0;
 }
 
-std::optional<RomEntry> CreateRomEntry(std::shared_ptr<const std::string> directory,
-                                       std::string_view fileName,
-                                       const RememberedSettings& memory) {
-    if (!directory) {
+namespace {
+
+// Opens and measures the file; the open file comes back for reading on.
+std::optional<ReadOnlyFile> OpenAndMeasure(RomEntry& entry, std::int64_t& length) {
+    if (!entry.directory) {
         return std::nullopt;
     }
-    RomEntry entry;
-    entry.directory = std::move(directory);
-    entry.fileName = std::string(fileName);
     const std::string path = entry.FullPath();
     if (path.size() > kMaxPathLength || path.find('\0') != std::string::npos) {
         return std::nullopt;
     }
-    const auto file = ReadOnlyFile::Open(path);
+    auto file = ReadOnlyFile::Open(path);
     if (!file) {
         return std::nullopt;
     }
     // Measured before the CRC so an oversized file is refused without reading it.
-    const auto length = file->Length();
-    const auto padded = length ? PaddedLength(*length) : std::nullopt;
+    const auto measured = file->Length();
+    const auto padded = measured ? PaddedLength(*measured) : std::nullopt;
     if (!padded) {
         return std::nullopt;
     }
-    const auto crc = ComputeRomCrc(*file, *length);
+    length = *measured;
+    entry.size = *padded + kEntryHeaderSize;
+    return file;
+}
+
+void TakeDefaults(RomEntry& entry) {
+    entry.flags = DefaultFlags(entry.fileName);
+    entry.title = DeriveTitle(entry.fileName);
+}
+
+}  // namespace
+
+std::optional<RomEntry> CreateRomEntry(std::shared_ptr<const std::string> directory,
+                                       std::string_view fileName,
+                                       const RememberedSettings& memory) {
+    RomEntry entry;
+    entry.directory = std::move(directory);
+    entry.fileName = std::string(fileName);
+    std::int64_t length = 0;
+    const auto file = OpenAndMeasure(entry, length);
+    if (!file) {
+        return std::nullopt;
+    }
+    const auto crc = ComputeRomCrc(*file, length);
     if (!crc) {
         return std::nullopt;
     }
-    entry.size = *padded + kEntryHeaderSize;
     entry.crc = *crc;
 
     if (auto remembered = memory.FindRememberedSettings(entry.crc)) {
@@ -71,9 +91,21 @@ std::optional<RomEntry> CreateRomEntry(std::shared_ptr<const std::string> direct
         entry.flags = remembered->flags;
         entry.followValue = remembered->followValue;
     } else {
-        entry.flags = DefaultFlags(entry.fileName);
-        entry.title = DeriveTitle(entry.fileName);
+        TakeDefaults(entry);
     }
+    return entry;
+}
+
+std::optional<RomEntry> MeasureRomEntry(std::shared_ptr<const std::string> directory,
+                                        std::string_view fileName) {
+    RomEntry entry;
+    entry.directory = std::move(directory);
+    entry.fileName = std::string(fileName);
+    std::int64_t length = 0;
+    if (!OpenAndMeasure(entry, length)) {
+        return std::nullopt;
+    }
+    TakeDefaults(entry);
     return entry;
 }
 

@@ -49,4 +49,10 @@ std::int32_t DefaultFlags(std::string_view fileName);
 std::optional<RomEntry> CreateRomEntry(std::shared_ptr<const std::string> directory,
                                        std::string_view fileName, const RememberedSettings& memory);
 
+// The entry CreateRomEntry makes when nothing is remembered, without reading the file:
+// measured and named, with a CRC of 0 for a writer that sums the file as it copies it.
+// Nothing in the cases CreateRomEntry gives nothing, read errors aside.
+std::optional<RomEntry> MeasureRomEntry(std::shared_ptr<const std::string> directory,
+                                        std::string_view fileName);
+
 }  // namespace vantrel

@@ -30,8 +30,8 @@ std::string RandomText(std::size_t size, unsigned seed) {
 }
 
 // Small files go through the buffer, large ones are mapped.
-constexpr std::size_t kSizes[] = {0, 1, 17, 64 * 1024 + 3, (2u << 20) - 1, 2u << 20,
-                                  (3u << 20) + 5};
+constexpr std::size_t kSizes[] = {
+    0, 1, 17, 64 * 1024 + 3, (2u << 20) - 1, 2u << 20, (3u << 20) + 5};
 
 TEST(ReadRange, HandsOverExactlyTheMeasuredBytesInOrder) {
     const TempDir dir;
@@ -125,6 +125,7 @@ class AppendFileDataTest : public ::testing::Test {
 
     TempDir dir;
     std::string outPath = dir.file("out.bin");
+    CopyBuffer buffer;
 };
 
 TEST_F(AppendFileDataTest, AppendsTheBytesAndLeavesTheStreamAfterThem) {
@@ -136,10 +137,16 @@ TEST_F(AppendFileDataTest, AppendsTheBytesAndLeavesTheStreamAfterThem) {
         {
             const FilePtr out = Output();
             ASSERT_TRUE(out);
+            std::string seen;
+            auto collect = [&seen](std::span<const unsigned char> piece) {
+                seen.append(reinterpret_cast<const char*>(piece.data()), piece.size());
+            };
+            const ByteSink sink(collect);
             const CopyResult result =
-                AppendFileData(out.get(), *in, static_cast<std::int64_t>(size));
+                AppendFileData(out.get(), *in, static_cast<std::int64_t>(size), buffer, &sink);
             EXPECT_EQ(result.status, CopyStatus::kComplete);
             EXPECT_EQ(result.copied, static_cast<std::int64_t>(size));
+            EXPECT_TRUE(seen == bytes);
             std::fputs("TAIL", out.get());
         }
         EXPECT_TRUE(Written() == "HEAD" + bytes + "TAIL");
@@ -152,9 +159,9 @@ TEST_F(AppendFileDataTest, CopiesOnlyTheLengthAskedForAndSaysWhenTheFileEndsFirs
     ASSERT_TRUE(in);
     {
         const FilePtr out = Output();
-        const CopyResult part = AppendFileData(out.get(), *in, 1000);
+        const CopyResult part = AppendFileData(out.get(), *in, 1000, buffer);
         EXPECT_EQ(part.status, CopyStatus::kComplete);
-        const CopyResult beyond = AppendFileData(out.get(), *in, 6000);
+        const CopyResult beyond = AppendFileData(out.get(), *in, 6000, buffer);
         EXPECT_EQ(beyond.status, CopyStatus::kEndedEarly);
         EXPECT_EQ(beyond.copied, 5000);
     }
@@ -167,7 +174,8 @@ TEST_F(AppendFileDataTest, TellsReadErrorsFromWriteErrors) {
     {
         const ReadOnlyFile unreadable = ReadOnlyFile::Adopt(::open(path.c_str(), O_WRONLY));
         const FilePtr out = Output();
-        EXPECT_EQ(AppendFileData(out.get(), unreadable, 3000).status, CopyStatus::kReadError);
+        EXPECT_EQ(AppendFileData(out.get(), unreadable, 3000, buffer).status,
+                  CopyStatus::kReadError);
     }
     {
         const auto in = ReadOnlyFile::Open(path);
@@ -175,7 +183,8 @@ TEST_F(AppendFileDataTest, TellsReadErrorsFromWriteErrors) {
         // A stream open only for reading takes no bytes.
         const FilePtr readOnly = Output("rb");
         ASSERT_TRUE(readOnly);
-        EXPECT_EQ(AppendFileData(readOnly.get(), *in, 3000).status, CopyStatus::kWriteError);
+        EXPECT_EQ(AppendFileData(readOnly.get(), *in, 3000, buffer).status,
+                  CopyStatus::kWriteError);
     }
 }
 #endif

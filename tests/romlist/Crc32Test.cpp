@@ -225,9 +225,9 @@ TEST(ComputeRomCrc, CoversEverythingAfterTheFirst16Bytes) {
     const TempDir dir;
     const std::string header(16, 'H');
     // Sizes straddle the boundaries a reader might use.
-    const std::size_t bigSizes[] = {4096 + 16,      65536 - 1,          65536 + 16,  262144 - 1,
-                                    262144,         262144 + 1,         262144 + 16, 262144 + 17,
-                                    2 * 262144 + 5, (1u << 20) + 7 + 16,
+    const std::size_t bigSizes[] = {4096 + 16, 65536 - 1, 65536 + 16, 262144 - 1, 262144,
+                                    262144 + 1, 262144 + 16, 262144 + 17, 2 * 262144 + 5,
+                                    (1u << 20) + 7 + 16,
                                     // and the size from which large files are mapped
                                     (2u << 20) - 1, 2u << 20, (3u << 20) + 3};
     struct RomCase {

@@ -8,7 +8,6 @@
 #include "app/cli/ExitCodes.h"
 #include "image/BuildProcedure.h"
 #include "platform/Path.h"
-#include "romlist/RememberedSettings.h"
 #include "romlist/RomEntry.h"
 #include "romlist/Title.h"
 #include "settings/Settings.h"
@@ -63,8 +62,9 @@ class ListBuilder {
   private:
     void Add(std::string folder, const std::string& name, const char* what,
              const std::string& shown) {
-        auto entry =
-            CreateRomEntry(std::make_shared<const std::string>(std::move(folder)), name, memory_);
+        // Nothing is remembered here, so the CRC only sets the BIOS marker: the build sums
+        // each file as it copies it rather than reading it once more beforehand.
+        auto entry = MeasureRomEntry(std::make_shared<const std::string>(std::move(folder)), name);
         if (!entry) {
             err_ << "Left out " << what << " " << shown
                  << ": it does not open, or its path or size is too large.\n";
@@ -74,8 +74,6 @@ class ListBuilder {
     }
 
     std::ostream& err_;
-    // Empty, as at the dialog's start: nothing has been removed and added back yet.
-    RememberedSettings memory_;
     std::vector<RomEntry> entries_;
 };
 
@@ -130,6 +128,7 @@ int RunBuildCommand(const BuildOptions& options, std::ostream& out, std::ostream
         inputs.entries.push_back(&entry);
     }
 
+    inputs.crcWhileCopying = true;
     const BuildResult result = RunBuild(inputs);
     for (const BuildMessage& message : result.messages) {
         err << message.text << '\n';
