@@ -221,6 +221,7 @@ class QtHostTest : public QObject {
     void choosersAreConfiguredFromTheRequest();
     void chooserAndMessageBoxAnswers();
     void modalLoopRunsPostedWorkAndEnds();
+    void longListsKeepTheCurrentRowInSight();
 };
 
 void QtHostTest::opensCentredAtItsNarrowWidthWithDialogUnitLayout() {
@@ -580,7 +581,30 @@ void QtHostTest::modalLoopRunsPostedWorkAndEnds() {
     QVERIFY(!host.window()->isVisible());
 }
 
+void QtHostTest::longListsKeepTheCurrentRowInSight() {
+    Window w;
+    ListBox& list = w.dialog.Item<ListBox>(kList);
+    auto* view = w.Get<QListWidget>(kList);
+    constexpr int kRows = 3000;
+    for (int i = 0; i < kRows; ++i) {
+        list.AddString("Row " + std::to_string(i));
+    }
+    list.SetCurSel(0);
+    // A row moved far down, as "Move" does it: deleted, inserted again, selected.
+    constexpr int kTo = kRows - 100;
+    list.DeleteString(0);
+    list.InsertString(kTo, "Row 0");
+    list.SetCurSel(kTo);
+    QCOMPARE(view->currentRow(), kTo);
+    const auto inSight = [view] {
+        return view->viewport()->rect().intersects(view->visualItemRect(view->item(kTo)));
+    };
+    QTRY_VERIFY(inSight());
+    QCOMPARE(view->count(), kRows);
+}
+
 }  // namespace vantrel
 
 QTEST_MAIN(vantrel::QtHostTest)
+
 #include "QtHostTest.moc"
