@@ -91,7 +91,9 @@ std::optional<ReadStatus> ReadMapped(const ReadOnlyFile& file, std::int64_t offs
     if (sigsetjmp(jump, 1) == 0) {
         sink(std::span(bytes + offset, length - static_cast<std::size_t>(offset)));
     } else {
-        status = ReadStatus::kReadError;
+        // Cut short, or its pages could not be read.
+        const auto now = file.Length();
+        status = now && *now < end ? ReadStatus::kEndedEarly : ReadStatus::kReadError;
         errno = EIO;
     }
     tMappedReadJump = nullptr;

@@ -70,7 +70,7 @@ TEST(ReadRange, AFileCutShortIsNeverTakenForItsEnd) {
         ASSERT_TRUE(file);
         const auto length = static_cast<std::int64_t>(size);
 
-        // Cut while it is read: a mapped file faults, a read one ends early.
+        // Cut while it is read, whether read or mapped.
         bool cut = false;
         std::uint64_t sum = 0;
         auto cutThenRead = [&](std::span<const unsigned char> piece) {
@@ -82,10 +82,9 @@ TEST(ReadRange, AFileCutShortIsNeverTakenForItsEnd) {
                 sum += b;
             }
         };
-        const ReadStatus status = ReadRange(*file, 0, length, cutThenRead);
-        EXPECT_NE(status, ReadStatus::kComplete);
+        EXPECT_EQ(ReadRange(*file, 0, length, cutThenRead), ReadStatus::kEndedEarly);
         // Measured before it was cut: the rest is missing.
-        EXPECT_NE(ReadRange(*file, 0, length, cutThenRead), ReadStatus::kComplete);
+        EXPECT_EQ(ReadRange(*file, 0, length, cutThenRead), ReadStatus::kEndedEarly);
     }
 }
 
