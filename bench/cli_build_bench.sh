@@ -11,7 +11,7 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-runs=${2:-15}
+runs=${2:-21}
 source "$here/common.sh"
 
 head -c $((200 * 1024)) /dev/urandom >vantrel.gba
