@@ -7,7 +7,9 @@
 #include <system_error>
 #include <utility>
 
+#include "image/CartridgeLimit.h"
 #include "image/ImageWriter.h"
+#include "image/SplashPicture.h"
 #include "platform/DirectFile.h"
 #include "platform/File.h"
 #include "platform/Path.h"
@@ -143,7 +145,14 @@ class Builder {
             result_.splashForgotten = true;
             return true;
         }
-        if (PaddedSize(splash.get()) != kSplashSize) {
+        const bool rawSize = PaddedSize(splash.get()) == kSplashSize;
+        if (IsSplashPicture(splash.get())) {
+            if (auto converted = ConvertSplashPicture(splash.get())) {
+                return WriteAll(out_.get(), converted->data(), converted->size()) || Failed();
+            }
+            // A raw screen whose first bytes happen to look like a picture is still one.
+        }
+        if (!rawSize) {
             result_.messages.push_back(Warning("Skipping splash screen.\n(wrong format)"));
             return true;
         }
@@ -191,7 +200,7 @@ class Builder {
 };
 
 std::string WriteErrorText(const std::string& output, int error) {
-    std::string text = "Can't write to " + output + ".";
+    std::string text = CantWriteTo(output);
     if (error != 0) {
         text += "\n(" + std::error_code(error, std::generic_category()).message() + ")";
     }
@@ -199,6 +208,10 @@ std::string WriteErrorText(const std::string& output, int error) {
 }
 
 }  // namespace
+
+std::string CantWriteTo(std::string_view path) {
+    return "Can't write to " + std::string(path) + ".";
+}
 
 BuildResult RunBuild(const BuildInputs& inputs) {
     BuildResult result;
@@ -209,28 +222,35 @@ BuildResult RunBuild(const BuildInputs& inputs) {
         return result;
     }
     if (IsOneOfTheInputs(inputs)) {
-        result.messages.push_back(Error("Can't write to " + inputs.outputPath +
-                                            ".\nIt is one of the files the image is built from.",
-                                        MessageCaption::kApplicationName));
+        result.messages.push_back(Error(
+            CantWriteTo(inputs.outputPath) + "\nIt is one of the files the image is built from.",
+            MessageCaption::kApplicationName));
         return result;
     }
     const auto target = FileToReplace(inputs.outputPath);
     if (!target) {
         result.messages.push_back(
-            Error("Can't write to " + inputs.outputPath + ".\nIt is not a regular file.",
+            Error(CantWriteTo(inputs.outputPath) + "\nIt is not a regular file.",
                   MessageCaption::kApplicationName));
         return result;
     }
     auto out = AtomicFile::Create(*target);
     if (!out) {
         result.messages.push_back(
-            Error("Can't write to " + inputs.outputPath + ".", MessageCaption::kApplicationName));
+            Error(CantWriteTo(inputs.outputPath), MessageCaption::kApplicationName));
         return result;
     }
 
     Builder builder(inputs, result, *out);
     bool written = builder.Run(std::move(emulator));
     int error = builder.savedErrno();
+    if (written && result.bytesWritten > kCartridgeLimit && inputs.approveOversize &&
+        !inputs.approveOversize(result.bytesWritten)) {
+        out->Discard();
+        BuildResult declined;
+        declined.declined = true;
+        return declined;
+    }
     if (written) {
         errno = 0;
         written = out->Commit();

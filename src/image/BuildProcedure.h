@@ -2,12 +2,22 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vantrel {
 
 struct RomEntry;
+
+// The emulator's program image, found in the current folder at build time.
+inline constexpr char kEmulatorFileName[] = "vantrel.gba";
+// The name the output chooser proposes.
+inline constexpr char kDefaultImageName[] = "NGP.GBA";
+
+// "Can't write to <path>.": the first line of every message about a file not written.
+std::string CantWriteTo(std::string_view path);
 
 // Which title a message box gets: "Oh no!", the program's name, or "Vantrel".
 enum class MessageCaption { kOhNo, kApplicationName, kVantrel };
@@ -33,11 +43,16 @@ struct BuildInputs {
     // The entries were made without reading their files (MeasureRomEntry): each ROM's
     // CRC, for its header's BIOS marker, is summed while it is copied.
     bool crcWhileCopying = false;
+    // Asked, with the image's size, before an image larger than kCartridgeLimit replaces
+    // the output; false leaves everything as it was. Unset: such an image is written.
+    std::function<bool(std::int64_t size)> approveOversize;
 };
 
 struct BuildResult {
     // The complete image is on disk under outputPath.
     bool success = false;
+    // approveOversize said no: nothing was written and nothing is to be shown.
+    bool declined = false;
     // In the order they arose; the caller shows them one by one.
     std::vector<BuildMessage> messages;
     // The file did not open: the caller clears that setting.

@@ -314,6 +314,48 @@ bool ProfileFile::SetString(std::string_view section, std::string_view key,
     return true;
 }
 
+std::size_t ProfileFile::RemoveKeys(std::string_view section,
+                                    const std::function<bool(std::string_view name)>& remove) {
+    const auto found = sectionIndex_.find(Fold(Trim(section)));
+    if (found == sectionIndex_.end()) {
+        return 0;
+    }
+    Section& target = sections_[found->second];
+    const Eol lastEol = target.lines.back().eol;
+    std::vector<Line> kept;
+    kept.reserve(target.lines.size());
+    kept.push_back(std::move(target.lines.front()));
+    std::size_t removed = 0;
+    for (std::size_t i = 1; i < target.lines.size(); ++i) {
+        const Parsed parsed = Classify(target.lines[i].text);
+        if (parsed.kind == Kind::kKey && remove(parsed.name)) {
+            ++removed;
+            continue;
+        }
+        kept.push_back(std::move(target.lines[i]));
+    }
+    if (removed == 0) {
+        target.lines = std::move(kept);
+        return 0;
+    }
+    // A removed last line of the file took the missing final line break with it.
+    if (lastEol == Eol::kNone) {
+        kept.back().eol = Eol::kNone;
+    }
+    target.lines = std::move(kept);
+    target.keys.clear();
+    target.lastKey = 0;
+    for (std::size_t i = 1; i < target.lines.size(); ++i) {
+        const Parsed parsed = Classify(target.lines[i].text);
+        if (parsed.kind == Kind::kKey) {
+            target.keys.emplace(Fold(parsed.name), i);
+            target.lastKey = i;
+        }
+    }
+    modified_ = true;
+    return removed;
+}
+
 std::string ProfileFile::Text() const {
     const auto breakOf = [](Eol eol) -> std::string_view {
         switch (eol) {
@@ -386,27 +428,6 @@ int ParseProfileInt(std::string_view value, int defaultValue) {
         return static_cast<int>(-magnitude);
     }
     return magnitude > INT_MAX ? INT_MAX : static_cast<int>(magnitude);
-}
-
-int ReadProfileInt(std::string_view section, std::string_view key, int defaultValue,
-                   const std::string& file) {
-    const auto profile = ProfileFile::Load(file);
-    return profile ? profile->GetInt(section, key, defaultValue) : defaultValue;
-}
-
-std::string ReadProfileString(std::string_view section, std::string_view key,
-                              std::string_view defaultValue, std::size_t size,
-                              const std::string& file) {
-    if (const auto profile = ProfileFile::Load(file)) {
-        return profile->GetString(section, key, defaultValue, size);
-    }
-    return std::string(defaultValue.substr(0, size == 0 ? 0 : size - 1));
-}
-
-bool WriteProfileString(std::string_view section, std::string_view key, std::string_view value,
-                        const std::string& file) {
-    auto profile = ProfileFile::Load(file);
-    return profile && profile->SetString(section, key, value) && profile->Save();
 }
 
 }  // namespace vantrel

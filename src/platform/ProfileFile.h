@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,6 +60,10 @@ class ProfileFile {
     // or when a name could not be read back as itself: a key containing '=' or starting
     // with ';' or '[', a section name containing ']'.
     bool SetString(std::string_view section, std::string_view key, std::string_view value);
+    // Deletes every key line of `section` (its first occurrence) whose name `remove`
+    // picks; comments and blank lines stay. Returns how many lines went.
+    std::size_t RemoveKeys(std::string_view section,
+                           const std::function<bool(std::string_view name)>& remove);
 
     bool modified() const { return modified_; }
     // The whole file as it would be saved.
@@ -102,16 +107,5 @@ class ProfileFile {
 
 // Parses an integer value as ProfileFile::GetInt does; `value` is already read.
 int ParseProfileInt(std::string_view value, int defaultValue);
-
-// One-shot forms: each parses the file once; the write replaces it atomically.
-int ReadProfileInt(std::string_view section, std::string_view key, int defaultValue,
-                   const std::string& file);
-std::string ReadProfileString(std::string_view section, std::string_view key,
-                              std::string_view defaultValue, std::size_t size,
-                              const std::string& file);
-// False when refused (see SetString), when the file exists but cannot be read, or when
-// writing failed.
-bool WriteProfileString(std::string_view section, std::string_view key, std::string_view value,
-                        const std::string& file);
 
 }  // namespace vantrel

@@ -134,13 +134,15 @@ class Dialog : private ControlObserver {
     // One OK button; an empty caption means the application's name.
     void ShowMessage(std::string text, std::string caption = {},
                      MessageBoxIcon icon = MessageBoxIcon::kNone);
+    // "Yes" and "No", "No" the default; true for "Yes". Without a host, "No".
+    bool AskYesNo(std::string text, std::string caption = {},
+                  MessageBoxIcon icon = MessageBoxIcon::kWarning);
     bool ChooseFileToOpen(ChooserRecord& record);
     bool ChooseFileToSave(ChooserRecord& record);
 
   private:
     void ControlChanged(const Control& control, const ControlChange& change) override;
     const Route* FindRoute(Notice notice, int id) const;
-    void Send(int id, Notice notice);
     // Runs one event; work it posts waits until the outermost event is done.
     template <typename Work>
     void HandleEvent(Work&& work);

@@ -7,7 +7,9 @@
 
 #include "app/cli/ExitCodes.h"
 #include "image/BuildProcedure.h"
+#include "image/CartridgeLimit.h"
 #include "platform/Path.h"
+#include "romlist/RememberedSettings.h"
 #include "romlist/RomEntry.h"
 #include "romlist/Title.h"
 #include "settings/Settings.h"
@@ -28,13 +30,14 @@ class ListBuilder {
 
     // A path as the settings file stores it: split at its last separator, as the dialog
     // reads the list at start-up.
-    void AddStored(const std::string& path) {
+    // A relative folder is taken as relative to the settings file's, `base`.
+    void AddStored(const std::string& path, const std::string& base) {
         auto split = SplitAtLastSeparator(path);
         if (!split) {
             err_ << "Left out remembered ROM " << path << ": no folder in the path.\n";
             return;
         }
-        Add(std::move(split->folder), split->name, "remembered ROM", path);
+        Add(ResolveAgainst(base, split->folder), split->name, "remembered ROM", path);
     }
 
     void AddArgument(const std::string& argument) {
@@ -51,20 +54,20 @@ class ListBuilder {
         Add(std::move(split->folder), split->name, "ROM", argument);
     }
 
-    void SortByTitle() {
-        std::stable_sort(
-            entries_.begin(), entries_.end(),
-            [](const RomEntry& a, const RomEntry& b) { return TitleLess(a.title, b.title); });
-    }
+    void SortByTitle() { vantrel::SortByTitle(entries_, &RomEntry::title); }
 
     const std::vector<RomEntry>& entries() const { return entries_; }
+    RememberedSettings& memory() { return memory_; }
+    // With nothing remembered (filled before any row is added), the CRC only sets the BIOS
+    // marker: the build then sums each file as it copies it rather than reading it twice.
+    bool CrcWhileCopying() const { return memory_.size() == 0; }
 
   private:
     void Add(std::string folder, const std::string& name, const char* what,
              const std::string& shown) {
-        // Nothing is remembered here, so the CRC only sets the BIOS marker: the build sums
-        // each file as it copies it rather than reading it once more beforehand.
-        auto entry = MeasureRomEntry(std::make_shared<const std::string>(std::move(folder)), name);
+        auto shared = std::make_shared<const std::string>(std::move(folder));
+        auto entry = CrcWhileCopying() ? MeasureRomEntry(std::move(shared), name)
+                                       : CreateRomEntry(std::move(shared), name, memory_);
         if (!entry) {
             err_ << "Left out " << what << " " << shown
                  << ": it does not open, or its path or size is too large.\n";
@@ -74,6 +77,8 @@ class ListBuilder {
     }
 
     std::ostream& err_;
+    // As at the dialog's start: what the settings file remembers, if anything.
+    RememberedSettings memory_;
     std::vector<RomEntry> entries_;
 };
 
@@ -88,13 +93,20 @@ int RunBuildCommand(const BuildOptions& options, std::ostream& out, std::ostream
         // Read as the dialog reads it at start-up; never written from here.
         const Settings settings(*options.ini);
         const ConfigSettings config = settings.LoadConfig();
-        inputs.splashPath = config.splashFile;
-        inputs.bios1Path = config.smsBios;
-        inputs.bios2Path = config.ggBios;
+        // Relative paths in it are relative to its folder, wherever it is read from.
+        const std::string base = std::filesystem::path(settings.filePath()).parent_path().string();
+        inputs.splashPath = ResolveAgainst(base, config.splashFile);
+        // A BIOS path without a folder is never written, so it stays as it is.
+        const auto bios = [&base](const std::string& path) {
+            return SplitAtLastSeparator(path) ? ResolveAgainst(base, path) : path;
+        };
+        inputs.bios1Path = bios(config.smsBios);
+        inputs.bios2Path = bios(config.ggBios);
         inputs.biosGames = config.biosGames;
         if (config.rememberList) {
+            settings.LoadGames(list.memory());
             for (const std::string& path : settings.LoadRomList()) {
-                list.AddStored(path);
+                list.AddStored(path, base);
             }
         }
     }
@@ -128,13 +140,16 @@ int RunBuildCommand(const BuildOptions& options, std::ostream& out, std::ostream
         inputs.entries.push_back(&entry);
     }
 
-    inputs.crcWhileCopying = true;
+    inputs.crcWhileCopying = list.CrcWhileCopying();
     const BuildResult result = RunBuild(inputs);
     for (const BuildMessage& message : result.messages) {
         err << message.text << '\n';
     }
     if (!result.success) {
         return kExitFailed;
+    }
+    if (result.bytesWritten > kCartridgeLimit) {
+        err << "Warning: " << OversizeText(result.bytesWritten) << '\n';
     }
     out << "Wrote " << options.output << ": " << result.entriesWritten
         << (result.entriesWritten == 1 ? " entry, " : " entries, ") << result.bytesWritten

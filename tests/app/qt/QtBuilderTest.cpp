@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "ProfileReads.h"
 #include "TempDir.h"
 #include "app/qt/QtHost.h"
 #include "platform/ProfileFile.h"
@@ -33,6 +34,10 @@
 
 namespace vantrel {
 namespace {
+
+using test::ReadProfileInt;
+using test::ReadProfileString;
+using test::WriteProfileString;
 
 constexpr char kAppName[] = "vantrel-builder";
 
