@@ -14,7 +14,7 @@
 namespace vantrel {
 
 // A regular file opened for reading by descriptor: read straight into the caller's
-// memory, mapped, or copied by the kernel, with no stream buffer in between.
+// memory or mapped, with no stream buffer in between.
 class ReadOnlyFile {
   public:
     // Nothing when the path is no regular file (or a link to one) or does not open.
@@ -74,7 +74,9 @@ enum class ReadStatus {
 
 // Hands bytes [offset, end) of the file to `sink`, where `end` is a length measured
 // before. Large files are mapped rather than copied where the system allows, so the
-// sink then sees the page cache itself. A read error is never taken for the end.
+// sink then sees the page cache itself. A read error is never taken for the end. A
+// mapped file that is cut short or fails to read leaves the sink midway, so the sink
+// must only compute: no locks, no allocations, nothing to undo.
 ReadStatus ReadRange(const ReadOnlyFile& file, std::int64_t offset, std::int64_t end,
                      ByteSink sink);
 
