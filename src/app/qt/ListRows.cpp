@@ -23,6 +23,8 @@ bool LaidOut(const QListWidget& view, const QModelIndex& index) {
 }  // namespace
 
 void SetUpRowLayout(QListWidget& view) {
+    // Rows are one line of text each: measuring one measures all.
+    view.setUniformItemSizes(true);
     view.setLayoutMode(QListView::Batched);
 }
 

@@ -192,7 +192,6 @@ void QtHost::BuildControl(const Control& control) {
                 [this, id](const std::vector<std::string>& paths) { return OnDrop(id, paths); });
             list->setSelectionMode(QAbstractItemView::SingleSelection);
             SetUpRowLayout(*list);
-            list->setUniformItemSizes(true);
             list->setEditTriggers(QAbstractItemView::NoEditTriggers);
             list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             list->setVerticalScrollBarPolicy(
