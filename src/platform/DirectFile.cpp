@@ -1,10 +1,5 @@
 #include "platform/DirectFile.h"
 
-#include "platform/Utf8.h"
-#ifdef _WIN32
-#include "platform/win32/Wide.h"
-#endif
-
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
@@ -25,6 +20,11 @@
 #include <setjmp.h>
 #include <signal.h>
 #include <sys/mman.h>
+#endif
+
+#include "platform/Utf8.h"
+#ifdef _WIN32
+#include "platform/win32/Wide.h"
 #endif
 
 namespace vantrel {
