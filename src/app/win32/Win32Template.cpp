@@ -101,8 +101,7 @@ Win32ControlStyle ControlStyleOf(const ControlTemplate& control) {
 std::vector<std::uint16_t> BuildWin32Template(const DialogTemplate& tmpl) {
     std::vector<std::uint16_t> out;
     // Centred, as a dialog whose template gives no position is; shown in the task bar.
-    PutDword(out, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | DS_MODALFRAME | DS_SETFONT |
-                      DS_CENTER);
+    PutDword(out, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_CENTER);
     PutDword(out, WS_EX_APPWINDOW);
     PutWord(out, static_cast<std::uint32_t>(tmpl.controls.size()));
     PutWord(out, 0);
