@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/File.h"
+
 namespace vantrel {
 
 struct RomEntry;
@@ -30,6 +32,8 @@ struct BuildInputs {
     std::string bios2Path;                 // GG BIOS, empty: none
     std::vector<const RomEntry*> entries;  // the list rows, in row order
     bool biosGames = false;
+    // Opens every file the image is built from.
+    FileOpener openFile = OpenForReading;
 };
 
 struct BuildResult {
@@ -43,6 +47,9 @@ struct BuildResult {
     bool bios2Forgotten = false;
     // Rows whose entry is in the image; empty unless success.
     std::vector<std::size_t> writtenRows;
+    // Full paths of the ROM and BIOS files that no longer opened when their entry was due,
+    // in image order; empty unless success.
+    std::vector<std::string> leftOut;
     int entriesWritten = 0;  // BIOS, ROM and empty entries
     std::int64_t bytesWritten = 0;
 };
@@ -52,7 +59,8 @@ struct BuildResult {
 // file that replaces outputPath only once all of it is on disk, so a failure leaves an
 // earlier file of that name as it was. An output that is a link replaces the file it
 // names; one that is one of the inputs, or exists but is no regular file, is refused.
-// No user interface: messages are returned.
+// A read error, or a block that no longer has the length it was measured at, fails the
+// build as a write error does. No user interface: messages are returned.
 BuildResult RunBuild(const BuildInputs& inputs);
 
 }  // namespace vantrel

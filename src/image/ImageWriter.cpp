@@ -35,63 +35,69 @@ bool SeekToEndOfOutput(std::FILE* file) {
 
 }  // namespace
 
-std::optional<std::int64_t> AppendPadded(std::FILE* out, FilePtr in, std::int64_t limit) {
+Copied AppendPadded(std::FILE* out, FilePtr in, std::int64_t limit) {
+    const auto failed = [](WriteStatus status, std::int64_t bytes) {
+        return Copied{status, bytes, errno};
+    };
     if (!SeekTo(in.get(), 0)) {
-        return std::int64_t{0};
+        return failed(WriteStatus::kReadFailed, 0);
     }
     const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kCopyChunk);
     std::int64_t copied = 0;
     while (copied < limit) {
         const auto want =
             static_cast<std::size_t>(std::min<std::int64_t>(kCopyChunk, limit - copied));
-        const std::size_t got = std::fread(buffer.get(), 1, want, in.get());
-        if (got == 0) {
+        const auto got = ReadUpTo(in.get(), buffer.get(), want);
+        if (!got) {
+            return failed(WriteStatus::kReadFailed, copied);
+        }
+        if (*got == 0) {
             break;
         }
-        if (!WriteAll(out, buffer.get(), got)) {
-            return std::nullopt;
+        if (!WriteAll(out, buffer.get(), *got)) {
+            return failed(WriteStatus::kWriteFailed, copied);
         }
-        copied += static_cast<std::int64_t>(got);
+        copied += static_cast<std::int64_t>(*got);
     }
     static constexpr std::uint8_t kZeros[3] = {0, 0, 0};
     const auto padding = static_cast<std::size_t>(RoundUp4(copied) - copied);
     if (!WriteAll(out, kZeros, padding)) {
-        return std::nullopt;
+        return failed(WriteStatus::kWriteFailed, copied);
     }
-    return copied + static_cast<std::int64_t>(padding);
+    return {WriteStatus::kWritten, copied + static_cast<std::int64_t>(padding), 0};
 }
 
-WriteStatus WriteEntry(std::FILE* out, const RomEntry& entry) {
+EntryWritten WriteEntry(std::FILE* out, const RomEntry& entry, const FileOpener& open) {
     const std::string path = entry.FullPath();
     if (path.size() > kMaxPathLength) {
-        return WriteStatus::kNotOpened;
+        return {WriteStatus::kNotOpened};
     }
-    FilePtr file = OpenForReading(path);
+    FilePtr file = open(path);
     if (!file) {
-        return WriteStatus::kNotOpened;
+        return {WriteStatus::kNotOpened};
     }
     const auto length = SeekToEnd(file.get());
     if (!length || !PaddedSize(file.get())) {
-        return WriteStatus::kNotOpened;
+        return {WriteStatus::kNotOpened};
     }
     const std::int64_t padded = RoundUp4(*length);
     const auto headerAt = Tell(out);
     EntryHeader header = EntryHeader::ForEntry(entry, static_cast<std::uint32_t>(padded));
     if (!headerAt || !WriteHeader(out, header)) {
-        return WriteStatus::kWriteFailed;
+        return {WriteStatus::kWriteFailed, errno};
     }
-    const auto copied = AppendPadded(out, std::move(file), *length);
-    if (!copied) {
-        return WriteStatus::kWriteFailed;
+    const Copied copied = AppendPadded(out, std::move(file), *length);
+    if (copied.status != WriteStatus::kWritten) {
+        return {copied.status, copied.error};
     }
-    if (*copied != padded) {
+    if (copied.bytes != padded) {
         // The file shrank while it was copied: state what was really written.
-        header.dataLength = static_cast<std::uint32_t>(*copied);
+        header.dataLength = static_cast<std::uint32_t>(copied.bytes);
         if (!SeekTo(out, *headerAt) || !WriteHeader(out, header) || !SeekToEndOfOutput(out)) {
-            return WriteStatus::kWriteFailed;
+            return {WriteStatus::kWriteFailed, errno};
         }
     }
-    return WriteStatus::kWritten;
+    return {WriteStatus::kWritten};
 }
 
 bool WriteEmptyEntry(std::FILE* out) {

@@ -21,21 +21,33 @@ inline constexpr std::int32_t kBios2Flags = 4;
 
 inline constexpr std::int64_t kWholeFile = std::numeric_limits<std::int64_t>::max();
 
-// Copies `in` from its start to `out`, at most `limit` bytes, and completes the last
-// block with zero bytes to a multiple of 4. Closes `in`. Returns the bytes written,
-// or nothing when a write failed.
-std::optional<std::int64_t> AppendPadded(std::FILE* out, FilePtr in,
-                                         std::int64_t limit = kWholeFile);
-
 enum class WriteStatus {
     kWritten,
     kNotOpened,  // the file is missing, unreadable or too large: nothing was written
+    kReadFailed,
     kWriteFailed,
+};
+
+struct Copied {
+    WriteStatus status = WriteStatus::kWritten;  // never kNotOpened
+    std::int64_t bytes = 0;                      // written, padding included
+    int error = 0;                               // errno of a failed read or write
+};
+
+// Copies `in` from its start to `out`, at most `limit` bytes, and completes the last
+// block with zero bytes to a multiple of 4. Closes `in`. A read error is a failure, never
+// the end of the file.
+Copied AppendPadded(std::FILE* out, FilePtr in, std::int64_t limit = kWholeFile);
+
+struct EntryWritten {
+    WriteStatus status = WriteStatus::kWritten;
+    int error = 0;  // errno of a failed read or write
 };
 
 // Writes the header and the data of one entry. The file is measured again when it
 // is opened, so the header always states the bytes that really follow it.
-WriteStatus WriteEntry(std::FILE* out, const RomEntry& entry);
+EntryWritten WriteEntry(std::FILE* out, const RomEntry& entry,
+                        const FileOpener& open = OpenForReading);
 
 // The placeholder entry: its header and 0x4000 bytes of 0xFF.
 bool WriteEmptyEntry(std::FILE* out);

@@ -32,8 +32,8 @@ std::int32_t DefaultFlags(std::string_view fileName) {
 }
 
 std::optional<RomEntry> CreateRomEntry(std::shared_ptr<const std::string> directory,
-                                       std::string_view fileName,
-                                       const RememberedSettings& memory) {
+                                       std::string_view fileName, const RememberedSettings& memory,
+                                       const FileOpener& open) {
     if (!directory) {
         return std::nullopt;
     }
@@ -44,7 +44,7 @@ std::optional<RomEntry> CreateRomEntry(std::shared_ptr<const std::string> direct
     if (path.size() > kMaxPathLength || path.find('\0') != std::string::npos) {
         return std::nullopt;
     }
-    const FilePtr file = OpenForReading(path);
+    const FilePtr file = open(path);
     if (!file) {
         return std::nullopt;
     }
@@ -55,6 +55,10 @@ std::optional<RomEntry> CreateRomEntry(std::shared_ptr<const std::string> direct
     }
     entry.size = *padded + kEntryHeaderSize;
     entry.crc = ComputeRomCrc(file.get());
+    // A CRC of the bytes before a read error would name another game.
+    if (std::ferror(file.get()) != 0) {
+        return std::nullopt;
+    }
 
     if (auto remembered = memory.FindRememberedSettings(entry.crc)) {
         entry.title = std::move(remembered->title);

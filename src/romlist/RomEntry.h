@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/File.h"
 #include "romlist/EntryFlags.h"
 #include "romlist/RememberedSettings.h"
 
@@ -40,9 +41,11 @@ std::optional<std::int32_t> PaddedSize(std::FILE* file);
 // "GameGear" for names containing ".gg" or ".WS", letter case significant.
 std::int32_t DefaultFlags(std::string_view fileName);
 
-// Makes the entry for directory/fileName, or nothing when the file does not open,
-// its full path is longer than kMaxPathLength, or it is too large for an entry.
+// Makes the entry for directory/fileName, or nothing when the file does not open or
+// cannot be read to its end, its full path is longer than kMaxPathLength, or it is too
+// large for an entry.
 std::optional<RomEntry> CreateRomEntry(std::shared_ptr<const std::string> directory,
-                                       std::string_view fileName, const RememberedSettings& memory);
+                                       std::string_view fileName, const RememberedSettings& memory,
+                                       const FileOpener& open = OpenForReading);
 
 }  // namespace vantrel

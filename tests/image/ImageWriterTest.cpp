@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "TempDir.h"
 #include "image/EntryHeader.h"
+#include "platform/FaultyFile.h"
 #include "romlist/RomEntry.h"
 
 namespace vantrel {
@@ -23,6 +26,15 @@ std::string Hex(std::string_view bytes) {
         out.push_back(kDigits[c & 15]);
     }
     return out;
+}
+
+// The first entry header of an image, when there is one.
+std::optional<EntryHeader> HeaderOf(const std::string& image) {
+    if (image.size() < EntryHeader::kSize) {
+        return std::nullopt;
+    }
+    return EntryHeader::Decode(std::span<const std::uint8_t, 64>(
+        reinterpret_cast<const std::uint8_t*>(image.data()), EntryHeader::kSize));
 }
 
 class ImageWriterTest : public ::testing::Test {
@@ -54,8 +66,8 @@ class ImageWriterTest : public ::testing::Test {
 TEST_F(ImageWriterTest, HeaderBytesOfAKnownEntry) {
     dir.write("space.ngp", 301, '\x5A');
     const auto entry = Entry("space.ngp", "Space Race", kFlagPalTiming, 300);
-    const std::string image =
-        Output([&](std::FILE* out) { EXPECT_EQ(WriteEntry(out, entry), WriteStatus::kWritten); });
+    const std::string image = Output(
+        [&](std::FILE* out) { EXPECT_EQ(WriteEntry(out, entry).status, WriteStatus::kWritten); });
     ASSERT_EQ(image.size(), 64u + 304u);
     EXPECT_EQ(Hex(image.substr(0, 16)), "53 4D 53 1A 30 01 00 00 01 00 00 00 2C 01 00 00");
     EXPECT_EQ(image.substr(16, 16), std::string(16, '\0'));
@@ -90,7 +102,9 @@ TEST_F(ImageWriterTest, AppendPaddedRoundsWithZeros) {
     for (const std::size_t length : {0u, 1u, 3u, 4u, 0x4000u + 1u, 600'001u}) {
         const auto path = dir.write("in", length, '\x7F');
         const std::string image = Output([&](std::FILE* out) {
-            EXPECT_EQ(AppendPadded(out, OpenForReading(path)), RoundUp4(std::int64_t(length)));
+            const Copied copied = AppendPadded(out, OpenForReading(path));
+            EXPECT_EQ(copied.status, WriteStatus::kWritten);
+            EXPECT_EQ(copied.bytes, RoundUp4(std::int64_t(length)));
         });
         ASSERT_EQ(image.size(), std::size_t(RoundUp4(std::int64_t(length)))) << length;
         EXPECT_EQ(image.substr(0, length), std::string(length, '\x7F'));
@@ -101,8 +115,8 @@ TEST_F(ImageWriterTest, AppendPaddedRoundsWithZeros) {
 TEST_F(ImageWriterTest, MissingFileWritesNothing) {
     dir.write("b.ngp", 8, 'b');
     const std::string image = Output([&](std::FILE* out) {
-        EXPECT_EQ(WriteEntry(out, Entry("gone.ngp", "Gone")), WriteStatus::kNotOpened);
-        EXPECT_EQ(WriteEntry(out, Entry("b.ngp", "B")), WriteStatus::kWritten);
+        EXPECT_EQ(WriteEntry(out, Entry("gone.ngp", "Gone")).status, WriteStatus::kNotOpened);
+        EXPECT_EQ(WriteEntry(out, Entry("b.ngp", "B")).status, WriteStatus::kWritten);
     });
     ASSERT_EQ(image.size(), 64u + 8u);
     EXPECT_EQ(image.substr(32, 2), std::string("B\0", 2));
@@ -113,13 +127,56 @@ TEST_F(ImageWriterTest, HeaderFollowsTheFileAsItIsAtWriteTime) {
     RomEntry entry = Entry("grow.ngp", "Grow");
     entry.size = 12 + 64;  // measured when the file was smaller
     dir.write("grow.ngp", 21, 'g');
-    const std::string image =
-        Output([&](std::FILE* out) { EXPECT_EQ(WriteEntry(out, entry), WriteStatus::kWritten); });
+    const std::string image = Output(
+        [&](std::FILE* out) { EXPECT_EQ(WriteEntry(out, entry).status, WriteStatus::kWritten); });
     ASSERT_EQ(image.size(), 64u + 24u);
-    const auto header = EntryHeader::Decode(
-        std::span<const std::uint8_t, 64>(reinterpret_cast<const std::uint8_t*>(image.data()), 64));
+    const auto header = HeaderOf(image);
     ASSERT_TRUE(header);
     EXPECT_EQ(header->dataLength, 24u);
+}
+
+TEST_F(ImageWriterTest, ReadErrorIsAFailureNotTheEndOfTheFile) {
+    const auto path = dir.write("bad.ngp", 600'000, 'b');
+    if (!OpenWithReadFaults(path, {})) {
+        GTEST_SKIP() << "no faulty streams on this C library";
+    }
+    // Within the first chunk, and after a whole chunk was already copied.
+    for (const std::int64_t failAfter : {0, 100, 300'000}) {
+        SCOPED_TRACE(failAfter);
+        const ReadFaults faults{failAfter, std::nullopt};
+        Output([&](std::FILE* out) {
+            const Copied copied = AppendPadded(out, OpenWithReadFaults(path, faults));
+            EXPECT_EQ(copied.status, WriteStatus::kReadFailed);
+            EXPECT_EQ(copied.error, EIO);
+            const EntryWritten entry =
+                WriteEntry(out, Entry("bad.ngp", "Bad"), ReadFaultOpener(faults));
+            EXPECT_EQ(entry.status, WriteStatus::kReadFailed);
+            EXPECT_EQ(entry.error, EIO);
+        });
+    }
+}
+
+TEST_F(ImageWriterTest, HeaderStatesTheBytesThatFollowWhateverTheMeasure) {
+    dir.write("rom.ngp", 1000, 'r');
+    struct Case {
+        std::int64_t reportedSize;
+        std::size_t dataLength;
+    };
+    // Measured shorter than it reads: only the measured part; longer: what was there.
+    for (const Case& c : {Case{501, 504}, Case{5000, 1000}}) {
+        SCOPED_TRACE(c.reportedSize);
+        const std::string image = Output([&](std::FILE* out) {
+            const auto opener = ReadFaultOpener({std::nullopt, c.reportedSize});
+            EXPECT_EQ(WriteEntry(out, Entry("rom.ngp", "Rom"), opener).status,
+                      WriteStatus::kWritten);
+        });
+        const auto header = HeaderOf(image);
+        if (!header) {
+            GTEST_SKIP() << "no faulty streams on this C library";
+        }
+        EXPECT_EQ(header->dataLength, c.dataLength);
+        EXPECT_EQ(image.size(), 64 + c.dataLength);
+    }
 }
 
 TEST_F(ImageWriterTest, EmptyEntryLayout) {
@@ -138,8 +195,10 @@ TEST_F(ImageWriterTest, WriteFailuresAreReported) {
     }
     std::setvbuf(full.get(), nullptr, _IONBF, 0);
     const auto path = dir.write("a.ngp", 100, 'a');
-    EXPECT_EQ(WriteEntry(full.get(), Entry("a.ngp", "A")), WriteStatus::kWriteFailed);
-    EXPECT_FALSE(AppendPadded(full.get(), OpenForReading(path)));
+    const EntryWritten entry = WriteEntry(full.get(), Entry("a.ngp", "A"));
+    EXPECT_EQ(entry.status, WriteStatus::kWriteFailed);
+    EXPECT_EQ(entry.error, ENOSPC);
+    EXPECT_EQ(AppendPadded(full.get(), OpenForReading(path)).status, WriteStatus::kWriteFailed);
     EXPECT_FALSE(WriteEmptyEntry(full.get()));
 }
 
