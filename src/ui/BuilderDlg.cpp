@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <vector>
 
 #include "image/BuildProcedure.h"
@@ -136,11 +138,21 @@ bool CBuilderDlg::OnCommand(int id, Notice notice) {
 }
 
 void CBuilderDlg::OnClose() {
-    if (settings_ && !settings_->SaveConfig(IsChecked(kIdRememberList), IsChecked(kIdBiosGames),
-                                            splashPath_, bios1Path_, bios2Path_)) {
-        ShowMessage("Can't write to " + settingsPath_ + ".", {}, MessageBoxIcon::kWarning);
+    if (settings_) {
+        CheckSettingsWritten(settings_->SaveConfig(IsChecked(kIdRememberList),
+                                                   IsChecked(kIdBiosGames), splashPath_, bios1Path_,
+                                                   bios2Path_));
     }
     EndDialog(kIdCancel);
+}
+
+void CBuilderDlg::CheckSettingsWritten(bool written) {
+    // One box is news; a box for every later write would only repeat it.
+    if (written || settingsFailureShown_) {
+        return;
+    }
+    settingsFailureShown_ = true;
+    ShowMessage("Can't write to " + settingsPath_ + ".", {}, MessageBoxIcon::kWarning);
 }
 
 void CBuilderDlg::TogglePanel() {
@@ -404,11 +416,16 @@ void CBuilderDlg::BuildCompilation() {
         for (const std::size_t row : result.writtenRows) {
             settings_->SaveRomListPath(static_cast<int>(row), entries[row]->FullPath());
         }
-        if (!settings_->CommitBatch()) {
-            ShowMessage("Can't write to " + settingsPath_ + ".", {}, MessageBoxIcon::kWarning);
+        CheckSettingsWritten(settings_->CommitBatch());
+    }
+    std::string done = kDoneMessage;
+    if (!result.leftOut.empty()) {
+        done.append("\n").append(kLeftOutHeading);
+        for (const std::string& path : result.leftOut) {
+            done.append("\n").append(path);
         }
     }
-    ShowMessage(kDoneMessage, kProgramCaption, MessageBoxIcon::kNone);
+    ShowMessage(done, kProgramCaption, MessageBoxIcon::kNone);
     PostClose();
 }
 
@@ -441,11 +458,13 @@ void CBuilderDlg::OnAddFiles() {
     for (const std::string& name : ChosenNames(chooser_)) {
         AddRomFile(folder, name);
     }
-    settings_->SaveLastDir(*folder);
+    CheckSettingsWritten(settings_->SaveLastDir(*folder));
 }
 
 void CBuilderDlg::OnDropFiles(const DroppedFiles& files) {
-    std::shared_ptr<const std::string> folder;
+    // Each file comes from its own folder; the entries of one folder share its string.
+    std::map<std::string, std::shared_ptr<const std::string>, std::less<>> folders;
+    std::shared_ptr<const std::string> first;
     for (std::size_t i = 0; i < files.Count(); ++i) {
         const std::string& path = files.Path(i);
         // A path longer than the buffer is skipped: cut short it would name another file.
@@ -456,13 +475,17 @@ void CBuilderDlg::OnDropFiles(const DroppedFiles& files) {
         if (!split) {
             continue;
         }
+        auto& folder = folders[split->folder];
         if (!folder) {
             folder = std::make_shared<const std::string>(split->folder);
         }
+        if (!first) {
+            first = folder;
+        }
         AddRomFile(folder, split->name);
     }
-    if (folder) {
-        settings_->SaveLastDir(*folder);
+    if (first) {
+        CheckSettingsWritten(settings_->SaveLastDir(*first));
     }
 }
 

@@ -10,6 +10,7 @@
 #include "TempDir.h"
 #include "image/EntryHeader.h"
 #include "image/ImageWriter.h"
+#include "platform/FaultyFile.h"
 #include "platform/Path.h"
 #include "romlist/RememberedSettings.h"
 #include "romlist/RomEntry.h"
@@ -140,6 +141,7 @@ TEST_F(BuildProcedureTest, WritesEveryPartInOrder) {
     ASSERT_TRUE(result.success);
     EXPECT_TRUE(result.messages.empty());
     EXPECT_EQ(result.writtenRows, (std::vector<std::size_t>{0, 2}));
+    EXPECT_EQ(result.leftOut, std::vector<std::string>{dir.file("Gone.ngp")});
     EXPECT_EQ(result.entriesWritten, 5);
 
     const std::string image = Image();
@@ -388,6 +390,144 @@ TEST_F(BuildProcedureTest, OutputThroughALinkReplacesTheFileItNames) {
     EXPECT_EQ(ReadFile(dir.file("images/NGP.GBA")).size(), 1004u + 64u + 40u);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "images"), {}), 1)
         << "no temporary file left";
+}
+
+// Opens `faulty` with the given faults and every other file as it is.
+FileOpener FaultsIn(const std::string& faulty, const ReadFaults& faults) {
+    return [faulty, faults](const std::string& path) {
+        return path == faulty ? OpenWithReadFaults(path, faults) : OpenForReading(path);
+    };
+}
+
+bool HaveFaultyStreams(const std::string& path) {
+    return OpenWithReadFaults(path, {}) != nullptr;
+}
+
+TEST_F(BuildProcedureTest, ReadErrorFailsTheBuildAndKeepsTheEarlierImage) {
+    if (!HaveFaultyStreams(inputs.emulatorPath)) {
+        GTEST_SKIP() << "no faulty streams on this C library";
+    }
+    dir.write("NGP.GBA", "an earlier image");
+    inputs.splashPath = dir.write("splash.raw", std::string(kSplashSize, 'S'));
+    inputs.bios1Path = dir.write("bios.sms", std::string(3000, '1'));
+    inputs.bios2Path = dir.write("bios.gg", std::string(3000, '2'));
+    AddRom("Game.ngp", 5000, 'g');
+    const auto before = Names();
+    const std::string reason = std::error_code(EIO, std::generic_category()).message();
+    for (const std::string& faulty : {inputs.emulatorPath, inputs.splashPath, inputs.bios1Path,
+                                      inputs.bios2Path, dir.file("Game.ngp")}) {
+        SCOPED_TRACE(faulty);
+        inputs.openFile = FaultsIn(faulty, {100, std::nullopt});
+        const BuildResult result = RunBuild(inputs);
+        EXPECT_FALSE(result.success);
+        EXPECT_TRUE(result.writtenRows.empty());
+        EXPECT_EQ(
+            result.messages,
+            (std::vector<BuildMessage>{{"Can't read " + faulty + ".\n(" + reason + ")",
+                                        MessageCaption::kApplicationName, MessageIcon::kError}}));
+        EXPECT_EQ(ReadFile(inputs.outputPath), "an earlier image");
+        EXPECT_EQ(Names(), before) << "no temporary file left";
+    }
+}
+
+TEST_F(BuildProcedureTest, BlocksKeepTheLengthTheyWereMeasuredAt) {
+    if (!HaveFaultyStreams(inputs.emulatorPath)) {
+        GTEST_SKIP() << "no faulty streams on this C library";
+    }
+    inputs.splashPath = dir.file("splash.raw");
+    inputs.bios1Path = dir.write("bios.sms", std::string(3000, '1'));
+    const std::string rom = AddRom("Game.ngp", 40, 'g');
+    const std::string changed = "its length changed while it was copied";
+    struct Case {
+        const char* name;
+        std::string faulty;
+        std::int64_t reportedSize;
+        std::size_t splashBytes;    // really in the splash file
+        std::string failure;        // empty: the build succeeds
+        std::size_t entriesAt = 0;  // where the entries start then
+        std::size_t biosBytes = 0;  // BIOS 1 data then
+    };
+    const Case cases[] = {
+        {"emulator reads longer: only what was measured",
+         inputs.emulatorPath,
+         500,
+         kSplashSize,
+         {},
+         500 + kSplashSize,
+         3000},
+        {"emulator reads shorter", inputs.emulatorPath, 2000, kSplashSize,
+         "Can't read " + inputs.emulatorPath + ".\n(" + changed + ")"},
+        {"splash reads longer: only what was measured",
+         inputs.splashPath,
+         kSplashSize,
+         kSplashSize + 100,
+         {},
+         1004 + kSplashSize,
+         3000},
+        {"splash reads shorter", inputs.splashPath, kSplashSize, kSplashSize - 100,
+         "Can't read " + inputs.splashPath + ".\n(" + changed + ")"},
+        {"BIOS reads longer: its header says what follows",
+         inputs.bios1Path,
+         1001,
+         kSplashSize,
+         {},
+         1004 + kSplashSize,
+         1001},
+        {"BIOS reads shorter: its header says what follows",
+         inputs.bios1Path,
+         4000,
+         kSplashSize,
+         {},
+         1004 + kSplashSize,
+         3000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.write("splash.raw", c.splashBytes, 'S');
+        inputs.openFile = FaultsIn(c.faulty, {std::nullopt, c.reportedSize});
+        fs::remove(inputs.outputPath);
+        const BuildResult result = RunBuild(inputs);
+        if (!c.failure.empty()) {
+            EXPECT_FALSE(result.success);
+            EXPECT_EQ(result.messages,
+                      (std::vector<BuildMessage>{
+                          {c.failure, MessageCaption::kApplicationName, MessageIcon::kError}}));
+            EXPECT_FALSE(fs::exists(inputs.outputPath));
+            continue;
+        }
+        ASSERT_TRUE(result.success);
+        EXPECT_TRUE(result.messages.empty());
+        const std::string image = Image();
+        const std::size_t emulatorBytes = std::min<std::size_t>(c.entriesAt - kSplashSize, 1001);
+        EXPECT_EQ(image.substr(0, emulatorBytes), emulator.substr(0, emulatorBytes));
+        EXPECT_EQ(image.substr(c.entriesAt - kSplashSize, kSplashSize),
+                  std::string(kSplashSize, 'S'));
+        ExpectEntries(EntriesFrom(image, c.entriesAt),
+                      {{"", 0, 1, std::string(c.biosBytes, '1')}, {"Game", 0, 0, rom}});
+    }
+}
+
+TEST_F(BuildProcedureTest, FilesThatNoLongerOpenAreLeftOutAndNamed) {
+    inputs.bios1Path = dir.write("bios.sms", std::string(64, '1'));
+    AddRom("A.ngp", 40, 'a');
+    AddRom("Gone.ngp", 40, 'g');
+    AddRom("C.ngp", 40, 'c');
+    fs::remove(dir.file("Gone.ngp"));
+    // The BIOS opens to be measured, then is gone when it is copied.
+    int biosOpens = 0;
+    inputs.openFile = [&](const std::string& path) {
+        if (path == inputs.bios1Path && ++biosOpens > 1) {
+            return FilePtr();
+        }
+        return OpenForReading(path);
+    };
+    const BuildResult result = RunBuild(inputs);
+    ASSERT_TRUE(result.success);
+    EXPECT_TRUE(result.messages.empty());
+    EXPECT_EQ(result.leftOut, (std::vector<std::string>{inputs.bios1Path, dir.file("Gone.ngp")}));
+    EXPECT_EQ(result.writtenRows, (std::vector<std::size_t>{0, 2}));
+    EXPECT_FALSE(result.bios1Forgotten);
+    EXPECT_EQ(EntriesFrom(Image(), 1004).size(), 2u);
 }
 
 #ifndef _WIN32

@@ -138,8 +138,10 @@ TEST_F(BuildFromDialogTest, MissingPartsAreReportedAndForgotten) {
     StartWithRows();
     std::filesystem::remove(dir.file("b.ngp"));
     Save(dir.file("NGP.GBA"));
-    EXPECT_EQ(Messages(), (std::vector<std::string>{"Can't open splash file.",
-                                                    "Can't open SMS BIOS.", "Done!"}));
+    // The ROM that no longer opens is left out, and the box after "Done!" names it.
+    EXPECT_EQ(Messages(), (std::vector<std::string>{
+                              "Can't open splash file.", "Can't open SMS BIOS.",
+                              "Done!\nLeft out, as they no longer open:\n" + dir.file("b.ngp")}));
     EXPECT_EQ(host.messageBoxes()[0].caption, "Oh no!");
     EXPECT_EQ(host.messageBoxes()[0].icon, MessageBoxIcon::kWarning);
     // The BIOS without a folder is left out silently but still asks for the empty entry.
@@ -197,6 +199,18 @@ TEST_F(BuildFromDialogTest, AnInputIsNeverChosenAsTheOutput) {
     }
     EXPECT_EQ(ReadFile(dir.file("vantrel.gba")), std::string(10, 'E'));
     EXPECT_EQ(ReadFile(dir.file("b.ngp")), before);
+}
+
+TEST_F(BuildFromDialogTest, ASettingsFileThatCannotBeWrittenIsReportedOnce) {
+    // A folder in its place: every write fails, for root too.
+    std::filesystem::create_directory(Ini());
+    dir.write("vantrel.gba", 10, 'E');
+    Start();
+    AddFiles({"a.ngp"});        // the chosen folder is not remembered: the first failure
+    Save(dir.file("NGP.GBA"));  // nor is the list, nor the options at the close
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"Can't write to " + Ini() + ".", "Done!"}));
+    EXPECT_EQ(host.messageBoxes()[0].icon, MessageBoxIcon::kWarning);
+    EXPECT_TRUE(dlg->ended());
 }
 
 TEST_F(BuildFromDialogTest, AFailedWriteKeepsTheEarlierFileAndTheWindow) {
