@@ -201,6 +201,24 @@ TEST_F(BuildFromDialogTest, AnInputIsNeverChosenAsTheOutput) {
     EXPECT_EQ(ReadFile(dir.file("b.ngp")), before);
 }
 
+TEST_F(BuildFromDialogTest, PathsWithBlanksAndQuotesComeBackAfterARestart) {
+    dir.write("vantrel.gba", 10, 'E');
+    Start();
+    AddFiles({"trailing blank.ngp ", "\"quoted\""});
+    const std::string splash = dir.write(" splash.raw ", 76800, 'S');
+    host.ChooseNext({splash});
+    dlg->UserClick(kIdSplash);
+    Save(dir.file("NGP.GBA"));
+    ASSERT_TRUE(dlg->ended());
+
+    dlg.reset();
+    Start();
+    ASSERT_EQ(List().GetCount(), 2);
+    EXPECT_EQ(dlg->EntryAt(0)->FullPath(), dir.file("trailing blank.ngp "));
+    EXPECT_EQ(dlg->EntryAt(1)->FullPath(), dir.file("\"quoted\""));
+    EXPECT_EQ(dlg->splashPath(), splash);
+}
+
 TEST_F(BuildFromDialogTest, ASettingsFileThatCannotBeWrittenIsReportedOnce) {
     // A folder in its place: every write fails, for root too.
     std::filesystem::create_directory(Ini());
