@@ -18,6 +18,7 @@
 #ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace vantrel {
@@ -383,14 +384,38 @@ TEST_F(BuildProcedureTest, OutputThroughALinkReplacesTheFileItNames) {
     if (ec) {
         GTEST_SKIP() << "no symbolic links here";
     }
-    inputs.outputPath = dir.file("link.gba");
-    const BuildResult result = RunBuild(inputs);
-    ASSERT_TRUE(result.success);
-    EXPECT_TRUE(fs::is_symlink(dir.file("link.gba")));
-    EXPECT_EQ(ReadFile(dir.file("images/NGP.GBA")).size(), 1004u + 64u + 40u);
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "images"), {}), 1)
+    fs::create_symlink("images/new.gba", dir.file("dangling.gba"));
+    for (const char* link : {"link.gba", "dangling.gba"}) {
+        SCOPED_TRACE(link);
+        inputs.outputPath = dir.file(link);
+        const BuildResult result = RunBuild(inputs);
+        ASSERT_TRUE(result.success);
+        EXPECT_TRUE(fs::is_symlink(dir.file(link)));
+        EXPECT_EQ(ReadFile(dir.file(link)).size(), 1004u + 64u + 40u);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "images"), {}), 2)
         << "no temporary file left";
 }
+
+#ifndef _WIN32
+TEST_F(BuildProcedureTest, UnprivilegedAWriteProtectedImageIsNotReplaced) {
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "root ignores permission bits; build_unprivileged runs this";
+    }
+    AddRom("Game.ngp", 40, 'g');
+    dir.write("NGP.GBA", "an earlier image");
+    fs::permissions(inputs.outputPath, fs::perms::owner_read);
+    const auto before = Names();
+    const BuildResult result = RunBuild(inputs);
+    EXPECT_FALSE(result.success);
+    EXPECT_EQ(result.messages,
+              (std::vector<BuildMessage>{{"Can't write to " + inputs.outputPath + ".",
+                                          MessageCaption::kApplicationName, MessageIcon::kError}}));
+    EXPECT_EQ(ReadFile(inputs.outputPath), "an earlier image");
+    EXPECT_EQ(fs::status(inputs.outputPath).permissions(), fs::perms::owner_read);
+    EXPECT_EQ(Names(), before);
+}
+#endif
 
 // Opens `faulty` with the given faults and every other file as it is.
 FileOpener FaultsIn(const std::string& faulty, const ReadFaults& faults) {
