@@ -62,7 +62,7 @@ std::string Reason(int error) {
 }
 
 std::string WriteErrorText(const std::string& output, int error) {
-    std::string text = "Can't write to " + output + ".";
+    std::string text = CantWriteTo(output);
     if (error != 0) {
         text += "\n(" + Reason(error) + ")";
     }
@@ -229,6 +229,10 @@ class Builder {
 
 }  // namespace
 
+std::string CantWriteTo(std::string_view path) {
+    return "Can't write to " + std::string(path) + ".";
+}
+
 BuildResult RunBuild(const BuildInputs& inputs) {
     BuildResult result;
     FilePtr emulator = inputs.openFile(inputs.emulatorPath);
@@ -238,21 +242,21 @@ BuildResult RunBuild(const BuildInputs& inputs) {
         return result;
     }
     if (IsOneOfTheInputs(inputs)) {
-        result.messages.push_back(Error("Can't write to " + inputs.outputPath +
-                                            ".\nIt is one of the files the image is built from.",
-                                        MessageCaption::kApplicationName));
+        result.messages.push_back(Error(
+            CantWriteTo(inputs.outputPath) + "\nIt is one of the files the image is built from.",
+            MessageCaption::kApplicationName));
         return result;
     }
     if (!IsReplaceable(inputs.outputPath)) {
         result.messages.push_back(
-            Error("Can't write to " + inputs.outputPath + ".\nIt is not a regular file.",
+            Error(CantWriteTo(inputs.outputPath) + "\nIt is not a regular file.",
                   MessageCaption::kApplicationName));
         return result;
     }
     auto out = AtomicFile::Create(inputs.outputPath);
     if (!out) {
         result.messages.push_back(
-            Error("Can't write to " + inputs.outputPath + ".", MessageCaption::kApplicationName));
+            Error(CantWriteTo(inputs.outputPath), MessageCaption::kApplicationName));
         return result;
     }
 

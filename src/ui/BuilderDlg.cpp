@@ -20,7 +20,6 @@ namespace {
 
 constexpr char kAllFilesPattern[] = "*.*";
 constexpr char kOutputPattern[] = "*.GBA";
-constexpr char kOutputDefaultName[] = "NGP.GBA";
 constexpr char kOutputDefaultExtension[] = "GBA";
 constexpr char kRomPattern[] = "*.NGP;*.WS";
 constexpr char kSplashPattern[] = "*.raw;*.bin";
@@ -152,7 +151,7 @@ void CBuilderDlg::CheckSettingsWritten(bool written) {
         return;
     }
     settingsFailureShown_ = true;
-    ShowMessage("Can't write to " + settingsPath_ + ".", {}, MessageBoxIcon::kWarning);
+    ShowMessage(CantWriteTo(settingsPath_), {}, MessageBoxIcon::kWarning);
 }
 
 void CBuilderDlg::TogglePanel() {
@@ -323,8 +322,7 @@ void CBuilderDlg::OnSort() {
     for (int row = 0; row < list.GetCount(); ++row) {
         entries.push_back(EntryAt(row));
     }
-    std::sort(entries.begin(), entries.end(),
-              [](const auto& a, const auto& b) { return TitleLess(a->title, b->title); });
+    SortByTitle(entries, [](const auto& entry) -> const std::string& { return entry->title; });
     list.ResetContent();
     for (auto& entry : entries) {
         std::string title = entry->title;
@@ -345,7 +343,7 @@ bool CBuilderDlg::ChooseOutputFile(std::string& path) {
     chooser_.initialFolder = startDir_;
     chooser_.defaultExtension = kOutputDefaultExtension;
     chooser_.options = kChooserExplorer | kChooserHideReadOnly;
-    chooser_.file = kOutputDefaultName;
+    chooser_.file = kDefaultImageName;
     chooser_.maxFile = kPathBufferSize;
     const bool chosen = ChooseFileToSave(chooser_);
     chooser_.defaultExtension.clear();
@@ -370,7 +368,7 @@ void CBuilderDlg::BuildCompilation() {
     BuildInputs inputs;
     inputs.outputPath = output;
     // After the choice the current directory is the output's folder.
-    inputs.emulatorPath = kEmulatorImageName;
+    inputs.emulatorPath = kEmulatorFileName;
     inputs.splashPath = splashPath_;
     inputs.bios1Path = bios1Path_;
     inputs.bios2Path = bios2Path_;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "window/Controls.h"
+#include "window/DialogUnits.h"
 
 namespace vantrel {
 
@@ -45,12 +46,6 @@ struct ChooserRequest {
 struct ChooserAnswer {
     std::vector<std::string> paths;
     int filterIndex = 1;
-};
-
-// Pixels of the dialog window on screen.
-struct WindowRect {
-    int left = 0, top = 0, width = 0, height = 0;
-    bool operator==(const WindowRect&) const = default;
 };
 
 // What draws the dialog and brings the user's input to it. The behaviour of the

@@ -17,8 +17,8 @@ void HeadlessHost::ClearRecords() {
 
 WindowRect HeadlessHost::OpenWindow(Dialog& dialog) {
     dialog_ = &dialog;
-    const auto& tmpl = dialog.tmpl();
-    return WindowRect{100, 100, tmpl.width * kBaseUnitX / 4, tmpl.height * kBaseUnitY / 8};
+    const WindowRect size = ToPixels(dialog.tmpl(), kReferenceBaseUnits);
+    return WindowRect{100, 100, size.width, size.height};
 }
 
 void HeadlessHost::ShowMessageBox(const MessageBoxRequest& request) {

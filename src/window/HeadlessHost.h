@@ -7,17 +7,15 @@
 
 #include "window/Dialog.h"
 #include "window/DialogHost.h"
+#include "window/DialogUnits.h"
 
 namespace vantrel {
 
 // A host with no window: choosers answer from a script, message boxes are
-// recorded, and a caller acts as the user through the dialog's User* calls.
+// recorded, and a caller acts as the user through the dialog's User* calls. It
+// measures the window at the reference base units.
 class HeadlessHost : public DialogHost {
   public:
-    // Reference dialog base units of the template's font, in pixels.
-    static constexpr int kBaseUnitX = 6;
-    static constexpr int kBaseUnitY = 13;
-
     // The next chooser returns these files (all in one folder) with this filter.
     void ChooseNext(std::vector<std::string> paths, int filterIndex = 1);
     void CancelNext();

@@ -7,34 +7,25 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
-#include <QDir>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QEventLoop>
-#include <QFile>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
-#include <QMessageBox>
-#include <QMimeData>
-#include <QMoveEvent>
-#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QSignalBlocker>
-#include <QUrl>
 
+#include "app/qt/ControlWidgets.h"
+#include "app/qt/HostWindow.h"
 #include "app/qt/Icons.h"
+#include "app/qt/QtDialogs.h"
+#include "app/qt/QtText.h"
 #include "app/qt/UpDownWidget.h"
-#include "window/HeadlessHost.h"
 
 namespace vantrel {
 
@@ -44,65 +35,6 @@ namespace {
 constexpr int kButtonIconPixels = 16;
 // QLineEdit takes no more than this.
 constexpr std::size_t kMaxLineEditLength = 32767;
-
-// a * b / c rounded half away from zero, as the dialog unit conversion rounds.
-int MulDiv(int a, int b, int c) {
-    const long long product = static_cast<long long>(a) * b;
-    const long long half = c / 2;
-    return static_cast<int>(product >= 0 ? (product + half) / c : (product - half) / c);
-}
-
-QString FromUtf8(const std::string& text) {
-    return QString::fromUtf8(text.data(), text.size());
-}
-
-std::string ToUtf8(const QString& text) {
-    return text.toUtf8().toStdString();
-}
-
-// File names are bytes on disk; keep them as the file system spells them.
-std::string ToNativePath(const QString& path) {
-    return QFile::encodeName(QDir::toNativeSeparators(path)).toStdString();
-}
-
-QString FromNativePath(const std::string& path) {
-    return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
-}
-
-// What the chooser lists for a filter: its description, or the pattern itself.
-QString ShownFilter(const ChooserFilter& filter) {
-    return FromUtf8(filter.description.empty() ? filter.pattern : filter.description);
-}
-
-// "*.NGP;*.WS" -> "*.NGP;*.WS (*.NGP *.ngp *.WS *.ws)": Qt reads the patterns from the
-// parentheses, and file systems here tell letter case apart.
-QString NameFilter(const ChooserFilter& filter) {
-    QStringList patterns;
-    for (const QString& part : FromUtf8(filter.pattern).split(u';', Qt::SkipEmptyParts)) {
-        const QString trimmed = part.trimmed();
-        const QStringList variants =
-            trimmed == u"*.*" ? QStringList{QStringLiteral("*")}
-                              : QStringList{trimmed, trimmed.toLower(), trimmed.toUpper()};
-        for (const QString& variant : variants) {
-            if (!patterns.contains(variant)) {
-                patterns.push_back(variant);
-            }
-        }
-    }
-    return ShownFilter(filter) + QStringLiteral(" (") + patterns.join(u' ') + u')';
-}
-
-QMessageBox::Icon ToQtIcon(MessageBoxIcon icon) {
-    switch (icon) {
-        case MessageBoxIcon::kError:
-            return QMessageBox::Critical;
-        case MessageBoxIcon::kWarning:
-            return QMessageBox::Warning;
-        case MessageBoxIcon::kNone:
-            break;
-    }
-    return QMessageBox::NoIcon;
-}
 
 // The template's font where the system has it, else the system's dialog font.
 QFont DialogFont(const DialogTemplate& tmpl) {
@@ -120,173 +52,7 @@ QRect AvailableScreen() {
     return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
 }
 
-// The local files of a drop, or nothing when it holds anything else.
-std::optional<std::vector<std::string>> LocalFiles(const QMimeData* mime) {
-    if (!mime || !mime->hasUrls()) {
-        return std::nullopt;
-    }
-    std::vector<std::string> paths;
-    for (const QUrl& url : mime->urls()) {
-        if (!url.isLocalFile()) {
-            return std::nullopt;
-        }
-        paths.push_back(ToNativePath(url.toLocalFile()));
-    }
-    if (paths.empty()) {
-        return std::nullopt;
-    }
-    return paths;
-}
-
-// The platform's style, with the small gap between a check box and its text that
-// dialog layouts are measured for; the style's own gap would cut the text short.
-class DialogStyle : public QProxyStyle {
-  public:
-    int pixelMetric(PixelMetric metric, const QStyleOption* option,
-                    const QWidget* widget) const override {
-        const int base = QProxyStyle::pixelMetric(metric, option, widget);
-        if (metric == PM_CheckBoxLabelSpacing || metric == PM_RadioButtonLabelSpacing) {
-            return std::min(base, std::max(2, base / 2));
-        }
-        return base;
-    }
-};
-
-// Check boxes and radio buttons answer a click anywhere in their rectangle, not only
-// on the mark and the text.
-template <typename Base>
-class WholeRectButton : public Base {
-  public:
-    using Base::Base;
-
-  protected:
-    bool hitButton(const QPoint& pos) const override { return this->rect().contains(pos); }
-};
-
-// A list box that takes local files dropped from the desktop, if its control does.
-class DropList : public QListWidget {
-  public:
-    using DropHandler = std::function<bool(const std::vector<std::string>&)>;
-
-    DropList(QWidget* parent, bool acceptsFiles, DropHandler onDrop)
-        : QListWidget(parent), acceptsFiles_(acceptsFiles), onDrop_(std::move(onDrop)) {
-        setAcceptDrops(acceptsFiles);
-        setDragEnabled(false);
-        setDragDropMode(acceptsFiles ? QAbstractItemView::DropOnly : QAbstractItemView::NoDragDrop);
-    }
-
-  protected:
-    void dragEnterEvent(QDragEnterEvent* event) override { Offer(*event); }
-    void dragMoveEvent(QDragMoveEvent* event) override { Offer(*event); }
-    void dragLeaveEvent(QDragLeaveEvent* event) override { event->accept(); }
-    void dropEvent(QDropEvent* event) override {
-        const auto paths = acceptsFiles_ ? LocalFiles(event->mimeData()) : std::nullopt;
-        if (paths && onDrop_(*paths)) {
-            event->setDropAction(Qt::CopyAction);
-            event->accept();
-        } else {
-            event->ignore();
-        }
-    }
-
-  private:
-    void Offer(QDropEvent& event) {
-        if (acceptsFiles_ && LocalFiles(event.mimeData())) {
-            event.setDropAction(Qt::CopyAction);
-            event.accept();
-        } else {
-            event.ignore();
-        }
-    }
-
-    bool acceptsFiles_;
-    DropHandler onDrop_;
-};
-
 }  // namespace
-
-// The dialog's top-level window. It owns the control widgets as members so they
-// are gone before QWidget's destructor would delete its children.
-class HostWindow : public QWidget {
-  public:
-    explicit HostWindow(QtHost& host) : host_(host) {
-        setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                       Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                       Qt::MSWindowsFixedSizeDialogHint);
-        setAcceptDrops(false);
-    }
-    ~HostWindow() override {
-        // Children first, in reverse, while the window is still whole.
-        while (!controls.empty()) {
-            controls.pop_back();
-        }
-    }
-    HostWindow(const HostWindow&) = delete;
-    HostWindow& operator=(const HostWindow&) = delete;
-
-    std::vector<std::unique_ptr<QWidget>> controls;
-    std::vector<std::unique_ptr<QValidator>> validators;
-
-  protected:
-    void closeEvent(QCloseEvent* event) override {
-        if (host_.dialog_) {
-            // The dialog decides; the window goes once it has ended.
-            event->ignore();
-            host_.OnCloseRequested();
-        } else {
-            event->accept();
-        }
-    }
-    void moveEvent(QMoveEvent* event) override {
-        QWidget::moveEvent(event);
-        host_.OnMoved();
-    }
-
-  private:
-    QtHost& host_;
-};
-
-// Keeps Enter and Escape for the dialog and refuses drops everywhere but on the
-// file lists, whatever a widget would do with them by default.
-class QtHost::KeyAndDropFilter : public QObject {
-  public:
-    explicit KeyAndDropFilter(QtHost& host) : host_(host) {}
-
-    void AllowDrops(const QObject* object) { dropTargets_.push_back(object); }
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        switch (event->type()) {
-            case QEvent::KeyPress: {
-                const int key = static_cast<QKeyEvent*>(event)->key();
-                if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                    host_.OnEnter();
-                    return true;
-                }
-                if (key == Qt::Key_Escape) {
-                    host_.OnEscape();
-                    return true;
-                }
-                break;
-            }
-            case QEvent::DragEnter:
-            case QEvent::DragMove:
-            case QEvent::Drop:
-                if (std::find(dropTargets_.begin(), dropTargets_.end(), watched) ==
-                    dropTargets_.end()) {
-                    event->ignore();
-                    return true;
-                }
-                break;
-            default:
-                break;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-  private:
-    QtHost& host_;
-    std::vector<const QObject*> dropTargets_;
-};
 
 template <typename Action>
 void QtHost::Forward(Action&& action) {
@@ -340,7 +106,7 @@ QWidget* QtHost::widget(int id) const {
 }
 
 int QtHost::ScaleReferencePixels(int pixels) const {
-    return MulDiv(pixels, baseX_, HeadlessHost::kBaseUnitX);
+    return vantrel::ScaleReferencePixels(pixels, units_);
 }
 
 WindowRect QtHost::OpenWindow(Dialog& dialog) {
@@ -354,11 +120,18 @@ WindowRect QtHost::OpenWindow(Dialog& dialog) {
     // Base units as Windows derives them from a dialog's font.
     const int alphabetWidth = metrics.horizontalAdvance(
         QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-    baseX_ = std::max(1, (alphabetWidth / 26 + 1) / 2);
-    baseY_ = std::max(1, metrics.height());
+    units_ = BaseUnits{std::max(1, (alphabetWidth / 26 + 1) / 2), std::max(1, metrics.height())};
 
-    window_ = std::make_unique<HostWindow>(*this);
-    filter_ = std::make_unique<KeyAndDropFilter>(*this);
+    window_ = std::make_unique<HostWindow>(HostWindow::Handlers{
+        [this] {
+            if (!dialog_) {
+                return false;
+            }
+            OnCloseRequested();  // the dialog decides; the window goes once it has ended
+            return true;
+        },
+        [this] { OnMoved(); }});
+    filter_ = std::make_unique<KeyAndDropFilter>([this] { OnEnter(); }, [this] { OnEscape(); });
     if (!style_) {
         style_ = std::make_unique<DialogStyle>();
     }
@@ -391,8 +164,8 @@ WindowRect QtHost::OpenWindow(Dialog& dialog) {
     focusConnection_ = QObject::connect(qApp, &QApplication::focusChanged, window_.get(),
                                         [this](QWidget*, QWidget* now) { OnFocusChanged(now); });
 
-    const auto& tmpl = dialog.tmpl();
-    QRect rect(0, 0, MulDiv(tmpl.width, baseX_, 4), MulDiv(tmpl.height, baseY_, 8));
+    const WindowRect client = ToPixels(dialog.tmpl(), units_);
+    QRect rect(0, 0, client.width, client.height);
     rect.moveCenter(AvailableScreen().center());
     {
         DepthScope scope(applying_);
@@ -494,11 +267,8 @@ void QtHost::BuildControl(const Control& control) {
             made->setFocusPolicy(tmpl.tabStop ? Qt::StrongFocus : Qt::ClickFocus);
             break;
     }
-    const int left = MulDiv(tmpl.x, baseX_, 4);
-    const int top = MulDiv(tmpl.y, baseY_, 8);
-    const int right = MulDiv(tmpl.x + tmpl.width, baseX_, 4);
-    const int bottom = MulDiv(tmpl.y + tmpl.height, baseY_, 8);
-    made->setGeometry(left, top, right - left, bottom - top);
+    const WindowRect place = ToPixels(tmpl, units_);
+    made->setGeometry(place.left, place.top, place.width, place.height);
 
     QWidget* widget = made.get();
     window_->controls.push_back(std::move(made));
@@ -769,70 +539,19 @@ void QtHost::ShowMessageBox(const MessageBoxRequest& request) {
         messageBoxHook_(request);
         return;
     }
-    QMessageBox box(ToQtIcon(request.icon), FromUtf8(request.caption), FromUtf8(request.text),
-                    QMessageBox::Ok, window_.get());
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    RunMessageBox(window_.get(), request);
 }
 
 std::optional<ChooserAnswer> QtHost::RunChooser(const ChooserRequest& request) {
     QFileDialog chooser(window_.get());
-    if (!request.title.empty()) {
-        chooser.setWindowTitle(FromUtf8(request.title));
-    }
-    chooser.setOption(QFileDialog::DontUseNativeDialog);
-    // The list shows each pattern as the program spells it.
-    chooser.setOption(QFileDialog::HideNameFilterDetails);
-    chooser.setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);
-    if (request.save) {
-        chooser.setAcceptMode(QFileDialog::AcceptSave);
-        chooser.setFileMode(QFileDialog::AnyFile);
-    } else {
-        chooser.setAcceptMode(QFileDialog::AcceptOpen);
-        chooser.setFileMode(request.multiSelect     ? QFileDialog::ExistingFiles
-                            : request.fileMustExist ? QFileDialog::ExistingFile
-                                                    : QFileDialog::AnyFile);
-    }
-    QStringList filters;
-    for (const ChooserFilter& filter : request.filters) {
-        filters.push_back(NameFilter(filter));
-    }
-    if (!filters.isEmpty()) {
-        chooser.setNameFilters(filters);
-        const int index = std::clamp(request.filterIndex, 1, static_cast<int>(filters.size()));
-        chooser.selectNameFilter(filters[index - 1]);
-    }
-    if (!request.initialFolder.empty()) {
-        chooser.setDirectory(FromNativePath(request.initialFolder));
-    }
-    if (!request.fileName.empty()) {
-        chooser.selectFile(FromNativePath(request.fileName));
-    }
-    if (request.save && !request.defaultExtension.empty()) {
-        chooser.setDefaultSuffix(FromUtf8(request.defaultExtension));
-    }
-
+    const QStringList filters = ConfigureChooser(chooser, request);
     if (chooserHook_) {
         return chooserHook_(request, chooser);
     }
     if (chooser.exec() != QDialog::Accepted) {
         return std::nullopt;
     }
-    ChooserAnswer answer;
-    for (const QString& path : chooser.selectedFiles()) {
-        answer.paths.push_back(ToNativePath(path));
-    }
-    // With the details hidden Qt names the chosen filter by its shown text only.
-    answer.filterIndex = request.filterIndex;
-    const QString chosen = chooser.selectedNameFilter();
-    for (std::size_t i = 0; i < request.filters.size(); ++i) {
-        if (chosen == filters[static_cast<qsizetype>(i)] ||
-            chosen == ShownFilter(request.filters[i])) {
-            answer.filterIndex = static_cast<int>(i) + 1;
-            break;
-        }
-    }
-    return answer;
+    return ChosenAnswer(chooser, request, filters);
 }
 
 void QtHost::PostedWork() {

@@ -20,6 +20,7 @@ class QWidget;
 namespace vantrel {
 
 class HostWindow;
+class KeyAndDropFilter;
 
 // Draws a Dialog with Qt Widgets and brings the user's input to it. The window only
 // mirrors the model: every change comes in through ControlChanged and friends, and
@@ -51,8 +52,7 @@ class QtHost : public DialogHost {
     // The widget of the control with this ID, or null.
     QWidget* widget(int id) const;
     const QFont& dialogFont() const { return font_; }
-    int baseUnitX() const { return baseX_; }
-    int baseUnitY() const { return baseY_; }
+    BaseUnits baseUnits() const { return units_; }
 
     WindowRect OpenWindow(Dialog& dialog) override;
     void WindowChanged(const Dialog& dialog) override;
@@ -66,9 +66,6 @@ class QtHost : public DialogHost {
     int ScaleReferencePixels(int pixels) const override;
 
   private:
-    class KeyAndDropFilter;
-    friend class HostWindow;
-
     void DestroyWindow();
     void BuildControl(const Control& control);
     void Connect(const Control& control, QWidget& widget);
@@ -106,8 +103,7 @@ class QtHost : public DialogHost {
     std::unordered_map<const QWidget*, const Control*> byWidget_;
     QMetaObject::Connection focusConnection_;
     QFont font_;
-    int baseX_ = 6;
-    int baseY_ = 13;
+    BaseUnits units_;
     // Above zero while we draw the model, so nothing drawn echoes back as input.
     int applying_ = 0;
     // Above zero while a forwarded event runs; posted work waits until it is done.

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "ProfileReads.h"
 #include "TempDir.h"
 #include "app/qt/QtHost.h"
 #include "platform/ProfileFile.h"
@@ -33,6 +34,10 @@
 
 namespace vantrel {
 namespace {
+
+using test::ReadProfileInt;
+using test::ReadProfileString;
+using test::WriteProfileString;
 
 constexpr char kAppName[] = "vantrel-builder";
 
@@ -193,7 +198,7 @@ void QtBuilderTest::opensNarrowAndCentredOnTheRememberedList() {
     QCOMPARE(b.Get<QPushButton>(kIdTogglePanel)->text(), QStringLiteral("More >>"));
     QVERIFY(!b.Get<QPushButton>(kIdAddFiles)->icon().isNull());
 
-    const int full = (MakeBuilderTemplate().width * b.host.baseUnitX() + 2) / 4;
+    const int full = (MakeBuilderTemplate().width * b.host.baseUnits().x + 2) / 4;
     QCOMPARE(b.Width(), full - b.host.ScaleReferencePixels(kPanelWidth));
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     QVERIFY(std::abs(window->geometry().center().x() - screen.center().x()) <= 1);

@@ -226,8 +226,8 @@ class QtHostTest : public QObject {
 void QtHostTest::opensCentredAtItsNarrowWidthWithDialogUnitLayout() {
     Window w;
     const DialogTemplate tmpl = ProbeTemplate();
-    const int baseX = w.host.baseUnitX();
-    const int baseY = w.host.baseUnitY();
+    const int baseX = w.host.baseUnits().x;
+    const int baseY = w.host.baseUnits().y;
     // The template's font is missing: the base units come from the system's dialog font.
     const QFontMetrics metrics(QApplication::font());
     QCOMPARE(baseY, metrics.height());

@@ -1,0 +1,115 @@
+#include "app/qt/QtDialogs.h"
+
+#include <algorithm>
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include "app/qt/QtText.h"
+
+namespace vantrel {
+
+namespace {
+
+// What the chooser lists for a filter: its description, or the pattern itself.
+QString ShownFilter(const ChooserFilter& filter) {
+    return FromUtf8(filter.description.empty() ? filter.pattern : filter.description);
+}
+
+// "*.NGP;*.WS" -> "*.NGP;*.WS (*.NGP *.ngp *.WS *.ws)": Qt reads the patterns from the
+// parentheses, and file systems here tell letter case apart.
+QString NameFilter(const ChooserFilter& filter) {
+    QStringList patterns;
+    for (const QString& part : FromUtf8(filter.pattern).split(u';', Qt::SkipEmptyParts)) {
+        const QString trimmed = part.trimmed();
+        const QStringList variants =
+            trimmed == u"*.*" ? QStringList{QStringLiteral("*")}
+                              : QStringList{trimmed, trimmed.toLower(), trimmed.toUpper()};
+        for (const QString& variant : variants) {
+            if (!patterns.contains(variant)) {
+                patterns.push_back(variant);
+            }
+        }
+    }
+    return ShownFilter(filter) + QStringLiteral(" (") + patterns.join(u' ') + u')';
+}
+
+QMessageBox::Icon ToQtIcon(MessageBoxIcon icon) {
+    switch (icon) {
+        case MessageBoxIcon::kError:
+            return QMessageBox::Critical;
+        case MessageBoxIcon::kWarning:
+            return QMessageBox::Warning;
+        case MessageBoxIcon::kNone:
+            break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+}  // namespace
+
+QStringList ConfigureChooser(QFileDialog& chooser, const ChooserRequest& request) {
+    if (!request.title.empty()) {
+        chooser.setWindowTitle(FromUtf8(request.title));
+    }
+    chooser.setOption(QFileDialog::DontUseNativeDialog);
+    // The list shows each pattern as the program spells it.
+    chooser.setOption(QFileDialog::HideNameFilterDetails);
+    chooser.setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);
+    if (request.save) {
+        chooser.setAcceptMode(QFileDialog::AcceptSave);
+        chooser.setFileMode(QFileDialog::AnyFile);
+    } else {
+        chooser.setAcceptMode(QFileDialog::AcceptOpen);
+        chooser.setFileMode(request.multiSelect     ? QFileDialog::ExistingFiles
+                            : request.fileMustExist ? QFileDialog::ExistingFile
+                                                    : QFileDialog::AnyFile);
+    }
+    QStringList filters;
+    for (const ChooserFilter& filter : request.filters) {
+        filters.push_back(NameFilter(filter));
+    }
+    if (!filters.isEmpty()) {
+        chooser.setNameFilters(filters);
+        const int index = std::clamp(request.filterIndex, 1, static_cast<int>(filters.size()));
+        chooser.selectNameFilter(filters[index - 1]);
+    }
+    if (!request.initialFolder.empty()) {
+        chooser.setDirectory(FromNativePath(request.initialFolder));
+    }
+    if (!request.fileName.empty()) {
+        chooser.selectFile(FromNativePath(request.fileName));
+    }
+    if (request.save && !request.defaultExtension.empty()) {
+        chooser.setDefaultSuffix(FromUtf8(request.defaultExtension));
+    }
+    return filters;
+}
+
+ChooserAnswer ChosenAnswer(const QFileDialog& chooser, const ChooserRequest& request,
+                           const QStringList& filters) {
+    ChooserAnswer answer;
+    for (const QString& path : chooser.selectedFiles()) {
+        answer.paths.push_back(ToNativePath(path));
+    }
+    // With the details hidden Qt names the chosen filter by its shown text only.
+    answer.filterIndex = request.filterIndex;
+    const QString chosen = chooser.selectedNameFilter();
+    for (std::size_t i = 0; i < request.filters.size(); ++i) {
+        if (chosen == filters[static_cast<qsizetype>(i)] ||
+            chosen == ShownFilter(request.filters[i])) {
+            answer.filterIndex = static_cast<int>(i) + 1;
+            break;
+        }
+    }
+    return answer;
+}
+
+void RunMessageBox(QWidget* parent, const MessageBoxRequest& request) {
+    QMessageBox box(ToQtIcon(request.icon), FromUtf8(request.caption), FromUtf8(request.text),
+                    QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+}  // namespace vantrel
