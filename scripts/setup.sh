@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what building and testing need, from Debian's or Ubuntu's packages.
+# Installs what building and testing need, from Debian's or Ubuntu's packages, and any
+# further packages named as arguments.
 set -euo pipefail
 
 packages=(
@@ -7,6 +8,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libcli11-dev
     qt6-base-dev libgl-dev fonts-dejavu-core clang-format
     fuse3 libfuse3-dev util-linux
+    "$@"
 )
 
 missing=()
