@@ -7,7 +7,9 @@
 #include <system_error>
 #include <utility>
 
+#include "image/CartridgeLimit.h"
 #include "image/ImageWriter.h"
+#include "image/SplashPicture.h"
 #include "platform/File.h"
 #include "platform/Path.h"
 #include "romlist/RomEntry.h"
@@ -190,7 +192,15 @@ class Builder {
             return true;
         }
         const auto length = SeekToEnd(splash.get());
-        if (!length || RoundUp4(*length) != kSplashSize) {
+        const bool rawSize = length && RoundUp4(*length) == kSplashSize;
+        if (IsSplashPicture(splash.get())) {
+            if (auto converted = ConvertSplashPicture(splash.get())) {
+                return WriteAll(out_.get(), converted->data(), converted->size()) ||
+                       WriteFailed(errno);
+            }
+            // A raw screen whose first bytes happen to look like a picture is still one.
+        }
+        if (!rawSize) {
             result_.messages.push_back(Warning("Skipping splash screen.\n(wrong format)"));
             return true;
         }
@@ -263,6 +273,13 @@ BuildResult RunBuild(const BuildInputs& inputs) {
     Builder builder(inputs, result, *out);
     bool written = builder.Run(std::move(emulator));
     std::optional<BuildMessage> failure = builder.failure();
+    if (written && result.bytesWritten > kCartridgeLimit && inputs.approveOversize &&
+        !inputs.approveOversize(result.bytesWritten)) {
+        out->Discard();
+        BuildResult declined;
+        declined.declined = true;
+        return declined;
+    }
     if (written) {
         errno = 0;
         written = out->Commit();

@@ -19,5 +19,7 @@ ChooserAnswer ChosenAnswer(const QFileDialog& chooser, const ChooserRequest& req
 
 // A modal box with one OK button.
 void RunMessageBox(QWidget* parent, const MessageBoxRequest& request);
+// A modal box with "Yes" and "No", "No" the default and the answer to Escape; true for "Yes".
+bool RunYesNoBox(QWidget* parent, const MessageBoxRequest& request);
 
 }  // namespace vantrel
