@@ -193,13 +193,18 @@ class Builder {
         }
         const auto length = SeekToEnd(splash.get());
         const bool rawSize = length && RoundUp4(*length) == kSplashSize;
+        std::optional<SplashPixels> converted;
         if (IsSplashPicture(splash.get())) {
-            if (auto converted = ConvertSplashPicture(splash.get())) {
-                return WriteAll(out_.get(), converted->data(), converted->size()) ||
-                       WriteFailed(errno);
-            }
-            // A raw screen whose first bytes happen to look like a picture is still one.
+            converted = ConvertSplashPicture(splash.get());
         }
+        // A read error is no format's fault, and half a picture may still decode.
+        if (std::ferror(splash.get()) != 0) {
+            return ReadFailed(inputs_.splashPath, EIO);
+        }
+        if (converted) {
+            return WriteAll(out_.get(), converted->data(), converted->size()) || WriteFailed(errno);
+        }
+        // A raw screen whose first bytes happen to look like a picture is still one.
         if (!rawSize) {
             result_.messages.push_back(Warning("Skipping splash screen.\n(wrong format)"));
             return true;
