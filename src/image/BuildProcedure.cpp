@@ -10,6 +10,7 @@
 #include "image/CartridgeLimit.h"
 #include "image/ImageWriter.h"
 #include "image/SplashPicture.h"
+#include "platform/DirectFile.h"
 #include "platform/File.h"
 #include "platform/Path.h"
 #include "romlist/RomEntry.h"
@@ -113,7 +114,9 @@ class Builder {
                 continue;
             }
             bool written = false;
-            if (!AddEntry(*entry, entry->FullPath(), written)) {
+            const MarkerFrom marker =
+                inputs_.crcWhileCopying ? MarkerFrom::kData : MarkerFrom::kEntryCrc;
+            if (!AddEntry(*entry, entry->FullPath(), written, marker)) {
                 return false;
             }
             if (written) {
@@ -166,9 +169,11 @@ class Builder {
     }
 
     // One header-and-data entry; a file that no longer opens is left out and noted.
-    bool AddEntry(const RomEntry& entry, const std::string& path, bool& written) {
-        const EntryWritten status = WriteEntry(out_.get(), entry, inputs_.openFile);
-        switch (status.status) {
+    bool AddEntry(const RomEntry& entry, const std::string& path, bool& written,
+                  MarkerFrom marker) {
+        const WriteStatus status = WriteEntry(out_.get(), entry, buffer_, marker);
+        const int error = errno;
+        switch (status) {
             case WriteStatus::kWritten:
                 written = true;
                 ++result_.entriesWritten;
@@ -177,11 +182,11 @@ class Builder {
                 result_.leftOut.push_back(path);
                 return true;
             case WriteStatus::kReadFailed:
-                return ReadFailed(path, status.error);
+                return ReadFailed(path, error);
             case WriteStatus::kWriteFailed:
                 break;
         }
-        return WriteFailed(status.error);
+        return WriteFailed(error);
     }
 
     bool WriteSplash() {
@@ -233,12 +238,13 @@ class Builder {
         bios.fileName = std::move(split->name);
         bios.flags = flags;
         bool written = false;
-        return AddEntry(bios, path, written);
+        return AddEntry(bios, path, written, MarkerFrom::kEntryCrc);
     }
 
     const BuildInputs& inputs_;
     BuildResult& result_;
     AtomicFile& out_;
+    CopyBuffer buffer_;
     std::optional<BuildMessage> failure_;
 };
 

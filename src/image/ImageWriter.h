@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 
+#include "platform/DirectFile.h"
 #include "platform/File.h"
 #include "romlist/EntryFlags.h"
 
@@ -25,8 +26,8 @@ inline constexpr std::int64_t kWholeFile = std::numeric_limits<std::int64_t>::ma
 enum class WriteStatus {
     kWritten,
     kNotOpened,  // the file is missing, unreadable or too large: nothing was written
-    kReadFailed,
     kWriteFailed,
+    kReadFailed,  // the file opened but could not be read whole; errno says why
 };
 
 struct Copied {
@@ -40,15 +41,17 @@ struct Copied {
 // the end of the file.
 Copied AppendPadded(std::FILE* out, FilePtr in, std::int64_t limit = kWholeFile);
 
-struct EntryWritten {
-    WriteStatus status = WriteStatus::kWritten;
-    int error = 0;  // errno of a failed read or write
-};
+// Where an entry header's BIOS marker comes from: the CRC the entry was made with, or
+// the CRC of the file as it is copied, for entries made without reading the file.
+enum class MarkerFrom { kEntryCrc, kData };
 
 // Writes the header and the data of one entry. The file is measured again when it
-// is opened, so the header always states the bytes that really follow it.
-EntryWritten WriteEntry(std::FILE* out, const RomEntry& entry,
-                        const FileOpener& open = OpenForReading);
+// is opened, so the header always states the bytes that really follow it. The data goes
+// through `buffer`, which a build keeps for all its entries.
+WriteStatus WriteEntry(std::FILE* out, const RomEntry& entry, CopyBuffer& buffer,
+                       MarkerFrom marker = MarkerFrom::kEntryCrc);
+// The same with a buffer of its own.
+WriteStatus WriteEntry(std::FILE* out, const RomEntry& entry);
 
 // The placeholder entry: its header and 0x4000 bytes of 0xFF.
 bool WriteEmptyEntry(std::FILE* out);

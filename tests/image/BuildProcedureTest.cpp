@@ -5,12 +5,14 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <random>
 #include <system_error>
 
 #include "TempDir.h"
 #include "image/EntryHeader.h"
 #include "image/ImageReader.h"
 #include "image/ImageWriter.h"
+#include "platform/DirectFile.h"
 #include "platform/FaultyFile.h"
 #include "platform/Path.h"
 #include "romlist/RememberedSettings.h"
@@ -155,6 +157,52 @@ TEST_F(BuildProcedureTest, WritesEveryPartInOrder) {
     EXPECT_EQ(Names(),
               (std::vector<std::string>{"Alpha.gg", "NGP.GBA", "Space_Race_(J).ngp", "bios.gg",
                                         "bios.sms", "splash.raw", "vantrel.gba"}));
+}
+
+TEST_F(BuildProcedureTest, SummingWhileCopyingWritesTheSameImage) {
+    // Sizes around the CRC's 16 skipped bytes and the copy buffer's size.
+    std::mt19937 rng(21);
+    std::vector<std::string> names;
+    for (const std::size_t size :
+         {std::size_t{0}, std::size_t{10}, std::size_t{16}, std::size_t{17}, std::size_t{301},
+          CopyBuffer::kSize, CopyBuffer::kSize * 2 + 3}) {
+        std::string bytes(size, '\0');
+        for (char& c : bytes) {
+            c = static_cast<char>(rng());
+        }
+        names.push_back("rom" + std::to_string(size) + ".ngp");
+        dir.write(names.back(), bytes);
+    }
+    inputs.bios2Path = dir.write("bios.gg", "GG BIOS");
+    inputs.biosGames = true;
+
+    // As the dialog builds: every entry made with its CRC.
+    for (const std::string& name : names) {
+        roms.push_back(*CreateRomEntry(folder, name, memory));
+        inputs.entries.push_back(&roms.back());
+    }
+    ASSERT_TRUE(RunBuild(inputs).success);
+    const std::string listed = Image();
+
+    // As vantrel-cli builds: entries only measured, each CRC summed on the way.
+    BuildInputs summed = inputs;
+    summed.outputPath = dir.file("summed.gba");
+    summed.crcWhileCopying = true;
+    std::deque<RomEntry> measured;
+    summed.entries.clear();
+    for (const std::string& name : names) {
+        measured.push_back(*MeasureRomEntry(folder, name));
+        summed.entries.push_back(&measured.back());
+    }
+    ASSERT_TRUE(RunBuild(summed).success);
+
+    EXPECT_TRUE(ReadFile(summed.outputPath) == listed);
+    // The tiny ones are marked as a BIOS is, from data summed after their headers went out.
+    const auto entries = EntriesFrom(summed.outputPath, 1004);
+    ASSERT_EQ(entries.size(), names.size() + 2);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(entries[i + 1].header.biosMarker, i < 3 ? 1 : 0) << names[i];
+    }
 }
 
 TEST_F(BuildProcedureTest, SplashIsTakenOnlyAtItsSize) {
@@ -430,13 +478,11 @@ TEST_F(BuildProcedureTest, ReadErrorFailsTheBuildAndKeepsTheEarlierImage) {
     }
     dir.write("NGP.GBA", "an earlier image");
     inputs.splashPath = dir.write("splash.raw", std::string(kSplashSize, 'S'));
-    inputs.bios1Path = dir.write("bios.sms", std::string(3000, '1'));
-    inputs.bios2Path = dir.write("bios.gg", std::string(3000, '2'));
     AddRom("Game.ngp", 5000, 'g');
     const auto before = Names();
     const std::string reason = std::error_code(EIO, std::generic_category()).message();
-    for (const std::string& faulty : {inputs.emulatorPath, inputs.splashPath, inputs.bios1Path,
-                                      inputs.bios2Path, dir.file("Game.ngp")}) {
+    // Entries are copied by descriptor, past this seam: cli_faults_test fails their reads.
+    for (const std::string& faulty : {inputs.emulatorPath, inputs.splashPath}) {
         SCOPED_TRACE(faulty);
         inputs.openFile = FaultsIn(faulty, {100, std::nullopt});
         const BuildResult result = RunBuild(inputs);
@@ -456,7 +502,6 @@ TEST_F(BuildProcedureTest, BlocksKeepTheLengthTheyWereMeasuredAt) {
         GTEST_SKIP() << "no faulty streams on this C library";
     }
     inputs.splashPath = dir.file("splash.raw");
-    inputs.bios1Path = dir.write("bios.sms", std::string(3000, '1'));
     const std::string rom = AddRom("Game.ngp", 40, 'g');
     const std::string changed = "its length changed while it was copied";
     struct Case {
@@ -466,7 +511,6 @@ TEST_F(BuildProcedureTest, BlocksKeepTheLengthTheyWereMeasuredAt) {
         std::size_t splashBytes;    // really in the splash file
         std::string failure;        // empty: the build succeeds
         std::size_t entriesAt = 0;  // where the entries start then
-        std::size_t biosBytes = 0;  // BIOS 1 data then
     };
     const Case cases[] = {
         {"emulator reads longer: only what was measured",
@@ -474,8 +518,7 @@ TEST_F(BuildProcedureTest, BlocksKeepTheLengthTheyWereMeasuredAt) {
          500,
          kSplashSize,
          {},
-         500 + kSplashSize,
-         3000},
+         500 + kSplashSize},
         {"emulator reads shorter", inputs.emulatorPath, 2000, kSplashSize,
          "Can't read " + inputs.emulatorPath + ".\n(" + changed + ")"},
         {"splash reads longer: only what was measured",
@@ -483,24 +526,9 @@ TEST_F(BuildProcedureTest, BlocksKeepTheLengthTheyWereMeasuredAt) {
          kSplashSize,
          kSplashSize + 100,
          {},
-         1004 + kSplashSize,
-         3000},
+         1004 + kSplashSize},
         {"splash reads shorter", inputs.splashPath, kSplashSize, kSplashSize - 100,
          "Can't read " + inputs.splashPath + ".\n(" + changed + ")"},
-        {"BIOS reads longer: its header says what follows",
-         inputs.bios1Path,
-         1001,
-         kSplashSize,
-         {},
-         1004 + kSplashSize,
-         1001},
-        {"BIOS reads shorter: its header says what follows",
-         inputs.bios1Path,
-         4000,
-         kSplashSize,
-         {},
-         1004 + kSplashSize,
-         3000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -524,7 +552,7 @@ TEST_F(BuildProcedureTest, BlocksKeepTheLengthTheyWereMeasuredAt) {
         EXPECT_EQ(image.substr(c.entriesAt - kSplashSize, kSplashSize),
                   std::string(kSplashSize, 'S'));
         ExpectEntries(EntriesFrom(inputs.outputPath, static_cast<std::int64_t>(c.entriesAt)),
-                      {{"", 0, 1, std::string(c.biosBytes, '1')}, {"Game", 0, 0, rom}});
+                      {{"Game", 0, 0, rom}});
     }
 }
 
@@ -535,12 +563,12 @@ TEST_F(BuildProcedureTest, FilesThatNoLongerOpenAreLeftOutAndNamed) {
     AddRom("C.ngp", 40, 'c');
     fs::remove(dir.file("Gone.ngp"));
     // The BIOS opens to be measured, then is gone when it is copied.
-    int biosOpens = 0;
     inputs.openFile = [&](const std::string& path) {
-        if (path == inputs.bios1Path && ++biosOpens > 1) {
-            return FilePtr();
+        FilePtr file = OpenForReading(path);
+        if (path == inputs.bios1Path) {
+            fs::remove(path);
         }
-        return OpenForReading(path);
+        return file;
     };
     const BuildResult result = RunBuild(inputs);
     ASSERT_TRUE(result.success);

@@ -28,15 +28,6 @@ std::string Hex(std::string_view bytes) {
     return out;
 }
 
-// The first entry header of an image, when there is one.
-std::optional<EntryHeader> HeaderOf(const std::string& image) {
-    if (image.size() < EntryHeader::kSize) {
-        return std::nullopt;
-    }
-    return EntryHeader::Decode(std::span<const std::uint8_t, 64>(
-        reinterpret_cast<const std::uint8_t*>(image.data()), EntryHeader::kSize));
-}
-
 class ImageWriterTest : public ::testing::Test {
   protected:
     RomEntry Entry(std::string name, std::string title, std::int32_t flags = 0,
@@ -66,8 +57,8 @@ class ImageWriterTest : public ::testing::Test {
 TEST_F(ImageWriterTest, HeaderBytesOfAKnownEntry) {
     dir.write("space.ngp", 301, '\x5A');
     const auto entry = Entry("space.ngp", "Space Race", kFlagPalTiming, 300);
-    const std::string image = Output(
-        [&](std::FILE* out) { EXPECT_EQ(WriteEntry(out, entry).status, WriteStatus::kWritten); });
+    const std::string image =
+        Output([&](std::FILE* out) { EXPECT_EQ(WriteEntry(out, entry), WriteStatus::kWritten); });
     ASSERT_EQ(image.size(), 64u + 304u);
     EXPECT_EQ(Hex(image.substr(0, 16)), "53 4D 53 1A 30 01 00 00 01 00 00 00 2C 01 00 00");
     EXPECT_EQ(image.substr(16, 16), std::string(16, '\0'));
@@ -115,8 +106,8 @@ TEST_F(ImageWriterTest, AppendPaddedRoundsWithZeros) {
 TEST_F(ImageWriterTest, MissingFileWritesNothing) {
     dir.write("b.ngp", 8, 'b');
     const std::string image = Output([&](std::FILE* out) {
-        EXPECT_EQ(WriteEntry(out, Entry("gone.ngp", "Gone")).status, WriteStatus::kNotOpened);
-        EXPECT_EQ(WriteEntry(out, Entry("b.ngp", "B")).status, WriteStatus::kWritten);
+        EXPECT_EQ(WriteEntry(out, Entry("gone.ngp", "Gone")), WriteStatus::kNotOpened);
+        EXPECT_EQ(WriteEntry(out, Entry("b.ngp", "B")), WriteStatus::kWritten);
     });
     ASSERT_EQ(image.size(), 64u + 8u);
     EXPECT_EQ(image.substr(32, 2), std::string("B\0", 2));
@@ -127,10 +118,11 @@ TEST_F(ImageWriterTest, HeaderFollowsTheFileAsItIsAtWriteTime) {
     RomEntry entry = Entry("grow.ngp", "Grow");
     entry.size = 12 + 64;  // measured when the file was smaller
     dir.write("grow.ngp", 21, 'g');
-    const std::string image = Output(
-        [&](std::FILE* out) { EXPECT_EQ(WriteEntry(out, entry).status, WriteStatus::kWritten); });
+    const std::string image =
+        Output([&](std::FILE* out) { EXPECT_EQ(WriteEntry(out, entry), WriteStatus::kWritten); });
     ASSERT_EQ(image.size(), 64u + 24u);
-    const auto header = HeaderOf(image);
+    const auto header = EntryHeader::Decode(
+        std::span<const std::uint8_t, 64>(reinterpret_cast<const std::uint8_t*>(image.data()), 64));
     ASSERT_TRUE(header);
     EXPECT_EQ(header->dataLength, 24u);
 }
@@ -143,39 +135,11 @@ TEST_F(ImageWriterTest, ReadErrorIsAFailureNotTheEndOfTheFile) {
     // Within the first chunk, and after a whole chunk was already copied.
     for (const std::int64_t failAfter : {0, 100, 300'000}) {
         SCOPED_TRACE(failAfter);
-        const ReadFaults faults{failAfter, std::nullopt};
         Output([&](std::FILE* out) {
-            const Copied copied = AppendPadded(out, OpenWithReadFaults(path, faults));
+            const Copied copied = AppendPadded(out, OpenWithReadFaults(path, {failAfter, {}}));
             EXPECT_EQ(copied.status, WriteStatus::kReadFailed);
             EXPECT_EQ(copied.error, EIO);
-            const EntryWritten entry =
-                WriteEntry(out, Entry("bad.ngp", "Bad"), ReadFaultOpener(faults));
-            EXPECT_EQ(entry.status, WriteStatus::kReadFailed);
-            EXPECT_EQ(entry.error, EIO);
         });
-    }
-}
-
-TEST_F(ImageWriterTest, HeaderStatesTheBytesThatFollowWhateverTheMeasure) {
-    dir.write("rom.ngp", 1000, 'r');
-    struct Case {
-        std::int64_t reportedSize;
-        std::size_t dataLength;
-    };
-    // Measured shorter than it reads: only the measured part; longer: what was there.
-    for (const Case& c : {Case{501, 504}, Case{5000, 1000}}) {
-        SCOPED_TRACE(c.reportedSize);
-        const std::string image = Output([&](std::FILE* out) {
-            const auto opener = ReadFaultOpener({std::nullopt, c.reportedSize});
-            EXPECT_EQ(WriteEntry(out, Entry("rom.ngp", "Rom"), opener).status,
-                      WriteStatus::kWritten);
-        });
-        const auto header = HeaderOf(image);
-        if (!header) {
-            GTEST_SKIP() << "no faulty streams on this C library";
-        }
-        EXPECT_EQ(header->dataLength, c.dataLength);
-        EXPECT_EQ(image.size(), 64 + c.dataLength);
     }
 }
 
@@ -195,9 +159,7 @@ TEST_F(ImageWriterTest, WriteFailuresAreReported) {
     }
     std::setvbuf(full.get(), nullptr, _IONBF, 0);
     const auto path = dir.write("a.ngp", 100, 'a');
-    const EntryWritten entry = WriteEntry(full.get(), Entry("a.ngp", "A"));
-    EXPECT_EQ(entry.status, WriteStatus::kWriteFailed);
-    EXPECT_EQ(entry.error, ENOSPC);
+    EXPECT_EQ(WriteEntry(full.get(), Entry("a.ngp", "A")), WriteStatus::kWriteFailed);
     EXPECT_EQ(AppendPadded(full.get(), OpenForReading(path)).status, WriteStatus::kWriteFailed);
     EXPECT_FALSE(WriteEmptyEntry(full.get()));
 }

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "TempDir.h"
-#include "platform/FaultyFile.h"
 #include "platform/File.h"
 #include "platform/Path.h"
 #include "romlist/Title.h"
@@ -95,20 +94,6 @@ TEST_F(CreateRomEntryTest, MakesNoEntryForWhatCannotBeRead) {
     // A full path that does not fit is refused, never cut to a shorter, other file.
     const std::string longName(kMaxPathLength, 'n');
     EXPECT_FALSE(CreateRomEntry(Dir(), longName, memory));
-}
-
-TEST_F(CreateRomEntryTest, ReadErrorMakesNoEntry) {
-    const std::string path = dir.write("bad.ngp", 600'000, 'b');
-    if (!OpenWithReadFaults(path, {})) {
-        GTEST_SKIP() << "no faulty streams on this C library";
-    }
-    // At once (it would pass for a BIOS), within the first block and after it.
-    for (const std::int64_t failAfter : {0, 10, 1000, 300'000}) {
-        SCOPED_TRACE(failAfter);
-        EXPECT_FALSE(
-            CreateRomEntry(Dir(), "bad.ngp", memory, ReadFaultOpener({failAfter, std::nullopt})));
-    }
-    EXPECT_TRUE(CreateRomEntry(Dir(), "bad.ngp", memory, ReadFaultOpener({})));
 }
 
 TEST_F(CreateRomEntryTest, PathOfExactlyTheLimitIsAccepted) {

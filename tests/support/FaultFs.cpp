@@ -43,7 +43,8 @@ struct State {
     std::map<std::string, ReadFailure> readFailures;
     std::set<std::string> openOnce;
     std::map<std::string, off_t> sizes;
-    std::map<std::string, int> opens;
+    std::map<std::string, int> opens;  // ever
+    std::map<std::string, int> openNow;
     std::set<std::string> gone;
 };
 
@@ -69,12 +70,13 @@ int Errno(int result) {
 }
 
 int GetAttr(const char* path, struct stat* st, fuse_file_info* fi) {
-    // An open file keeps working after its name is gone, as on any disk.
+    // An open file keeps working after its name is gone, as on any disk; the kernel does
+    // not always say which open file it asks about, so any open one counts.
     if (fi) {
         if (fstat(static_cast<int>(fi->fh), st) != 0) {
             return -errno;
         }
-    } else if (Gone(path)) {
+    } else if (Gone(path) && Fs().openNow[path] == 0) {
         return -ENOENT;
     } else if (lstat(Real(path).c_str(), st) != 0) {
         return -errno;
@@ -118,6 +120,7 @@ int Open(const char* path, fuse_file_info* fi) {
     }
     fi->fh = static_cast<std::uint64_t>(fd);
     ++Fs().opens[path];
+    ++Fs().openNow[path];
     if (Fs().openOnce.count(path)) {
         Fs().gone.insert(path);
     }
@@ -149,8 +152,11 @@ int Write(const char*, const char* data, size_t size, off_t offset, fuse_file_in
     return Errno(static_cast<int>(pwrite(static_cast<int>(fi->fh), data, size, offset)));
 }
 
-int Release(const char*, fuse_file_info* fi) {
+int Release(const char* path, fuse_file_info* fi) {
     close(static_cast<int>(fi->fh));
+    if (const auto open = Fs().openNow.find(path); open != Fs().openNow.end() && open->second > 0) {
+        --open->second;
+    }
     return 0;
 }
 

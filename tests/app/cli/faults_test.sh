@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # vantrel-cli through a real file system that fails the way disks and busy systems do
-# (support/FaultFs.cpp): a ROM that cannot be read when it is listed, one that cannot be
-# read while the image is written, one that is gone by then, an emulator image that reads
-# shorter than it measures, and the folder's sync once the image is in place.
+# (support/FaultFs.cpp): a ROM that cannot be read while the image is written, one that is
+# gone by then, an emulator image that reads shorter than it measures, and the folder's
+# sync once the image is in place.
 #
 # Usage: faults_test.sh FAULTFS CLI. Exit status 77 (skipped) where FUSE cannot be used.
 set -euo pipefail
@@ -52,11 +52,10 @@ sound() { "$cli" inspect "$@" >/dev/null; }
 
 head -c 1001 /dev/zero | tr '\0' E >"$data/vantrel.gba"
 head -c 1001 /dev/zero | tr '\0' L >"$data/long.gba"
-for name in a unreadable bad gone; do
+for name in a bad gone; do
     head -c 300000 /dev/urandom >"$data/$name.ngp"
 done
 cat >"$work/rules" <<'RULES'
-fail-read /unreadable.ngp 1000 1
 fail-read /bad.ngp 200000 2
 open-once /gone.ngp
 size /long.gba 2000
@@ -82,16 +81,13 @@ grep -qs " $mnt fuse" /proc/self/mounts || { echo "FAILED: no mount after 10 s";
 
 temporaries() { find "$data" -name '*.tmp-*' | wc -l; }
 
-# Read errors and a vanished file around the listing: each is left out and named.
+# A file gone between the listing and the build is left out and named.
 set +e
-out=$("$cli" build -o "$mnt/NGP.GBA" "$mnt/a.ngp" "$mnt/unreadable.ngp" "$mnt/gone.ngp" \
-    2>"$work/err")
+out=$("$cli" build -o "$mnt/NGP.GBA" "$mnt/a.ngp" "$mnt/gone.ngp" 2>"$work/err")
 code=$?
 set -e
 err=$(cat "$work/err")
 check "a build that leaves files out succeeds" test "$code" -eq 0
-check "a ROM that cannot be read when listed is left out, named" \
-    contains "$err" "Left out ROM $mnt/unreadable.ngp: it does not open or can't be read"
 check "a ROM gone at build time is left out, named" \
     contains "$err" "Left out $mnt/gone.ngp: it no longer opens."
 check "the image holds the one ROM left" contains "$out" "Wrote $mnt/NGP.GBA: 1 entry,"
