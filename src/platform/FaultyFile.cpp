@@ -97,8 +97,4 @@ FilePtr OpenWithReadFaults(const std::string&, const ReadFaults&) {
 
 #endif
 
-FileOpener ReadFaultOpener(const ReadFaults& faults) {
-    return [faults](const std::string& path) { return OpenWithReadFaults(path, faults); };
-}
-
 }  // namespace vantrel

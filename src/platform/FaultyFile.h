@@ -21,7 +21,4 @@ struct ReadFaults {
 // C library cannot make a stream of our own (it can with glibc).
 FilePtr OpenWithReadFaults(const std::string& path, const ReadFaults& faults);
 
-// A FileOpener that opens every file with the same faults.
-FileOpener ReadFaultOpener(const ReadFaults& faults);
-
 }  // namespace vantrel
