@@ -180,6 +180,7 @@ TEST_F(BuilderDlgTest, AddingKeepsTheCurrentEntry) {
 TEST_F(BuilderDlgTest, SelectionChangeStoresTheOptionsColumn) {
     Start();
     AddFiles({"a.ngp", "b.ngp"});
+    ShowOptions();
     dlg->UserClick(kIdPalTiming);
     dlg->UserClick(kIdSms2);
     dlg->UserClick(kIdFollowMem);
@@ -219,6 +220,7 @@ TEST(ParseFollowValue, ParsesAsPercentI) {
 TEST_F(BuilderDlgTest, TitleEditRenamesTheRowInPlace) {
     Start();
     AddFiles({"a.ngp", "b.ngp", "c.ngp"});
+    ShowOptions();
     dlg->UserSelectRow(kIdRomList, 1);
     const std::string longTitle(40, 'T');
     dlg->UserType(kIdTitle, longTitle);
@@ -238,6 +240,7 @@ TEST_F(BuilderDlgTest, TitleEditRenamesTheRowInPlace) {
 TEST_F(BuilderDlgTest, TitlesCutAtACharacterBoundary) {
     Start();
     AddFiles({"a.ngp"});
+    ShowOptions();
     // 30 ASCII bytes and a two-byte character do not fit 31 bytes together.
     dlg->UserType(kIdTitle, std::string(30, 'x') + "\xC3\xA9");
     EXPECT_EQ(Text(kIdTitle), std::string(30, 'x'));
@@ -246,6 +249,7 @@ TEST_F(BuilderDlgTest, TitlesCutAtACharacterBoundary) {
 TEST_F(BuilderDlgTest, AGameAddedAgainGetsWhatWasLastStoredForIt) {
     Start();
     AddFiles({"game.ngp"});
+    ShowOptions();
     dlg->UserClick(kIdPalTiming);
     dlg->UserType(kIdTitle, "My Game");
     dlg->UserFocus(kIdRomList);   // stores the title and, with it, the flags of the entry
@@ -323,6 +327,7 @@ TEST_F(BuilderDlgTest, MovingRows) {
 TEST_F(BuilderDlgTest, MovingWithATitleBeingEditedKeepsBothInStep) {
     Start();
     AddFiles({"a.ngp", "b.ngp"});
+    ShowOptions();
     dlg->UserType(kIdTitle, "First");
     dlg->UserUpDown(kIdMove, +1);
     dlg->UserFocus(kIdRomList);

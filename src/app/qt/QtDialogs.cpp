@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 
 #include "app/qt/QtText.h"
@@ -10,6 +11,10 @@
 namespace vantrel {
 
 namespace {
+
+// Room a title bar takes besides its caption (window icon, buttons, margins), in
+// lines of the title's font.
+constexpr int kTitleBarDecorations = 6;
 
 // What the chooser lists for a filter: its description, or the pattern itself.
 QString ShownFilter(const ChooserFilter& filter) {
@@ -105,10 +110,30 @@ ChooserAnswer ChosenAnswer(const QFileDialog& chooser, const ChooserRequest& req
     return answer;
 }
 
+void PrepareMessageBox(QMessageBox& box) {
+    // A box of fixed size: close, but no maximise.
+    box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                       Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                       Qt::MSWindowsFixedSizeDialogHint);
+    // Wide enough that the title bar shows the caption beside its icon and buttons;
+    // Qt allows too little for a window manager's bold title and decorations.
+    QFont title = box.font();
+    title.setBold(true);
+    const QFontMetrics metrics(title);
+    const int wanted =
+        metrics.horizontalAdvance(box.windowTitle()) + kTitleBarDecorations * metrics.height();
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+        box.ensurePolished();
+        const int others = box.sizeHint().width() - label->sizeHint().width();
+        label->setMinimumWidth(std::max(label->sizeHint().width(), wanted - others));
+    }
+}
+
 void RunMessageBox(QWidget* parent, const MessageBoxRequest& request) {
     QMessageBox box(ToQtIcon(request.icon), FromUtf8(request.caption), FromUtf8(request.text),
                     QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
+    PrepareMessageBox(box);
     box.exec();
 }
 

@@ -7,6 +7,7 @@
 #include "window/DialogHost.h"
 
 class QFileDialog;
+class QMessageBox;
 class QWidget;
 
 namespace vantrel {
@@ -17,6 +18,8 @@ QStringList ConfigureChooser(QFileDialog& chooser, const ChooserRequest& request
 ChooserAnswer ChosenAnswer(const QFileDialog& chooser, const ChooserRequest& request,
                            const QStringList& filters);
 
+// Sizes a message box for its caption and keeps the maximise button off it.
+void PrepareMessageBox(QMessageBox& box);
 // A modal box with one OK button.
 void RunMessageBox(QWidget* parent, const MessageBoxRequest& request);
 
