@@ -110,28 +110,45 @@ ChooserAnswer ChosenAnswer(const QFileDialog& chooser, const ChooserRequest& req
     return answer;
 }
 
+namespace {
+
+int CaptionWidth(const QMessageBox& box) {
+    QFont title = box.font();
+    title.setBold(true);
+    const QFontMetrics metrics(title);
+    return metrics.horizontalAdvance(box.windowTitle()) + kTitleBarDecorations * metrics.height();
+}
+
+// Qt sizes a message box for its text as it is shown; this one then widens to its caption.
+class CaptionedMessageBox : public QMessageBox {
+  public:
+    using QMessageBox::QMessageBox;
+
+  protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);
+        if (width() < CaptionWidth(*this)) {
+            setFixedSize(CaptionWidth(*this), height());
+        }
+    }
+};
+
+}  // namespace
+
 void PrepareMessageBox(QMessageBox& box) {
     // A box of fixed size: close, but no maximise.
     box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                        Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                        Qt::MSWindowsFixedSizeDialogHint);
-    // Wide enough that the title bar shows the caption beside its icon and buttons;
-    // Qt allows too little for a window manager's bold title and decorations.
-    QFont title = box.font();
-    title.setBold(true);
-    const QFontMetrics metrics(title);
-    const int wanted =
-        metrics.horizontalAdvance(box.windowTitle()) + kTitleBarDecorations * metrics.height();
-    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
-        box.ensurePolished();
-        const int others = box.sizeHint().width() - label->sizeHint().width();
-        label->setMinimumWidth(std::max(label->sizeHint().width(), wanted - others));
-    }
+}
+
+int MessageBoxCaptionWidth(const QMessageBox& box) {
+    return CaptionWidth(box);
 }
 
 void RunMessageBox(QWidget* parent, const MessageBoxRequest& request) {
-    QMessageBox box(ToQtIcon(request.icon), FromUtf8(request.caption), FromUtf8(request.text),
-                    QMessageBox::Ok, parent);
+    CaptionedMessageBox box(ToQtIcon(request.icon), FromUtf8(request.caption),
+                            FromUtf8(request.text), QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     PrepareMessageBox(box);
     box.exec();

@@ -18,8 +18,10 @@ QStringList ConfigureChooser(QFileDialog& chooser, const ChooserRequest& request
 ChooserAnswer ChosenAnswer(const QFileDialog& chooser, const ChooserRequest& request,
                            const QStringList& filters);
 
-// Sizes a message box for its caption and keeps the maximise button off it.
+// Keeps the maximise button off a message box.
 void PrepareMessageBox(QMessageBox& box);
+// How wide a message box must be for its title bar to show its caption.
+int MessageBoxCaptionWidth(const QMessageBox& box);
 // A modal box with one OK button.
 void RunMessageBox(QWidget* parent, const MessageBoxRequest& request);
 

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "TempDir.h"
+#include "app/qt/QtDialogs.h"
 #include "app/qt/QtHost.h"
 #include "platform/ProfileFile.h"
 #include "ui/BuilderApp.h"
@@ -496,6 +497,7 @@ void QtBuilderTest::messageBoxesShowTheirCaption() {
         // Room for the caption beside a title bar's icon and three buttons.
         QVERIFY(box->width() >=
                 metrics.horizontalAdvance(box->windowTitle()) + 4 * metrics.height());
+        QVERIFY(box->width() >= MessageBoxCaptionWidth(*box));
         QVERIFY(!(box->windowFlags() & Qt::WindowMaximizeButtonHint));
         box->button(QMessageBox::Ok)->click();
     });
