@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "TempDir.h"
 #include "platform/File.h"
 
 namespace vantrel {
@@ -34,34 +35,15 @@ inline std::vector<unsigned char> RandomBytes(std::size_t size, std::uint64_t se
     return bytes;
 }
 
-// A fresh folder under the temporary directory, removed with all in it afterwards.
-class ScratchFolder {
+// A scratch folder that writes the benchmarks' byte vectors.
+class ScratchFolder : public test::TempDir {
   public:
-    explicit ScratchFolder(std::string_view prefix = "vantrel-bench-") {
-        std::random_device seed;
-        path_ = std::filesystem::temp_directory_path() /
-                (std::string(prefix) + std::to_string(seed()) + std::to_string(seed()));
-        std::filesystem::create_directories(path_);
-    }
-    ~ScratchFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-    std::string file(std::string_view name) const { return (path_ / name).string(); }
+    explicit ScratchFolder(std::string_view prefix = "vantrel-bench-") : TempDir(prefix) {}
 
     // False when the file could not be written whole.
     bool write(std::string_view name, std::span<const unsigned char> bytes) const {
-        FilePtr out(std::fopen(file(name).c_str(), "wb"));
-        return out && WriteAll(out.get(), bytes.data(), bytes.size()) &&
-               std::fflush(out.get()) == 0;
+        return WriteAt(path() / name, bytes);
     }
-
-  private:
-    std::filesystem::path path_;
 };
 
 // Called before anything is written, so --help (which exits here) leaves nothing behind;

@@ -186,7 +186,7 @@ class Builder {
 };
 
 std::string WriteErrorText(const std::string& output, int error) {
-    std::string text = "Can't write to " + output + ".";
+    std::string text = CantWriteTo(output);
     if (error != 0) {
         text += "\n(" + std::error_code(error, std::generic_category()).message() + ")";
     }
@@ -194,6 +194,10 @@ std::string WriteErrorText(const std::string& output, int error) {
 }
 
 }  // namespace
+
+std::string CantWriteTo(std::string_view path) {
+    return "Can't write to " + std::string(path) + ".";
+}
 
 BuildResult RunBuild(const BuildInputs& inputs) {
     BuildResult result;
@@ -204,22 +208,22 @@ BuildResult RunBuild(const BuildInputs& inputs) {
         return result;
     }
     if (IsOneOfTheInputs(inputs)) {
-        result.messages.push_back(Error("Can't write to " + inputs.outputPath +
-                                            ".\nIt is one of the files the image is built from.",
-                                        MessageCaption::kApplicationName));
+        result.messages.push_back(Error(
+            CantWriteTo(inputs.outputPath) + "\nIt is one of the files the image is built from.",
+            MessageCaption::kApplicationName));
         return result;
     }
     const auto target = FileToReplace(inputs.outputPath);
     if (!target) {
         result.messages.push_back(
-            Error("Can't write to " + inputs.outputPath + ".\nIt is not a regular file.",
+            Error(CantWriteTo(inputs.outputPath) + "\nIt is not a regular file.",
                   MessageCaption::kApplicationName));
         return result;
     }
     auto out = AtomicFile::Create(*target);
     if (!out) {
         result.messages.push_back(
-            Error("Can't write to " + inputs.outputPath + ".", MessageCaption::kApplicationName));
+            Error(CantWriteTo(inputs.outputPath), MessageCaption::kApplicationName));
         return result;
     }
 

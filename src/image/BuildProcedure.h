@@ -3,11 +3,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vantrel {
 
 struct RomEntry;
+
+// The emulator's program image, found in the current folder at build time.
+inline constexpr char kEmulatorFileName[] = "vantrel.gba";
+// The name the output chooser proposes.
+inline constexpr char kDefaultImageName[] = "NGP.GBA";
+
+// "Can't write to <path>.": the first line of every message about a file not written.
+std::string CantWriteTo(std::string_view path);
 
 // Which title a message box gets: "Oh no!", the program's name, or "Vantrel".
 enum class MessageCaption { kOhNo, kApplicationName, kVantrel };

@@ -6,14 +6,14 @@
 #include <span>
 #include <string>
 
-namespace vantrel {
+#include "romlist/RomEntry.h"
 
-struct RomEntry;
+namespace vantrel {
 
 // The 64 bytes ahead of every entry of the image, encoded field by field in
 // little-endian order so the layout never depends on the compiler.
 struct EntryHeader {
-    static constexpr std::size_t kSize = 64;
+    static constexpr std::size_t kSize = kEntryHeaderSize;
     static constexpr std::uint32_t kMagic = 0x1A534D53;  // "SMS" 0x1A
     static constexpr std::size_t kTitleOffset = 32;
     static constexpr std::size_t kTitleField = 32;

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/File.h"
+#include "romlist/EntryFlags.h"
 
 namespace vantrel {
 
@@ -17,7 +18,7 @@ inline constexpr std::int32_t kSplashSize = 76800;
 inline constexpr std::int32_t kEmptyEntryDataSize = 0x4000;
 inline constexpr char kEmptyEntryTitle[] = "-- Empty --";
 // BIOS 2 entries carry the "GameGear" bit.
-inline constexpr std::int32_t kBios2Flags = 4;
+inline constexpr std::int32_t kBios2Flags = kFlagGameGear;
 
 inline constexpr std::int64_t kWholeFile = std::numeric_limits<std::int64_t>::max();
 

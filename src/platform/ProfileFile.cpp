@@ -388,25 +388,4 @@ int ParseProfileInt(std::string_view value, int defaultValue) {
     return magnitude > INT_MAX ? INT_MAX : static_cast<int>(magnitude);
 }
 
-int ReadProfileInt(std::string_view section, std::string_view key, int defaultValue,
-                   const std::string& file) {
-    const auto profile = ProfileFile::Load(file);
-    return profile ? profile->GetInt(section, key, defaultValue) : defaultValue;
-}
-
-std::string ReadProfileString(std::string_view section, std::string_view key,
-                              std::string_view defaultValue, std::size_t size,
-                              const std::string& file) {
-    if (const auto profile = ProfileFile::Load(file)) {
-        return profile->GetString(section, key, defaultValue, size);
-    }
-    return std::string(defaultValue.substr(0, size == 0 ? 0 : size - 1));
-}
-
-bool WriteProfileString(std::string_view section, std::string_view key, std::string_view value,
-                        const std::string& file) {
-    auto profile = ProfileFile::Load(file);
-    return profile && profile->SetString(section, key, value) && profile->Save();
-}
-
 }  // namespace vantrel

@@ -103,15 +103,4 @@ class ProfileFile {
 // Parses an integer value as ProfileFile::GetInt does; `value` is already read.
 int ParseProfileInt(std::string_view value, int defaultValue);
 
-// One-shot forms: each parses the file once; the write replaces it atomically.
-int ReadProfileInt(std::string_view section, std::string_view key, int defaultValue,
-                   const std::string& file);
-std::string ReadProfileString(std::string_view section, std::string_view key,
-                              std::string_view defaultValue, std::size_t size,
-                              const std::string& file);
-// False when refused (see SetString), when the file exists but cannot be read, or when
-// writing failed.
-bool WriteProfileString(std::string_view section, std::string_view key, std::string_view value,
-                        const std::string& file);
-
 }  // namespace vantrel

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <functional>
+#include <ranges>
 #include <string>
 #include <string_view>
 
@@ -18,5 +21,13 @@ std::string DeriveTitle(std::string_view fileName);
 // The list's sort order: letters A-Z as a-z, then unsigned byte order, a shorter
 // title before a longer one that begins with it.
 bool TitleLess(std::string_view a, std::string_view b);
+
+// Sorts by title in that order; equal titles keep their order, in the window and the
+// command line alike. `titleOf` gives an element's title.
+template <std::ranges::random_access_range Range, typename TitleOf>
+void SortByTitle(Range&& range, TitleOf titleOf) {
+    std::ranges::stable_sort(
+        range, [](std::string_view a, std::string_view b) { return TitleLess(a, b); }, titleOf);
+}
 
 }  // namespace vantrel

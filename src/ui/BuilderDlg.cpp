@@ -18,7 +18,6 @@ namespace {
 
 constexpr char kAllFilesPattern[] = "*.*";
 constexpr char kOutputPattern[] = "*.GBA";
-constexpr char kOutputDefaultName[] = "NGP.GBA";
 constexpr char kOutputDefaultExtension[] = "GBA";
 constexpr char kRomPattern[] = "*.NGP;*.WS";
 constexpr char kSplashPattern[] = "*.raw;*.bin";
@@ -139,7 +138,7 @@ bool CBuilderDlg::OnCommand(int id, Notice notice) {
 void CBuilderDlg::OnClose() {
     if (settings_ && !settings_->SaveConfig(IsChecked(kIdRememberList), IsChecked(kIdBiosGames),
                                             splashPath_, bios1Path_, bios2Path_)) {
-        ShowMessage("Can't write to " + settingsPath_ + ".", {}, MessageBoxIcon::kWarning);
+        ShowMessage(CantWriteTo(settingsPath_), {}, MessageBoxIcon::kWarning);
     }
     EndDialog(kIdCancel);
 }
@@ -315,8 +314,7 @@ void CBuilderDlg::OnSort() {
     for (int row = 0; row < list.GetCount(); ++row) {
         entries.push_back(EntryAt(row));
     }
-    std::sort(entries.begin(), entries.end(),
-              [](const auto& a, const auto& b) { return TitleLess(a->title, b->title); });
+    SortByTitle(entries, [](const auto& entry) -> const std::string& { return entry->title; });
     list.ResetContent();
     for (auto& entry : entries) {
         std::string title = entry->title;
@@ -343,7 +341,7 @@ bool CBuilderDlg::ChooseOutputFile(std::string& path) {
     chooser_.initialFolder = startDir_;
     chooser_.defaultExtension = kOutputDefaultExtension;
     chooser_.options = kChooserExplorer | kChooserHideReadOnly;
-    chooser_.file = kOutputDefaultName;
+    chooser_.file = kDefaultImageName;
     chooser_.maxFile = kPathBufferSize;
     const bool chosen = ChooseFileToSave(chooser_);
     chooser_.defaultExtension.clear();
@@ -368,7 +366,7 @@ void CBuilderDlg::BuildCompilation() {
     BuildInputs inputs;
     inputs.outputPath = output;
     // After the choice the current directory is the output's folder.
-    inputs.emulatorPath = kEmulatorImageName;
+    inputs.emulatorPath = kEmulatorFileName;
     inputs.splashPath = splashPath_;
     inputs.bios1Path = bios1Path_;
     inputs.bios2Path = bios2Path_;
@@ -416,7 +414,7 @@ void CBuilderDlg::BuildCompilation() {
             settings_->SaveRomListPath(static_cast<int>(row), entries[row]->FullPath());
         }
         if (!settings_->CommitBatch()) {
-            ShowMessage("Can't write to " + settingsPath_ + ".", {}, MessageBoxIcon::kWarning);
+            ShowMessage(CantWriteTo(settingsPath_), {}, MessageBoxIcon::kWarning);
         }
     }
     ShowMessage(kDoneMessage, kProgramCaption, MessageBoxIcon::kNone);

@@ -14,8 +14,6 @@
 
 namespace vantrel {
 
-// The emulator's program image, looked for in the current directory at build time.
-inline constexpr char kEmulatorImageName[] = "vantrel.gba";
 inline constexpr char kProgramCaption[] = "Vantrel";
 inline constexpr char kOhNoCaption[] = "Oh no!";
 inline constexpr char kDoneMessage[] = "Done!";

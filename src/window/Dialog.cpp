@@ -169,7 +169,7 @@ void Dialog::UserClick(int id) {
             if (control.kind() == ControlKind::kPushButton ||
                 control.kind() == ControlKind::kCheckBox ||
                 control.kind() == ControlKind::kRadioButton) {
-                Send(id, Notice::kClicked);
+                OnCommand(id, Notice::kClicked);
             }
         }
     });
@@ -185,7 +185,7 @@ void Dialog::UserSelectRow(int id, int row) {
         if (row >= 0 && row < list.GetCount() && row != list.GetCurSel()) {
             list.SetCurSel(row);
             if (list.HasStyle(kStyleNotify)) {
-                Send(id, Notice::kSelectionChanged);
+                OnCommand(id, Notice::kSelectionChanged);
             }
         }
     });
@@ -202,7 +202,7 @@ void Dialog::UserDoubleClick(int id, int row) {
     HandleEvent([&] {
         const auto& list = Item<ListBox>(id);
         if (row >= 0 && row < list.GetCount() && list.HasStyle(kStyleNotify)) {
-            Send(id, Notice::kDoubleClicked);
+            OnCommand(id, Notice::kDoubleClicked);
         }
     });
 }
@@ -233,7 +233,7 @@ void Dialog::UserPressEnter() {
     HandleEvent([&] {
         const Control* focused = GetDlgItem(focus_);
         if (focused && focused->kind() == ControlKind::kPushButton && focused->IsWindowEnabled()) {
-            Send(focus_, Notice::kClicked);
+            OnCommand(focus_, Notice::kClicked);
         } else {
             OnCommand(kIdOk, Notice::kClicked);
         }
@@ -366,7 +366,7 @@ void Dialog::SetFocus(int id) {
     }
     const Control* old = GetDlgItem(previous);
     if (old && old->kind() == ControlKind::kEdit) {
-        Send(previous, Notice::kKillFocus);
+        OnCommand(previous, Notice::kKillFocus);
     }
 }
 
@@ -413,10 +413,6 @@ const Route* Dialog::FindRoute(Notice notice, int id) const {
         }
     }
     return nullptr;
-}
-
-void Dialog::Send(int id, Notice notice) {
-    OnCommand(id, notice);
 }
 
 void Dialog::EventDone() {

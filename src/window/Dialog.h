@@ -171,7 +171,6 @@ class Dialog : private ControlObserver {
   private:
     void ControlChanged(const Control& control, const ControlChange& change) override;
     const Route* FindRoute(Notice notice, int id) const;
-    void Send(int id, Notice notice);
     // Runs one event; work it posts waits until the outermost event is done.
     template <typename Work>
     void HandleEvent(Work&& work);

@@ -9,6 +9,7 @@
 
 #include "TempDir.h"
 #include "image/EntryHeader.h"
+#include "image/ImageReader.h"
 #include "image/ImageWriter.h"
 #include "platform/Path.h"
 #include "romlist/RememberedSettings.h"
@@ -34,26 +35,20 @@ struct ParsedEntry {
 };
 
 // The entries from `start` on; fails the test unless they end exactly at the end.
-std::vector<ParsedEntry> EntriesFrom(const std::string& image, std::size_t start) {
-    std::vector<ParsedEntry> entries;
-    std::size_t at = start;
-    while (at < image.size()) {
-        EntryHeader::Bytes bytes{};
-        if (image.size() - at < bytes.size()) {
-            ADD_FAILURE() << "short header at " << at;
-            return entries;
-        }
-        std::memcpy(bytes.data(), image.data() + at, bytes.size());
-        const auto header = EntryHeader::Decode(bytes);
-        if (!header) {
-            ADD_FAILURE() << "no header at " << at;
-            return entries;
-        }
-        entries.push_back({*header, image.substr(at + bytes.size(), header->dataLength)});
-        at += bytes.size() + header->dataLength;
+std::vector<ParsedEntry> EntriesFrom(const std::string& path, std::int64_t start) {
+    std::vector<ParsedEntry> parsed;
+    auto image = ImageReader::Open(path);
+    const auto entries = image ? image->ReadEntries(start) : std::nullopt;
+    if (!entries) {
+        ADD_FAILURE() << "no chain of entries from " << start << " to the end of " << path;
+        return parsed;
     }
-    EXPECT_EQ(at, image.size());
-    return entries;
+    for (const ImageEntry& entry : *entries) {
+        std::string data(entry.header.dataLength, '\0');
+        EXPECT_TRUE(image->Read(entry.dataOffset(), data.data(), data.size()));
+        parsed.push_back({entry.header, std::move(data)});
+    }
+    return parsed;
 }
 
 std::string Padded(std::string bytes) {
@@ -146,13 +141,14 @@ TEST_F(BuildProcedureTest, WritesEveryPartInOrder) {
     EXPECT_EQ(result.bytesWritten, static_cast<std::int64_t>(image.size()));
     EXPECT_EQ(image.substr(0, 1004), Padded(emulator));
     EXPECT_EQ(image.substr(1004, kSplashSize), Padded(std::string(kSplashSize - 3, 'S')));
-    ExpectEntries(EntriesFrom(image, 1004 + kSplashSize), {
-                                                              {"", 0, 1, bios1},
-                                                              {"", kBios2Flags, 1, bios2},
-                                                              {"Space Race", 0, 0, race},
-                                                              {"Alpha", kFlagGameGear, 0, alpha},
-                                                              {kEmptyEntryTitle, 0, 0, kEmptyData},
-                                                          });
+    ExpectEntries(EntriesFrom(inputs.outputPath, 1004 + kSplashSize),
+                  {
+                      {"", 0, 1, bios1},
+                      {"", kBios2Flags, 1, bios2},
+                      {"Space Race", 0, 0, race},
+                      {"Alpha", kFlagGameGear, 0, alpha},
+                      {kEmptyEntryTitle, 0, 0, kEmptyData},
+                  });
     EXPECT_EQ(Names(),
               (std::vector<std::string>{"Alpha.gg", "NGP.GBA", "Space_Race_(J).ngp", "bios.gg",
                                         "bios.sms", "splash.raw", "vantrel.gba"}));
@@ -273,7 +269,7 @@ TEST_F(BuildProcedureTest, BiosEntriesAndTheEmptyEntry) {
         EXPECT_EQ(result.bios1Forgotten, c.bios1Forgotten);
         EXPECT_EQ(result.bios2Forgotten, c.bios2Forgotten);
         EXPECT_EQ(result.entriesWritten, static_cast<int>(c.entries.size()));
-        ExpectEntries(EntriesFrom(Image(), 1004), c.entries);
+        ExpectEntries(EntriesFrom(inputs.outputPath, 1004), c.entries);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "ProfileReads.h"
 #include "TempDir.h"
 #include "platform/Path.h"
 
@@ -18,6 +19,10 @@
 
 namespace vantrel {
 namespace {
+
+using test::ReadProfileInt;
+using test::ReadProfileString;
+using test::WriteProfileString;
 
 namespace fs = std::filesystem;
 

@@ -7,12 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "ProfileReads.h"
 #include "TempDir.h"
 #include "platform/Path.h"
 #include "platform/ProfileFile.h"
 
 namespace vantrel {
 namespace {
+
+using test::ReadProfileInt;
+using test::ReadProfileString;
+using test::WriteProfileString;
 
 namespace fs = std::filesystem;
 using Paths = std::vector<std::string>;

@@ -4,19 +4,21 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+// Shared by the tests and the benchmarks.
 namespace vantrel::test {
 
 // A fresh folder under the system's temporary directory, removed with its contents.
 class TempDir {
   public:
-    TempDir() {
+    explicit TempDir(std::string_view prefix = "vantrel-test-") {
         std::random_device seed;
         path_ = std::filesystem::temp_directory_path() /
-                ("vantrel-test-" + std::to_string(seed()) + std::to_string(seed()));
+                (std::string(prefix) + std::to_string(seed()) + std::to_string(seed()));
         std::filesystem::create_directories(path_);
     }
     ~TempDir() {
@@ -37,9 +39,16 @@ class TempDir {
         WriteAt(full, bytes);
         return full.string();
     }
-    static void WriteAt(const std::filesystem::path& path, std::string_view bytes) {
+    // False when the file could not be written whole.
+    static bool WriteAt(const std::filesystem::path& path, std::string_view bytes) {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.flush();
+        return out.good();
+    }
+    static bool WriteAt(const std::filesystem::path& path, std::span<const unsigned char> bytes) {
+        return WriteAt(path,
+                       std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     }
     std::string write(std::string_view name, std::size_t size, char fill) const {
         return write(name, std::string(size, fill));

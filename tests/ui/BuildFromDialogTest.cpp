@@ -3,7 +3,7 @@
 #include <csignal>
 
 #include "DialogFixture.h"
-#include "image/EntryHeader.h"
+#include "image/ImageReader.h"
 
 namespace vantrel::test {
 namespace {
@@ -21,22 +21,21 @@ class BuildFromDialogTest : public DialogFixture {
         host.ChooseNext({output});
         dlg->UserClick(kIdSave);
     }
-    // The titles of the entries of an image, in order, with "E" for the empty entry.
-    std::vector<std::string> Entries(const std::string& image, std::size_t first) const {
+    // The titles of the entries of an image, in order, with "BIOS" and the flags for a
+    // BIOS entry; fails unless they end exactly at the end of the file.
+    std::vector<std::string> Entries(const std::string& path, std::int64_t first) const {
         std::vector<std::string> titles;
-        std::size_t at = first;
-        while (at + EntryHeader::kSize <= image.size()) {
-            const auto header = EntryHeader::Decode(std::span<const std::uint8_t, 64>(
-                reinterpret_cast<const std::uint8_t*>(image.data() + at), 64));
-            if (!header) {
-                ADD_FAILURE() << "no header at " << at;
-                break;
-            }
-            titles.push_back(header->biosMarker ? "BIOS" + std::to_string(header->flags)
-                                                : header->title);
-            at += EntryHeader::kSize + header->dataLength;
+        auto image = ImageReader::Open(path);
+        const auto entries = image ? image->ReadEntries(first) : std::nullopt;
+        if (!entries) {
+            ADD_FAILURE() << "no chain of entries from " << first << " to the end of " << path;
+            return titles;
         }
-        EXPECT_EQ(at, image.size());
+        for (const ImageEntry& entry : *entries) {
+            titles.push_back(entry.kind == EntryKind::kBios
+                                 ? "BIOS" + std::to_string(entry.header.flags)
+                                 : entry.header.title);
+        }
         return titles;
     }
     const MessageBoxRequest& LastMessage() const { return host.messageBoxes().back(); }
@@ -91,7 +90,7 @@ TEST_F(BuildFromDialogTest, ASuccessfulBuildWritesEverythingSaysDoneAndCloses) {
     ASSERT_FALSE(image.empty()) << "the default extension is added";
     EXPECT_EQ(image.substr(0, 12), std::string(10, 'E') + std::string(2, '\0'));
     EXPECT_EQ(image.substr(12, 76797), std::string(76797, 'S'));
-    EXPECT_EQ(Entries(image, 12 + 76800),
+    EXPECT_EQ(Entries(dir.file("out.GBA"), 12 + 76800),
               (std::vector<std::string>{"BIOS0", "BIOS4", "a", "b", "c", "-- Empty --"}));
     EXPECT_EQ(dlg->EntryAt(1)->flags, kFlagPalTiming);
 
@@ -143,7 +142,7 @@ TEST_F(BuildFromDialogTest, MissingPartsAreReportedAndForgotten) {
     EXPECT_EQ(host.messageBoxes()[0].caption, "Oh no!");
     EXPECT_EQ(host.messageBoxes()[0].icon, MessageBoxIcon::kWarning);
     // The BIOS without a folder is left out silently but still asks for the empty entry.
-    EXPECT_EQ(Entries(ReadFile(dir.file("NGP.GBA")), 12),
+    EXPECT_EQ(Entries(dir.file("NGP.GBA"), 12),
               (std::vector<std::string>{"a", "c", "-- Empty --"}));
     EXPECT_TRUE(dlg->ended());
     EXPECT_EQ(IniValue("config", "splashfile"), "");
@@ -169,8 +168,7 @@ TEST_F(BuildFromDialogTest, SplashOfTheWrongSizeIsSkippedAndKept) {
     Save(dir.file("NGP.GBA"));
     EXPECT_EQ(Messages(),
               (std::vector<std::string>{"Skipping splash screen.\n(wrong format)", "Done!"}));
-    EXPECT_EQ(Entries(ReadFile(dir.file("NGP.GBA")), 12),
-              (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(Entries(dir.file("NGP.GBA"), 12), (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_EQ(IniValue("config", "splashfile"), splash);
 }
 

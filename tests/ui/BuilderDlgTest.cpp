@@ -113,7 +113,6 @@ TEST_F(BuilderDlgTest, EnterChangesNothingUnlessAPushButtonHasTheFocus) {
 TEST_F(BuilderDlgTest, EscapeEndsWithoutSaving) {
     WriteIni("[config]\nsavelist=1\n");
     Start();
-    Box(kIdRememberList);
     dlg->UserClick(kIdRememberList);
     dlg->UserPressEscape();
     EXPECT_TRUE(dlg->ended());
@@ -335,7 +334,7 @@ TEST_F(BuilderDlgTest, MovingWithATitleBeingEditedKeepsBothInStep) {
     ExpectInStep();
 }
 
-TEST_F(BuilderDlgTest, SortingFoldsLettersAndMakesRowZeroCurrent) {
+TEST_F(BuilderDlgTest, SortingFoldsLettersKeepsEqualTitlesInOrderAndMakesRowZeroCurrent) {
     Start();
     dlg->UserClick(kIdSort);  // empty list: nothing
     AddFiles({"b.ngp", "A.ngp", "c.ngp", "_x.ngp", "ab.ngp", "a.ngp"});
@@ -344,10 +343,8 @@ TEST_F(BuilderDlgTest, SortingFoldsLettersAndMakesRowZeroCurrent) {
     dlg->UserClick(kIdSort);
     const auto rows = Rows();
     ASSERT_EQ(rows.size(), 6u);
-    EXPECT_EQ(rows[0], "_x");
-    EXPECT_TRUE((rows[1] == "A" && rows[2] == "a") || (rows[1] == "a" && rows[2] == "A"));
-    EXPECT_EQ(std::vector<std::string>(rows.begin() + 3, rows.end()),
-              (std::vector<std::string>{"ab", "b", "c"}));
+    // "A" and "a" sort alike and keep their order, as the command line's --sort does.
+    EXPECT_EQ(rows, (std::vector<std::string>{"_x", "A", "a", "ab", "b", "c"}));
     EXPECT_EQ(dlg->currentIndex(), 0);
     EXPECT_EQ(Text(kIdTitle), "_x");
     for (int i = 0; i < 6; ++i) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ProfileReads.h"
 #include "TempDir.h"
 #include "platform/Path.h"
 #include "platform/ProfileFile.h"

@@ -52,11 +52,7 @@ class ListBuilder {
         Add(std::move(split->folder), split->name, "ROM", argument);
     }
 
-    void SortByTitle() {
-        std::stable_sort(
-            entries_.begin(), entries_.end(),
-            [](const RomEntry& a, const RomEntry& b) { return TitleLess(a.title, b.title); });
-    }
+    void SortByTitle() { vantrel::SortByTitle(entries_, &RomEntry::title); }
 
     const std::vector<RomEntry>& entries() const { return entries_; }
 

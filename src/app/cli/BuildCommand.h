@@ -5,14 +5,13 @@
 #include <string>
 #include <vector>
 
-namespace vantrel::cli {
+#include "image/BuildProcedure.h"
 
-inline constexpr char kDefaultOutputName[] = "NGP.GBA";
-inline constexpr char kEmulatorFileName[] = "vantrel.gba";
+namespace vantrel::cli {
 
 // What "build" was given; an option left out is nothing, so the settings file can fill it.
 struct BuildOptions {
-    std::string output = kDefaultOutputName;
+    std::string output = kDefaultImageName;
     std::optional<std::string> emulator;
     std::optional<std::string> splash;
     std::optional<std::string> smsBios;

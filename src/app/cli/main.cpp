@@ -43,9 +43,11 @@ int main(int argc, char** argv) {
         "Exit status: 0 written (warnings included), 1 not written, 2 usage error.");
     const auto file = [](CLI::Option* option) { return option->type_name("FILE"); };
     file(buildCommand->add_option("-o,--output", build.output, "The image to write"))
-        ->default_str(vantrel::cli::kDefaultOutputName);
-    const auto* emulatorOption = file(buildCommand->add_option(
-        "--emulator", emulator, "The emulator image (default: vantrel.gba beside the output)"));
+        ->default_str(vantrel::kDefaultImageName);
+    const auto* emulatorOption =
+        file(buildCommand->add_option("--emulator", emulator,
+                                      std::string("The emulator image (default: ") +
+                                          vantrel::kEmulatorFileName + " beside the output)"));
     const auto* splashOption = file(buildCommand->add_option(
         "--splash", splash, "Splash screen, a 76800-byte picture (\"\" for none)"));
     const auto* smsBiosOption =

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "ProfileReads.h"
 #include "TempDir.h"
 #include "app/qt/QtDialogs.h"
 #include "app/qt/QtHost.h"
@@ -35,6 +36,10 @@
 
 namespace vantrel {
 namespace {
+
+using test::ReadProfileInt;
+using test::ReadProfileString;
+using test::WriteProfileString;
 
 constexpr char kAppName[] = "vantrel-builder";
 

@@ -1,0 +1,291 @@
+#include "image/ImageReader.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <unordered_map>
+#include <utility>
+
+#include "image/ImageWriter.h"
+#include "romlist/Crc32.h"
+#include "romlist/RomCrc.h"
+#include "romlist/RomEntry.h"
+
+namespace vantrel {
+
+namespace {
+
+constexpr std::size_t kChunk = 256 * 1024;  // a multiple of 4, so words never straddle
+constexpr std::int64_t kHeaderSize = EntryHeader::kSize;
+// Enough for any real list; bounds memory on a file full of stray magic words.
+constexpr std::size_t kMaxCachedOffsets = 1 << 16;
+
+// The magic as it lies in the file.
+constexpr std::array<std::uint8_t, 4> MagicBytes() {
+    return {static_cast<std::uint8_t>(EntryHeader::kMagic),
+            static_cast<std::uint8_t>(EntryHeader::kMagic >> 8),
+            static_cast<std::uint8_t>(EntryHeader::kMagic >> 16),
+            static_cast<std::uint8_t>(EntryHeader::kMagic >> 24)};
+}
+
+LayoutResult Broken(std::int64_t offset, std::string problem) {
+    return {std::nullopt, {offset, std::move(problem)}};
+}
+
+struct ChainEnd {
+    bool complete = false;  // ends exactly at the end of the file
+    ImageDamage damage;     // where it broke, when not complete
+    std::int64_t headers = 0;
+};
+
+// Follows entry lengths from a start offset. Remembers where chains went, since the scan
+// for the first entry tries every later header of a broken chain again.
+class ChainWalker {
+  public:
+    explicit ChainWalker(ImageReader& image) : image_(image) {}
+
+    ChainEnd Walk(std::int64_t start) {
+        std::vector<std::int64_t> path;
+        std::int64_t hops = 0;
+        ChainEnd end;
+        std::int64_t offset = start;
+        while (true) {
+            if (const auto it = cache_.find(offset); it != cache_.end()) {
+                end = it->second;
+                break;
+            }
+            if (offset == image_.size()) {
+                end.complete = true;
+                break;
+            }
+            const ImageReader::Step step = image_.HeaderAt(offset);
+            if (!step.header) {
+                end.damage = {offset, step.problem};
+                break;
+            }
+            if (cache_.size() + path.size() < kMaxCachedOffsets) {
+                path.push_back(offset);
+            }
+            ++hops;
+            offset += kHeaderSize + step.header->dataLength;
+        }
+        end.headers += hops;
+        for (std::size_t i = 0; i < path.size(); ++i) {
+            ChainEnd from = end;
+            from.headers -= static_cast<std::int64_t>(i);
+            cache_.emplace(path[i], std::move(from));
+        }
+        return end;
+    }
+
+  private:
+    ImageReader& image_;
+    std::unordered_map<std::int64_t, ChainEnd> cache_;
+};
+
+}  // namespace
+
+std::string DescribeOffset(std::int64_t offset) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string hex;
+    auto value = static_cast<std::uint64_t>(offset);
+    do {
+        hex.insert(hex.begin(), kDigits[value % 16]);
+        value /= 16;
+    } while (value != 0);
+    return std::to_string(offset) + " (0x" + hex + ")";
+}
+
+std::optional<ImageReader> ImageReader::Open(const std::string& path) {
+    FilePtr file = OpenForReading(path);
+    if (!file) {
+        return std::nullopt;
+    }
+    const auto size = SeekToEnd(file.get());
+    if (!size) {
+        return std::nullopt;
+    }
+    return ImageReader(path, std::move(file), *size);
+}
+
+bool ImageReader::Read(std::int64_t offset, void* data, std::size_t size) {
+    return SeekTo(file_.get(), offset) && std::fread(data, 1, size, file_.get()) == size;
+}
+
+ImageReader::Step ImageReader::HeaderAt(std::int64_t offset) {
+    const std::int64_t left = size_ - offset;
+    if (left < kHeaderSize) {
+        return {std::nullopt,
+                std::to_string(left) + " bytes left over, too few for an entry header"};
+    }
+    std::optional<EntryHeader> header = DecodeAt(offset);
+    if (!header) {
+        return {std::nullopt, "no entry header (" + std::to_string(left) +
+                                  " bytes left over to the end of the file)"};
+    }
+    const std::int64_t length = header->dataLength;
+    if (length % 4 != 0) {
+        return {std::nullopt,
+                "entry data length " + std::to_string(length) + " is not a multiple of 4"};
+    }
+    if (length > left - kHeaderSize) {
+        return {std::nullopt, "entry data length " + std::to_string(length) +
+                                  " runs past the end of the file (" +
+                                  std::to_string(left - kHeaderSize) + " bytes follow the header)"};
+    }
+    return {std::move(header), {}};
+}
+
+std::optional<EntryHeader> ImageReader::DecodeAt(std::int64_t offset) {
+    EntryHeader::Bytes bytes;
+    if (size_ - offset < kHeaderSize || !Read(offset, bytes.data(), bytes.size())) {
+        return std::nullopt;
+    }
+    return EntryHeader::Decode(bytes);
+}
+
+// A raw 240x160 picture of 15-bit pixels: bit 15 clear everywhere, and not one colour
+// (which is what zero padding at the end of a program would look like).
+bool ImageReader::LooksLikeSplash(std::int64_t at) {
+    std::vector<std::uint8_t> pixels(kSplashSize);
+    if (!Read(at, pixels.data(), pixels.size())) {
+        return false;
+    }
+    bool oneColour = true;
+    for (std::size_t i = 0; i < pixels.size(); i += 2) {
+        if (pixels[i + 1] & 0x80) {
+            return false;
+        }
+        oneColour = oneColour && pixels[i] == pixels[0] && pixels[i + 1] == pixels[1];
+    }
+    return !oneColour;
+}
+
+LayoutResult ImageReader::LayoutAfterEmulator(std::int64_t emulatorLength) {
+    const std::int64_t start = RoundUp4(emulatorLength);
+    if (start > size_) {
+        return Broken(size_, "the file ends inside the emulator image, which is " +
+                                 std::to_string(start) + " bytes long padded");
+    }
+    ImageLayout layout{start, std::nullopt, start, false};
+    const std::int64_t afterSplash = start + kSplashSize;
+    if (start != size_ && !DecodeAt(start)) {
+        if (afterSplash != size_ && !(afterSplash < size_ && DecodeAt(afterSplash))) {
+            return Broken(start, "no entry header after the emulator image, nor at offset " +
+                                     DescribeOffset(afterSplash) + " after a splash screen");
+        }
+        layout.splashAt = start;
+        layout.firstEntry = afterSplash;
+    }
+    ChainWalker walker(*this);
+    const ChainEnd end = walker.Walk(layout.firstEntry);
+    if (!end.complete) {
+        return Broken(end.damage.offset, end.damage.problem);
+    }
+    return {layout, {}};
+}
+
+LayoutResult ImageReader::FindLayout() {
+    // A second handle reads the file in order while the walker seeks about in this one.
+    auto scan = Open(path_);
+    if (!scan || !SeekTo(scan->file_.get(), 0)) {
+        return Broken(0, "read error");
+    }
+    constexpr auto kMagic = MagicBytes();
+    ChainWalker walker(*this);
+    std::optional<ImageDamage> firstProblem;
+    std::optional<ChainEnd> longestBroken;
+    std::int64_t longestStart = 0;
+    const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kChunk);
+    std::int64_t base = 0;
+    std::optional<std::int64_t> first;
+    while (!first) {
+        const std::size_t got = std::fread(buffer.get(), 1, kChunk, scan->file_.get());
+        if (got == 0) {
+            break;
+        }
+        for (std::size_t i = 0; i + 4 <= got; i += 4) {
+            if (!std::equal(kMagic.begin(), kMagic.end(), buffer.get() + i)) {
+                continue;
+            }
+            const std::int64_t offset = base + static_cast<std::int64_t>(i);
+            ChainEnd end = walker.Walk(offset);
+            if (end.complete) {
+                first = offset;
+                break;
+            }
+            if (!firstProblem) {
+                firstProblem = end.damage;
+            }
+            if (end.headers > 0 && (!longestBroken || end.headers > longestBroken->headers)) {
+                longestStart = offset;
+                longestBroken = std::move(end);
+            }
+        }
+        base += static_cast<std::int64_t>(got);
+    }
+    if (longestBroken) {
+        // Whole entries that lead nowhere: more likely a damaged list than program bytes.
+        return Broken(longestBroken->damage.offset,
+                      longestBroken->damage.problem + "; the chain of entries from offset " +
+                          DescribeOffset(longestStart) + " breaks there (pass --emulator if it " +
+                          "lies inside the emulator image)");
+    }
+    if (!first) {
+        if (firstProblem) {
+            return Broken(firstProblem->offset, firstProblem->problem +
+                                                    "; no chain of entries ends at the end "
+                                                    "of the file");
+        }
+        return Broken(0, "no entry header anywhere in the file");
+    }
+    ImageLayout layout{*first, std::nullopt, *first, true};
+    if (*first >= kSplashSize && LooksLikeSplash(*first - kSplashSize)) {
+        layout.splashAt = *first - kSplashSize;
+        layout.emulatorLength = *layout.splashAt;
+    }
+    return {layout, {}};
+}
+
+std::optional<std::vector<ImageEntry>> ImageReader::ReadEntries(std::int64_t first) {
+    if (!SeekTo(file_.get(), first)) {
+        return std::nullopt;
+    }
+    std::vector<ImageEntry> entries;
+    const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kChunk);
+    for (std::int64_t offset = first; offset < size_;) {
+        EntryHeader::Bytes bytes;
+        if (std::fread(bytes.data(), 1, bytes.size(), file_.get()) != bytes.size()) {
+            return std::nullopt;
+        }
+        auto header = EntryHeader::Decode(bytes);
+        if (!header) {
+            return std::nullopt;
+        }
+        std::uint32_t crc = 0;
+        bool allFF = true;
+        std::int64_t done = 0;
+        while (done < header->dataLength) {
+            const auto want =
+                static_cast<std::size_t>(std::min<std::int64_t>(kChunk, header->dataLength - done));
+            if (std::fread(buffer.get(), 1, want, file_.get()) != want) {
+                return std::nullopt;
+            }
+            const auto skip = static_cast<std::size_t>(std::clamp<std::int64_t>(
+                static_cast<std::int64_t>(kRomCrcSkip) - done, 0, static_cast<std::int64_t>(want)));
+            crc = Crc32(crc, buffer.get() + skip, want - skip);
+            allFF = allFF && std::all_of(buffer.get(), buffer.get() + want,
+                                         [](std::uint8_t b) { return b == 0xFF; });
+            done += static_cast<std::int64_t>(want);
+        }
+        const EntryKind kind = header->biosMarker == 1                      ? EntryKind::kBios
+                               : header->title == kEmptyEntryTitle && allFF ? EntryKind::kEmpty
+                                                                            : EntryKind::kRom;
+        ImageEntry entry{offset, std::move(*header), kind, crc};
+        offset = entry.end();
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+}  // namespace vantrel

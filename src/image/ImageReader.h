@@ -1,0 +1,100 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "image/EntryHeader.h"
+#include "platform/File.h"
+
+namespace vantrel {
+
+// What an entry holds, as its header and data tell.
+enum class EntryKind {
+    kRom,
+    kBios,   // the header's marker byte is 1
+    kEmpty,  // the placeholder: titled "-- Empty --", data all 0xFF
+};
+
+struct ImageEntry {
+    std::int64_t offset = 0;  // of its header
+    EntryHeader header;
+    EntryKind kind = EntryKind::kRom;
+    std::uint32_t crc = 0;  // of the data from offset 16 on, as the list computes it
+
+    std::int64_t dataOffset() const {
+        return offset + static_cast<std::int64_t>(EntryHeader::kSize);
+    }
+    std::int64_t end() const { return dataOffset() + header.dataLength; }
+};
+
+// Where an image is broken, and how.
+struct ImageDamage {
+    std::int64_t offset = 0;
+    std::string problem;
+};
+
+// Where the parts of an image lie.
+struct ImageLayout {
+    std::int64_t emulatorLength = 0;
+    std::optional<std::int64_t> splashAt;
+    std::int64_t firstEntry = 0;
+    bool inferred = false;  // found by looking, not from the emulator image's length
+};
+
+// A layout whose entries end exactly at the end of the file, or the damage.
+struct LayoutResult {
+    std::optional<ImageLayout> layout;
+    ImageDamage damage;
+};
+
+// Reads compilation images. No user interface: every failure is a value.
+class ImageReader {
+  public:
+    // Nothing when the file does not open or cannot be measured.
+    static std::optional<ImageReader> Open(const std::string& path);
+
+    std::int64_t size() const { return size_; }
+
+    // The entries start right after an emulator image of this length (rounded up to
+    // 4), or a splash screen later when one is there.
+    LayoutResult LayoutAfterEmulator(std::int64_t emulatorLength);
+    // Without the emulator image: the first offset, a multiple of 4, from which a chain
+    // of entries ends exactly at the end of the file. A chain that starts earlier and
+    // breaks counts as damage. The 76800 bytes before that are taken for a splash
+    // screen when they look like a picture (a guess).
+    LayoutResult FindLayout();
+
+    // The header at `offset`, or what keeps it from being one that fits the file.
+    struct Step {
+        std::optional<EntryHeader> header;
+        std::string problem;
+    };
+    Step HeaderAt(std::int64_t offset);
+
+    // Every entry from `first` to the end of the file, with its kind and CRC; nothing
+    // when an entry cannot be read (the layout was found sound before).
+    std::optional<std::vector<ImageEntry>> ReadEntries(std::int64_t first);
+
+    // Exactly `size` bytes at `offset`, or false.
+    bool Read(std::int64_t offset, void* data, std::size_t size);
+
+  private:
+    ImageReader(std::string path, FilePtr file, std::int64_t size)
+        : path_(std::move(path)), file_(std::move(file)), size_(size) {}
+
+    // The header at `offset` if its magic is there, whatever its length says.
+    std::optional<EntryHeader> DecodeAt(std::int64_t offset);
+    bool LooksLikeSplash(std::int64_t at);
+
+    std::string path_;
+    FilePtr file_;
+    std::int64_t size_ = 0;
+};
+
+// "1234 (0x4D2)": how offsets read in damage reports.
+std::string DescribeOffset(std::int64_t offset);
+
+}  // namespace vantrel
