@@ -134,7 +134,7 @@ bool Dialog::UserKey(DialogKey key) {
                 if (target.kind() == ControlKind::kRadioButton && target.HasStyle(kStyleAuto) &&
                     Accepts(next) && !Item<Button>(next).GetCheck()) {
                     CheckRadio(next);
-                    Send(next, Notice::kClicked);
+                    OnCommand(next, Notice::kClicked);
                 }
             });
             return true;
