@@ -354,18 +354,6 @@ void QtHost::ApplyToolTip(const Control& control, QWidget& widget) {
     widget.setToolTip(FromUtf8(control.ToolTip()));
 }
 
-void QtHost::ApplyVisibility() {
-    if (!dialog_) {
-        return;
-    }
-    DepthScope scope(applying_);
-    for (const auto& control : dialog_->controls()) {
-        if (const auto found = byControl_.find(control.get()); found != byControl_.end()) {
-            found->second->setVisible(dialog_->IsControlVisible(*control));
-        }
-    }
-}
-
 void QtHost::ApplyText(const Control& control, QWidget& widget) {
     const QString text = FromUtf8(control.Text());
     switch (control.kind()) {
@@ -562,26 +550,6 @@ void QtHost::FocusChanged(int id) {
                                        ? Qt::BacktabFocusReason
                                        : Qt::TabFocusReason;
     target->setFocus(reason);
-}
-
-std::optional<WindowRect> QtHost::AvailableArea() const {
-    if (!window_) {
-        return std::nullopt;
-    }
-    const QScreen* screen = window_->screen();
-    if (!screen) {
-        screen = QGuiApplication::primaryScreen();
-    }
-    if (!screen) {
-        return std::nullopt;
-    }
-    // The dialog's rectangle is the client area; the frame must fit on screen too.
-    const QRect frame = window_->frameGeometry();
-    const QRect client = window_->geometry();
-    const QRect area = screen->availableGeometry().adjusted(
-        client.left() - frame.left(), client.top() - frame.top(), client.right() - frame.right(),
-        client.bottom() - frame.bottom());
-    return WindowRect{area.left(), area.top(), area.width(), area.height()};
 }
 
 void QtHost::ShowMessageBox(const MessageBoxRequest& request) {
