@@ -90,9 +90,8 @@ void PaintPixelFrame(QWidget& widget, const QColor& color) {
     painter.fillRect(px.Logical(px.right - line, px.top, px.right, px.bottom), color);
 }
 
-void PaintFocusCue(QPainter& painter, const QWidget& widget, const QRect& rect) {
+void PaintFocusCue(QPainter& painter, const QRect& rect, const QColor& color) {
     const DevicePixels px = WholePixels(painter, rect);
-    const QColor color = widget.palette().color(QPalette::WindowText);
     const int line = std::max(1, static_cast<int>(std::floor(px.ratio + 0.01)));
     // Every other dot, as the platform draws a focus rectangle.
     const auto dots = [&](int x0, int y0, int x1, int y1, bool horizontal) {
@@ -138,7 +137,10 @@ void DropList::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     const QModelIndex current = currentIndex();
     const QRect cue = current.isValid() ? visualRect(current) : viewport()->rect();
-    PaintFocusCue(painter, *this, cue);
+    // Light dots on the highlight of the selected row, dark ones elsewhere.
+    const bool onHighlight = current.isValid() && selectionModel()->isSelected(current);
+    PaintFocusCue(painter, cue,
+                  palette().color(onHighlight ? QPalette::HighlightedText : QPalette::Text));
 }
 
 QItemSelectionModel::SelectionFlags DropList::selectionCommand(const QModelIndex& index,

@@ -43,7 +43,7 @@ void PaintPixelFrame(QWidget& widget, const QColor& color);
 // The colour the style frames a list or an edit with.
 QColor FrameColor(const QWidget& widget);
 // A dotted rectangle on whole device pixels, just inside `rect`.
-void PaintFocusCue(QPainter& painter, const QWidget& widget, const QRect& rect);
+void PaintFocusCue(QPainter& painter, const QRect& rect, const QColor& color);
 
 // A list box that takes local files dropped from the desktop, if its control does.
 // Its one selection is the list box's: the view never deselects a row on its own,

@@ -57,7 +57,8 @@ void UpDownWidget::FocusCue::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     // Inside the arrows' own bevel.
     const int inset = std::max(2, height() / 8);
-    PaintFocusCue(painter, owner_, rect().adjusted(inset, inset, -inset, -inset));
+    PaintFocusCue(painter, rect().adjusted(inset, inset, -inset, -inset),
+                  owner_.palette().color(QPalette::ButtonText));
 }
 
 void UpDownWidget::keyPressEvent(QKeyEvent* event) {

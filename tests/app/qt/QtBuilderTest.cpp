@@ -28,6 +28,7 @@
 #include "TempDir.h"
 #include "app/qt/QtDialogs.h"
 #include "app/qt/QtHost.h"
+#include "app/qt/UpDownWidget.h"
 #include "platform/ProfileFile.h"
 #include "ui/BuilderApp.h"
 #include "ui/BuilderDlg.h"
@@ -193,6 +194,7 @@ class QtBuilderTest : public QObject {
     void longNamesAndChosenFilesShowInFull();
     void messageBoxesShowTheirCaption();
     void framesAreWholeAtEveryScale();
+    void keyboardFocusShowsOnTheListAndTheArrows();
 };
 
 void QtBuilderTest::opensNarrowAndCentredOnTheRememberedList() {
@@ -570,6 +572,23 @@ void QtBuilderTest::framesAreWholeAtEveryScale() {
                                            .arg(ratio)));
         }
     }
+}
+
+void QtBuilderTest::keyboardFocusShowsOnTheListAndTheArrows() {
+    Builder b;
+    auto* arrows = static_cast<UpDownWidget*>(b.host.widget(kIdMove));
+    const auto looks = [](QWidget* widget) { return widget->grab().toImage(); };
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(b.List()));
+    const QImage listFocused = looks(b.List());
+    const QImage arrowsIdle = looks(arrows);
+    PressKey(Qt::Key_Tab);
+    QVERIFY(looks(b.List()) != listFocused);
+    // A move hands the focus to the arrows.
+    QTest::mouseClick(&arrows->downButton(), Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(arrows));
+    QVERIFY(looks(arrows) != arrowsIdle);
+    PressKey(Qt::Key_Tab);
+    QCOMPARE(looks(arrows), arrowsIdle);
 }
 
 }  // namespace vantrel
