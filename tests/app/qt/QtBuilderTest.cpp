@@ -578,11 +578,23 @@ void QtBuilderTest::keyboardFocusShowsOnTheListAndTheArrows() {
     Builder b;
     auto* arrows = static_cast<UpDownWidget*>(b.host.widget(kIdMove));
     const auto looks = [](QWidget* widget) { return widget->grab().toImage(); };
+    // Dots in the highlight's text colour along the top of the current row.
+    const auto dots = [&] {
+        const QImage image = looks(b.List());
+        const QRect row =
+            b.List()->visualItemRect(b.List()->item(0)).translated(b.List()->viewport()->pos());
+        const QColor light = b.List()->palette().color(QPalette::HighlightedText);
+        int count = 0;
+        for (int x = row.left(); x <= row.right(); ++x) {
+            count += image.pixelColor(x, row.top()) == light ? 1 : 0;
+        }
+        return count * 4 >= row.width() ? count : 0;
+    };
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(b.List()));
-    const QImage listFocused = looks(b.List());
+    QVERIFY(dots() > 0);
     const QImage arrowsIdle = looks(arrows);
     PressKey(Qt::Key_Tab);
-    QVERIFY(looks(b.List()) != listFocused);
+    QCOMPARE(dots(), 0);
     // A move hands the focus to the arrows.
     QTest::mouseClick(&arrows->downButton(), Qt::LeftButton);
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(arrows));
