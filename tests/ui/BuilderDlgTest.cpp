@@ -59,6 +59,11 @@ TEST_F(BuilderDlgTest, StartsFromAFullSettingsFile) {
     EXPECT_EQ(dlg->currentIndex(), 0);
     EXPECT_EQ(Text(kIdTitle), "a");
     EXPECT_EQ(Text(kIdTotal), std::to_string((2 * (100 + 64) + 76800) / 1024) + "k");
+    // The boxes and the file name tell their full paths.
+    EXPECT_EQ(dlg->GetDlgItem(kIdSmsBios)->ToolTip(), dir.file("b1.ngp"));
+    EXPECT_EQ(dlg->GetDlgItem(kIdGameGearBios)->ToolTip(), "");
+    EXPECT_EQ(dlg->GetDlgItem(kIdSplash)->ToolTip(), splash);
+    EXPECT_EQ(dlg->GetDlgItem(kIdFileName)->ToolTip(), a);
     ExpectInStep();
 }
 
@@ -152,6 +157,15 @@ TEST_F(BuilderDlgTest, TheOptionsColumnToggles) {
     EXPECT_TRUE(dlg->panelExpanded());
     EXPECT_EQ(dlg->GetWindowRect().left, 100);
     EXPECT_EQ(dlg->GetWindowRect().top, 100);
+
+    // Near the right edge of the screen the widened window moves left to stay whole.
+    dlg->UserClick(kIdTogglePanel);
+    host.SetAvailableArea(WindowRect{0, 0, narrow + kPanelWidth + 50, 600});
+    dlg->UserClick(kIdTogglePanel);
+    EXPECT_EQ(dlg->GetWindowRect().left, 50);
+    EXPECT_EQ(dlg->GetWindowRect().width, narrow + kPanelWidth);
+    dlg->UserClick(kIdTogglePanel);
+    EXPECT_EQ(dlg->GetWindowRect().left, 50) << "narrowing keeps the left edge";
 }
 
 TEST_F(BuilderDlgTest, AddingKeepsTheCurrentEntry) {
