@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libcli11-dev
-    qt6-base-dev libgl-dev fonts-dejavu-core clang-format
+    qt6-base-dev libgl-dev fonts-dejavu-core clang-format libstb-dev
 )
 
 missing=()

@@ -7,7 +7,9 @@
 #include <system_error>
 #include <utility>
 
+#include "image/CartridgeLimit.h"
 #include "image/ImageWriter.h"
+#include "image/SplashPicture.h"
 #include "platform/File.h"
 #include "platform/Path.h"
 #include "romlist/RomEntry.h"
@@ -140,7 +142,14 @@ class Builder {
             result_.splashForgotten = true;
             return true;
         }
-        if (PaddedSize(splash.get()) != kSplashSize) {
+        const bool rawSize = PaddedSize(splash.get()) == kSplashSize;
+        if (IsSplashPicture(splash.get())) {
+            if (auto converted = ConvertSplashPicture(splash.get())) {
+                return WriteAll(out_.get(), converted->data(), converted->size()) || Failed();
+            }
+            // A raw screen whose first bytes happen to look like a picture is still one.
+        }
+        if (!rawSize) {
             result_.messages.push_back(Warning("Skipping splash screen.\n(wrong format)"));
             return true;
         }
@@ -230,6 +239,13 @@ BuildResult RunBuild(const BuildInputs& inputs) {
     Builder builder(inputs, result, *out);
     bool written = builder.Run(std::move(emulator));
     int error = builder.savedErrno();
+    if (written && result.bytesWritten > kCartridgeLimit && inputs.approveOversize &&
+        !inputs.approveOversize(result.bytesWritten)) {
+        out->Discard();
+        BuildResult declined;
+        declined.declined = true;
+        return declined;
+    }
     if (written) {
         errno = 0;
         written = out->Commit();

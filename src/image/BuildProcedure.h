@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,11 +40,16 @@ struct BuildInputs {
     std::string bios2Path;                 // GG BIOS, empty: none
     std::vector<const RomEntry*> entries;  // the list rows, in row order
     bool biosGames = false;
+    // Asked, with the image's size, before an image larger than kCartridgeLimit replaces
+    // the output; false leaves everything as it was. Unset: such an image is written.
+    std::function<bool(std::int64_t size)> approveOversize;
 };
 
 struct BuildResult {
     // The complete image is on disk under outputPath.
     bool success = false;
+    // approveOversize said no: nothing was written and nothing is to be shown.
+    bool declined = false;
     // In the order they arose; the caller shows them one by one.
     std::vector<BuildMessage> messages;
     // The file did not open: the caller clears that setting.

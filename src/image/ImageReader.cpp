@@ -29,7 +29,7 @@ constexpr std::array<std::uint8_t, 4> MagicBytes() {
 }
 
 LayoutResult Broken(std::int64_t offset, std::string problem) {
-    return {std::nullopt, {offset, std::move(problem)}};
+    return {std::nullopt, {offset, std::move(problem)}, std::nullopt};
 }
 
 struct ChainEnd {
@@ -161,6 +161,15 @@ bool ImageReader::LooksLikeSplash(std::int64_t at) {
     return !oneColour;
 }
 
+ImageLayout ImageReader::GuessSplash(std::int64_t first) {
+    ImageLayout layout{first, std::nullopt, first, true};
+    if (first >= kSplashSize && LooksLikeSplash(first - kSplashSize)) {
+        layout.splashAt = first - kSplashSize;
+        layout.emulatorLength = *layout.splashAt;
+    }
+    return layout;
+}
+
 LayoutResult ImageReader::LayoutAfterEmulator(std::int64_t emulatorLength) {
     const std::int64_t start = RoundUp4(emulatorLength);
     if (start > size_) {
@@ -180,9 +189,11 @@ LayoutResult ImageReader::LayoutAfterEmulator(std::int64_t emulatorLength) {
     ChainWalker walker(*this);
     const ChainEnd end = walker.Walk(layout.firstEntry);
     if (!end.complete) {
-        return Broken(end.damage.offset, end.damage.problem);
+        LayoutResult broken = Broken(end.damage.offset, end.damage.problem);
+        broken.partial = layout;
+        return broken;
     }
-    return {layout, {}};
+    return {layout, {}, {}};
 }
 
 LayoutResult ImageReader::FindLayout() {
@@ -226,10 +237,13 @@ LayoutResult ImageReader::FindLayout() {
     }
     if (longestBroken) {
         // Whole entries that lead nowhere: more likely a damaged list than program bytes.
-        return Broken(longestBroken->damage.offset,
-                      longestBroken->damage.problem + "; the chain of entries from offset " +
-                          DescribeOffset(longestStart) + " breaks there (pass --emulator if it " +
-                          "lies inside the emulator image)");
+        LayoutResult broken =
+            Broken(longestBroken->damage.offset,
+                   longestBroken->damage.problem + "; the chain of entries from offset " +
+                       DescribeOffset(longestStart) + " breaks there (pass --emulator if it " +
+                       "lies inside the emulator image)");
+        broken.partial = GuessSplash(longestStart);
+        return broken;
     }
     if (!first) {
         if (firstProblem) {
@@ -239,21 +253,18 @@ LayoutResult ImageReader::FindLayout() {
         }
         return Broken(0, "no entry header anywhere in the file");
     }
-    ImageLayout layout{*first, std::nullopt, *first, true};
-    if (*first >= kSplashSize && LooksLikeSplash(*first - kSplashSize)) {
-        layout.splashAt = *first - kSplashSize;
-        layout.emulatorLength = *layout.splashAt;
-    }
-    return {layout, {}};
+    return {GuessSplash(*first), {}, {}};
 }
 
-std::optional<std::vector<ImageEntry>> ImageReader::ReadEntries(std::int64_t first) {
+std::optional<std::vector<ImageEntry>> ImageReader::ReadEntries(std::int64_t first,
+                                                                std::optional<std::int64_t> until) {
     if (!SeekTo(file_.get(), first)) {
         return std::nullopt;
     }
     std::vector<ImageEntry> entries;
     const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kChunk);
-    for (std::int64_t offset = first; offset < size_;) {
+    const std::int64_t last = std::min(size_, until.value_or(size_));
+    for (std::int64_t offset = first; offset < last;) {
         EntryHeader::Bytes bytes;
         if (std::fread(bytes.data(), 1, bytes.size(), file_.get()) != bytes.size()) {
             return std::nullopt;

@@ -48,6 +48,9 @@ struct ImageLayout {
 struct LayoutResult {
     std::optional<ImageLayout> layout;
     ImageDamage damage;
+    // With damage inside a chain of entries: where that chain starts, so the sound
+    // entries before the damage can still be read.
+    std::optional<ImageLayout> partial;
 };
 
 // Reads compilation images. No user interface: every failure is a value.
@@ -74,9 +77,11 @@ class ImageReader {
     };
     Step HeaderAt(std::int64_t offset);
 
-    // Every entry from `first` to the end of the file, with its kind and CRC; nothing
-    // when an entry cannot be read (the layout was found sound before).
-    std::optional<std::vector<ImageEntry>> ReadEntries(std::int64_t first);
+    // Every entry from `first` to the end of the file, or up to `until` (the offset where
+    // a partial layout's damage lies), with its kind and CRC; nothing when an entry cannot
+    // be read (the layout was found sound before).
+    std::optional<std::vector<ImageEntry>> ReadEntries(std::int64_t first,
+                                                       std::optional<std::int64_t> until = {});
 
     // Exactly `size` bytes at `offset`, or false.
     bool Read(std::int64_t offset, void* data, std::size_t size);
@@ -88,6 +93,8 @@ class ImageReader {
     // The header at `offset` if its magic is there, whatever its length says.
     std::optional<EntryHeader> DecodeAt(std::int64_t offset);
     bool LooksLikeSplash(std::int64_t at);
+    // The layout of entries found from `first` on, without the emulator's length.
+    ImageLayout GuessSplash(std::int64_t first);
 
     std::string path_;
     FilePtr file_;

@@ -44,6 +44,13 @@ std::string FullPathName(std::string_view name) {
     return full.lexically_normal().string();
 }
 
+std::string ResolveAgainst(std::string_view folder, std::string_view path) {
+    if (path.empty() || folder.empty() || !std::filesystem::path(path).is_relative()) {
+        return std::string(path);
+    }
+    return JoinPath(folder, path);
+}
+
 void IgnoreFileSizeSignal() {
 #ifdef SIGXFSZ
     std::signal(SIGXFSZ, SIG_IGN);

@@ -36,6 +36,11 @@ bool ChangeCurrentDirectory(const std::string& folder);
 // Makes a relative name absolute against the current directory, as the platform would.
 std::string FullPathName(std::string_view name);
 
+// A relative path taken as relative to `folder`; an absolute or empty one is kept. Lets a
+// settings file name files beside itself and still be found after the current directory
+// moved.
+std::string ResolveAgainst(std::string_view folder, std::string_view path);
+
 // Keeps the process alive when a write crosses the file size limit, so the write
 // fails with an error that the caller can report.
 void IgnoreFileSizeSignal();

@@ -314,6 +314,48 @@ bool ProfileFile::SetString(std::string_view section, std::string_view key,
     return true;
 }
 
+std::size_t ProfileFile::RemoveKeys(std::string_view section,
+                                    const std::function<bool(std::string_view name)>& remove) {
+    const auto found = sectionIndex_.find(Fold(Trim(section)));
+    if (found == sectionIndex_.end()) {
+        return 0;
+    }
+    Section& target = sections_[found->second];
+    const Eol lastEol = target.lines.back().eol;
+    std::vector<Line> kept;
+    kept.reserve(target.lines.size());
+    kept.push_back(std::move(target.lines.front()));
+    std::size_t removed = 0;
+    for (std::size_t i = 1; i < target.lines.size(); ++i) {
+        const Parsed parsed = Classify(target.lines[i].text);
+        if (parsed.kind == Kind::kKey && remove(parsed.name)) {
+            ++removed;
+            continue;
+        }
+        kept.push_back(std::move(target.lines[i]));
+    }
+    if (removed == 0) {
+        target.lines = std::move(kept);
+        return 0;
+    }
+    // A removed last line of the file took the missing final line break with it.
+    if (lastEol == Eol::kNone) {
+        kept.back().eol = Eol::kNone;
+    }
+    target.lines = std::move(kept);
+    target.keys.clear();
+    target.lastKey = 0;
+    for (std::size_t i = 1; i < target.lines.size(); ++i) {
+        const Parsed parsed = Classify(target.lines[i].text);
+        if (parsed.kind == Kind::kKey) {
+            target.keys.emplace(Fold(parsed.name), i);
+            target.lastKey = i;
+        }
+    }
+    modified_ = true;
+    return removed;
+}
+
 std::string ProfileFile::Text() const {
     const auto breakOf = [](Eol eol) -> std::string_view {
         switch (eol) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,6 +60,10 @@ class ProfileFile {
     // or when a name could not be read back as itself: a key containing '=' or starting
     // with ';' or '[', a section name containing ']'.
     bool SetString(std::string_view section, std::string_view key, std::string_view value);
+    // Deletes every key line of `section` (its first occurrence) whose name `remove`
+    // picks; comments and blank lines stay. Returns how many lines went.
+    std::size_t RemoveKeys(std::string_view section,
+                           const std::function<bool(std::string_view name)>& remove);
 
     bool modified() const { return modified_; }
     // The whole file as it would be saved.

@@ -17,10 +17,11 @@ struct RomSettings {
 };
 
 // Settings remembered by CRC for the run, so a game removed and added again gets
-// back its title and options. Never saved.
+// back its title and options. The settings file may seed it at start-up.
 class RememberedSettings {
   public:
     void RememberSettings(const RomEntry& entry);
+    void Remember(std::uint32_t crc, RomSettings settings);
     std::optional<RomSettings> FindRememberedSettings(std::uint32_t crc) const;
     std::size_t size() const { return records_.size(); }
 

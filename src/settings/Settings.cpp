@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <limits>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/Path.h"
+#include "settings/GamesSection.h"
 
 namespace vantrel {
 
@@ -138,6 +140,41 @@ bool Settings::SaveRomListCount(int count) {
 bool Settings::SaveRomListPath(int index, std::string_view path) {
     return Apply([&](ProfileFile& file) {
         return file.SetString(kRomListSection, std::to_string(index), path);
+    });
+}
+
+void Settings::LoadGames(RememberedSettings& memory) const {
+    WithProfile([&memory](const ProfileFile& file) {
+        for (const auto& [name, value] : file.Keys(kGamesSection)) {
+            const auto crc = ParseGameKey(name);
+            auto settings = DecodeGameValue(value);
+            if (crc && settings) {
+                memory.Remember(*crc, std::move(*settings));
+            }
+        }
+        return 0;
+    });
+}
+
+bool Settings::SaveGames(const std::vector<std::pair<std::uint32_t, RomSettings>>& games) {
+    return Apply([&games](ProfileFile& file) {
+        std::unordered_map<std::uint32_t, const RomSettings*> latest;
+        for (const auto& [crc, settings] : games) {
+            latest[crc] = &settings;
+        }
+        // Another spelling of a kept key (lower case, fewer digits) goes too, so each CRC
+        // has one line, in our spelling.
+        file.RemoveKeys(kGamesSection, [&latest](std::string_view name) {
+            const auto crc = ParseGameKey(name);
+            return !crc || !latest.contains(*crc) || name != GameKey(*crc);
+        });
+        bool ok = true;
+        for (const auto& [crc, settings] : games) {
+            if (latest[crc] == &settings) {
+                ok = file.SetString(kGamesSection, GameKey(crc), EncodeGameValue(settings)) && ok;
+            }
+        }
+        return ok;
     });
 }
 

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/ProfileFile.h"
+#include "romlist/RememberedSettings.h"
 
 namespace vantrel {
 
@@ -70,6 +73,13 @@ class Settings {
     std::vector<std::string> LoadRomList() const;
     bool SaveRomListCount(int count);
     bool SaveRomListPath(int index, std::string_view path);
+
+    // The games section into `memory`, as records of this run would be; values that do not
+    // parse are skipped.
+    void LoadGames(RememberedSettings& memory) const;
+    // Makes the games section hold exactly these games: others are removed, so it never
+    // holds more than the last remembered list. A later record of a CRC wins.
+    bool SaveGames(const std::vector<std::pair<std::uint32_t, RomSettings>>& games);
 
     // False when the file exists but cannot be read; no batch is open then. A batch already
     // open is kept.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "image/BuildProcedure.h"
+#include "image/CartridgeLimit.h"
 #include "image/ImageWriter.h"
 #include "platform/Path.h"
 #include "romlist/Title.h"
@@ -35,6 +36,12 @@ std::vector<ChooserFilter> Filters(const char* pattern) {
 
 std::string Kilobytes(std::int64_t bytes) {
     return std::to_string(bytes / 1024) + "k";
+}
+
+// A BIOS path without a folder is never written, as before; only one with a folder is
+// resolved.
+std::string ResolveBios(const std::string& path, const std::string& startDir) {
+    return SplitAtLastSeparator(path) ? ResolveAgainst(startDir, path) : path;
 }
 
 MessageBoxIcon ToIcon(MessageIcon icon) {
@@ -122,6 +129,8 @@ bool CBuilderDlg::OnInitDialog() {
     ShowPathTips();
     UpdateTotal();
     if (IsChecked(kIdRememberList)) {
+        // Before the rows come back, so they find their titles and options.
+        settings_->LoadGames(memory_);
         RestoreRomList();
     }
     return true;
@@ -234,7 +243,11 @@ void CBuilderDlg::AddRomFile(const std::shared_ptr<const std::string>& directory
 void CBuilderDlg::RestoreRomList() {
     for (const std::string& value : settings_->LoadRomList()) {
         if (const auto split = SplitAtLastSeparator(value)) {
-            AddRomFile(std::make_shared<const std::string>(split->folder), split->name);
+            // A folder relative to the settings file stays found after a chooser moved the
+            // current directory.
+            AddRomFile(
+                std::make_shared<const std::string>(ResolveAgainst(startDir_, split->folder)),
+                split->name);
         }
     }
 }
@@ -367,16 +380,23 @@ void CBuilderDlg::BuildCompilation() {
     inputs.outputPath = output;
     // After the choice the current directory is the output's folder.
     inputs.emulatorPath = kEmulatorFileName;
-    inputs.splashPath = splashPath_;
-    inputs.bios1Path = bios1Path_;
-    inputs.bios2Path = bios2Path_;
+    // Paths from the settings file may be relative to it, that is to the start directory.
+    inputs.splashPath = ResolveAgainst(startDir_, splashPath_);
+    inputs.bios1Path = ResolveBios(bios1Path_, startDir_);
+    inputs.bios2Path = ResolveBios(bios2Path_, startDir_);
     inputs.biosGames = IsChecked(kIdBiosGames);
     std::vector<std::shared_ptr<RomEntry>> entries;
     for (int row = 0; row < rows; ++row) {
         entries.push_back(EntryAt(row));
         inputs.entries.push_back(entries.back().get());
     }
+    inputs.approveOversize = [this](std::int64_t size) {
+        return AskYesNo(OversizeQuestion(size), kProgramCaption, MessageBoxIcon::kWarning);
+    };
     const BuildResult result = RunBuild(inputs);
+    if (result.declined) {
+        return;  // as if the chooser had been cancelled
+    }
 
     if (result.splashForgotten) {
         splashPath_.clear();
@@ -410,9 +430,13 @@ void CBuilderDlg::BuildCompilation() {
         // One replace of the settings file for the whole list.
         settings_->BeginBatch();
         settings_->SaveRomListCount(rows);
+        std::vector<std::pair<std::uint32_t, RomSettings>> games;
         for (const std::size_t row : result.writtenRows) {
-            settings_->SaveRomListPath(static_cast<int>(row), entries[row]->FullPath());
+            const RomEntry& entry = *entries[row];
+            settings_->SaveRomListPath(static_cast<int>(row), entry.FullPath());
+            games.emplace_back(entry.crc, RomSettings{entry.title, entry.flags, entry.followValue});
         }
+        settings_->SaveGames(games);
         if (!settings_->CommitBatch()) {
             ShowMessage(CantWriteTo(settingsPath_), {}, MessageBoxIcon::kWarning);
         }

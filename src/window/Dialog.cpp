@@ -392,6 +392,15 @@ void Dialog::ShowMessage(std::string text, std::string caption, MessageBoxIcon i
         MessageBoxRequest{std::move(text), caption.empty() ? applicationName_ : caption, icon});
 }
 
+bool Dialog::AskYesNo(std::string text, std::string caption, MessageBoxIcon icon) {
+    if (!host_) {
+        return false;
+    }
+    return host_->AskYesNo(MessageBoxRequest{std::move(text),
+                                             caption.empty() ? applicationName_ : caption, icon,
+                                             MessageBoxButtons::kYesNo});
+}
+
 bool Dialog::ChooseFileToOpen(ChooserRecord& record) {
     return host_ && vantrel::ChooseFileToOpen(*host_, record);
 }

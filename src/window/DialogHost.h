@@ -17,10 +17,16 @@ enum class MessageBoxIcon {
     kWarning = 0x30,
 };
 
+enum class MessageBoxButtons {
+    kOk,
+    kYesNo,  // "No" is the default button
+};
+
 struct MessageBoxRequest {
     std::string text;
     std::string caption;
     MessageBoxIcon icon = MessageBoxIcon::kNone;
+    MessageBoxButtons buttons = MessageBoxButtons::kOk;
 };
 
 struct ChooserFilter {
@@ -60,6 +66,8 @@ class DialogHost : public ControlObserver {
     virtual void WindowChanged(const Dialog& dialog) = 0;
     virtual void FocusChanged(int id) = 0;
     virtual void ShowMessageBox(const MessageBoxRequest& request) = 0;
+    // A message with "Yes" and "No"; true for "Yes". Closing the box answers "No".
+    virtual bool AskYesNo(const MessageBoxRequest& request) = 0;
     virtual std::optional<ChooserAnswer> RunChooser(const ChooserRequest& request) = 0;
     // Work was posted; the host calls Dialog::RunPosted once the current event is done.
     virtual void PostedWork() = 0;

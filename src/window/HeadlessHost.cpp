@@ -10,6 +10,10 @@ void HeadlessHost::CancelNext() {
     answers_.push_back(std::nullopt);
 }
 
+void HeadlessHost::AnswerNext(bool yes) {
+    yesNoAnswers_.push_back(yes);
+}
+
 void HeadlessHost::ClearRecords() {
     messageBoxes_.clear();
     choosers_.clear();
@@ -23,6 +27,16 @@ WindowRect HeadlessHost::OpenWindow(Dialog& dialog) {
 
 void HeadlessHost::ShowMessageBox(const MessageBoxRequest& request) {
     messageBoxes_.push_back(request);
+}
+
+bool HeadlessHost::AskYesNo(const MessageBoxRequest& request) {
+    messageBoxes_.push_back(request);
+    if (yesNoAnswers_.empty()) {
+        return false;
+    }
+    const bool yes = yesNoAnswers_.front();
+    yesNoAnswers_.pop_front();
+    return yes;
 }
 
 std::optional<ChooserAnswer> HeadlessHost::RunChooser(const ChooserRequest& request) {

@@ -19,7 +19,10 @@ class HeadlessHost : public DialogHost {
     // The next chooser returns these files (all in one folder) with this filter.
     void ChooseNext(std::vector<std::string> paths, int filterIndex = 1);
     void CancelNext();
+    // The next Yes/No message gets this answer; one nobody scripted gets "No".
+    void AnswerNext(bool yes);
 
+    // Yes/No messages included, in the order shown.
     const std::vector<MessageBoxRequest>& messageBoxes() const { return messageBoxes_; }
     const std::vector<ChooserRequest>& choosers() const { return choosers_; }
     void ClearRecords();
@@ -31,6 +34,7 @@ class HeadlessHost : public DialogHost {
     void FocusChanged(int) override {}
     void ControlChanged(const Control&, const ControlChange&) override {}
     void ShowMessageBox(const MessageBoxRequest& request) override;
+    bool AskYesNo(const MessageBoxRequest& request) override;
     std::optional<ChooserAnswer> RunChooser(const ChooserRequest& request) override;
     void PostedWork() override;
     void DialogEnded(int) override {}
@@ -40,6 +44,7 @@ class HeadlessHost : public DialogHost {
   private:
     Dialog* dialog_ = nullptr;
     std::deque<std::optional<ChooserAnswer>> answers_;
+    std::deque<bool> yesNoAnswers_;
     std::vector<MessageBoxRequest> messageBoxes_;
     std::vector<ChooserRequest> choosers_;
     std::optional<WindowRect> availableArea_;

@@ -7,6 +7,7 @@
 
 #include "app/cli/ExitCodes.h"
 #include "image/BuildProcedure.h"
+#include "image/CartridgeLimit.h"
 #include "platform/Path.h"
 #include "romlist/RememberedSettings.h"
 #include "romlist/RomEntry.h"
@@ -29,13 +30,14 @@ class ListBuilder {
 
     // A path as the settings file stores it: split at its last separator, as the dialog
     // reads the list at start-up.
-    void AddStored(const std::string& path) {
+    // A relative folder is taken as relative to the settings file's, `base`.
+    void AddStored(const std::string& path, const std::string& base) {
         auto split = SplitAtLastSeparator(path);
         if (!split) {
             err_ << "Left out remembered ROM " << path << ": no folder in the path.\n";
             return;
         }
-        Add(std::move(split->folder), split->name, "remembered ROM", path);
+        Add(ResolveAgainst(base, split->folder), split->name, "remembered ROM", path);
     }
 
     void AddArgument(const std::string& argument) {
@@ -55,6 +57,7 @@ class ListBuilder {
     void SortByTitle() { vantrel::SortByTitle(entries_, &RomEntry::title); }
 
     const std::vector<RomEntry>& entries() const { return entries_; }
+    RememberedSettings& memory() { return memory_; }
 
   private:
     void Add(std::string folder, const std::string& name, const char* what,
@@ -70,7 +73,7 @@ class ListBuilder {
     }
 
     std::ostream& err_;
-    // Empty, as at the dialog's start: nothing has been removed and added back yet.
+    // As at the dialog's start: what the settings file remembers, if anything.
     RememberedSettings memory_;
     std::vector<RomEntry> entries_;
 };
@@ -86,13 +89,20 @@ int RunBuildCommand(const BuildOptions& options, std::ostream& out, std::ostream
         // Read as the dialog reads it at start-up; never written from here.
         const Settings settings(*options.ini);
         const ConfigSettings config = settings.LoadConfig();
-        inputs.splashPath = config.splashFile;
-        inputs.bios1Path = config.smsBios;
-        inputs.bios2Path = config.ggBios;
+        // Relative paths in it are relative to its folder, wherever it is read from.
+        const std::string base = std::filesystem::path(settings.filePath()).parent_path().string();
+        inputs.splashPath = ResolveAgainst(base, config.splashFile);
+        // A BIOS path without a folder is never written, so it stays as it is.
+        const auto bios = [&base](const std::string& path) {
+            return SplitAtLastSeparator(path) ? ResolveAgainst(base, path) : path;
+        };
+        inputs.bios1Path = bios(config.smsBios);
+        inputs.bios2Path = bios(config.ggBios);
         inputs.biosGames = config.biosGames;
         if (config.rememberList) {
+            settings.LoadGames(list.memory());
             for (const std::string& path : settings.LoadRomList()) {
-                list.AddStored(path);
+                list.AddStored(path, base);
             }
         }
     }
@@ -132,6 +142,9 @@ int RunBuildCommand(const BuildOptions& options, std::ostream& out, std::ostream
     }
     if (!result.success) {
         return kExitFailed;
+    }
+    if (result.bytesWritten > kCartridgeLimit) {
+        err << "Warning: " << OversizeText(result.bytesWritten) << '\n';
     }
     out << "Wrote " << options.output << ": " << result.entriesWritten
         << (result.entriesWritten == 1 ? " entry, " : " entries, ") << result.bytesWritten

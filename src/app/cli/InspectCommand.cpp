@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <iomanip>
 #include <memory>
 #include <sstream>
@@ -11,14 +12,32 @@
 #include <vector>
 
 #include "app/cli/ExitCodes.h"
+#include "app/cli/OutputFile.h"
+#include "image/BuildProcedure.h"
+#include "image/CartridgeLimit.h"
 #include "image/ImageReader.h"
 #include "image/ImageWriter.h"
+#include "image/SplashPicture.h"
 #include "platform/File.h"
 #include "romlist/EntryFlags.h"
 
 namespace vantrel::cli {
 
 namespace {
+
+constexpr char kBeyondLimitMark[] = "[beyond 32 MiB]";
+constexpr char kEndsBeyondLimitMark[] = "[ends beyond 32 MiB]";
+
+bool SaveSplashPng(ImageReader& image, std::int64_t at, const std::string& path,
+                   std::ostream& err) {
+    std::vector<std::uint8_t> raw(static_cast<std::size_t>(kSplashSize));
+    if (!image.Read(at, raw.data(), raw.size())) {
+        err << "Can't read the splash screen at offset " << DescribeOffset(at) << '\n';
+        return false;
+    }
+    const std::vector<std::uint8_t> png = EncodeSplashPng(raw);
+    return !png.empty() && WriteWholeFile(path, png.data(), png.size(), err);
+}
 
 std::string Hex(std::uint64_t value, int digits) {
     std::ostringstream s;
@@ -89,7 +108,13 @@ void ListEntries(const std::vector<ImageEntry>& entries, std::ostream& out) {
             << "  " << std::left << std::setw(5) << KindName(entry.kind) << std::right
             << std::setw(10) << header.dataLength << "  " << Hex(entry.crc, 8) << "  "
             << std::setw(6) << header.followValue << "  " << std::left << std::setw(33)
-            << Quoted(header.title) << "  " << Options(header.flags) << '\n';
+            << Quoted(header.title) << "  " << Options(header.flags);
+        if (entry.offset >= kCartridgeLimit) {
+            row << "  " << kBeyondLimitMark;
+        } else if (entry.end() > kCartridgeLimit) {
+            row << "  " << kEndsBeyondLimitMark;
+        }
+        row << '\n';
         out << row.str();
     }
 }
@@ -139,6 +164,29 @@ int RunInspectCommand(const InspectOptions& options, std::ostream& out, std::ost
     const std::size_t count = entries->size();
     out << "structure OK: " << count << (count == 1 ? " entry" : " entries") << " from offset "
         << DescribeOffset(layout.firstEntry) << " to the end of the file\n";
+    const auto beyond = std::count_if(entries->begin(), entries->end(), [](const ImageEntry& e) {
+        return e.end() > kCartridgeLimit;
+    });
+    if (beyond > 0) {
+        out << "beyond reach: " << beyond << (beyond == 1 ? " entry lies" : " entries lie")
+            << " wholly or partly past the first " << kCartridgeLimit
+            << " bytes (32 MiB) the console can address\n";
+    }
+    if (options.splashPng) {
+        if (!layout.splashAt) {
+            err << options.image << " has no splash screen to save.\n";
+            return kExitFailed;
+        }
+        std::error_code ec;
+        if (std::filesystem::equivalent(options.image, *options.splashPng, ec) && !ec) {
+            err << CantWriteTo(*options.splashPng) << "\nIt is the image itself.\n";
+            return kExitFailed;
+        }
+        if (!SaveSplashPng(*image, *layout.splashAt, *options.splashPng, err)) {
+            return kExitFailed;
+        }
+        out << "splash screen saved as " << *options.splashPng << '\n';
+    }
     return kExitOk;
 }
 

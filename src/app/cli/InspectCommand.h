@@ -10,6 +10,8 @@ struct InspectOptions {
     std::string image;
     // The emulator image the compilation was built with: tells exactly where it ends.
     std::optional<std::string> emulator;
+    // Where to save the splash screen as a PNG.
+    std::optional<std::string> splashPng;
 };
 
 // How "inspect" finds its way; shown in its --help.
@@ -26,6 +28,9 @@ inline constexpr char kInspectRules[] =
     "Kinds: BIOS when the header's marker byte (16) is 1, empty when titled\n"
     "  \"-- Empty --\" with data all 0xFF, else ROM.\n"
     "CRC-32: of the entry's data from its offset 16 on, as the list computes it for ROMs.\n"
+    "32 MiB: the console reaches only the first 33554432 bytes; an entry that starts\n"
+    "  beyond them is marked \"[beyond 32 MiB]\", one that only ends beyond them\n"
+    "  \"[ends beyond 32 MiB]\".\n"
     "Exit status: 0 when the structure is sound, 1 when it is not or the file can't be read.";
 
 // Lists the entries of a compilation image and checks its structure; returns the exit code.

@@ -5,7 +5,9 @@
 
 #include "app/cli/BuildCommand.h"
 #include "app/cli/ExitCodes.h"
+#include "app/cli/ExtractCommand.h"
 #include "app/cli/InspectCommand.h"
+#include "app/cli/SplashCommand.h"
 #include "platform/Path.h"
 
 namespace {
@@ -38,8 +40,10 @@ int main(int argc, char** argv) {
     buildCommand->footer(
         "Writes the emulator image, the splash screen, the BIOS entries, one entry per ROM\n"
         "in list order and, with --bios-games and a BIOS, the empty entry. Titles and\n"
-        "options are the defaults the dialog gives a newly added file. ROMs that do not\n"
-        "open are left out with a warning. Options given here win over the settings file.\n"
+        "options are the defaults the dialog gives a newly added file, or with --ini what\n"
+        "its games section remembers. ROMs that do not open are left out with a warning.\n"
+        "Options given here win over the settings file; relative paths in it are taken\n"
+        "from its folder.\n"
         "Exit status: 0 written (warnings included), 1 not written, 2 usage error.");
     const auto file = [](CLI::Option* option) { return option->type_name("FILE"); };
     file(buildCommand->add_option("-o,--output", build.output, "The image to write"))
@@ -49,7 +53,8 @@ int main(int argc, char** argv) {
                                       std::string("The emulator image (default: ") +
                                           vantrel::kEmulatorFileName + " beside the output)"));
     const auto* splashOption = file(buildCommand->add_option(
-        "--splash", splash, "Splash screen, a 76800-byte picture (\"\" for none)"));
+        "--splash", splash,
+        "Splash screen: a 76800-byte raw picture, or a PNG, BMP or JPEG (\"\" for none)"));
     const auto* smsBiosOption =
         file(buildCommand->add_option("--sms-bios", smsBios, "SMS BIOS (\"\" for none)"));
     const auto* ggBiosOption =
@@ -59,11 +64,12 @@ int main(int argc, char** argv) {
                                "Add the empty entry after the games, when a BIOS is set");
     buildCommand->add_flag("--sort", build.sort, "Sort the list by title, as the dialog does");
     const auto* iniOption =
-        file(buildCommand->add_option("--ini", ini,
-                                      "Read a settings file as the dialog does at start-up: "
-                                      "splash, BIOS files, \"BIOS games\" and, when remembered, "
-                                      "the list (placed before the ROMs given here). Never "
-                                      "written."))
+        file(buildCommand->add_option(
+                 "--ini", ini,
+                 "Read a settings file as the dialog does at start-up: "
+                 "splash, BIOS files, \"BIOS games\" and, when remembered, "
+                 "the list and its games (placed before the ROMs given here). Never "
+                 "written."))
             ->check(CLI::Validator(CLI::ExistingFile).description(""));
     file(buildCommand->add_option("roms", build.roms, "ROM files, in list order"));
 
@@ -75,6 +81,38 @@ int main(int argc, char** argv) {
     file(inspectCommand->add_option("image", inspect.image, "The compilation image"))->required();
     const auto* inspectEmulatorOption = file(inspectCommand->add_option(
         "--emulator", inspectEmulator, "The emulator image it was built with"));
+    std::string splashPng;
+    const auto* splashPngOption = file(inspectCommand->add_option(
+        "--splash-png", splashPng, "Save the image's splash screen as a PNG picture"));
+
+    vantrel::cli::SplashOptions splashPicture;
+    CLI::App* splashCommand = app.add_subcommand(
+        "splash", "Make a raw splash screen from a PNG, BMP or JPEG picture, as a build does");
+    splashCommand->footer(
+        "The picture is scaled to fit 240x160 with its aspect kept, centred on black, and\n"
+        "its colours are rounded to 15 bits with ordered dithering. A 240x160 picture whose\n"
+        "colours all have 15-bit values is taken unchanged. --splash and the settings file\n"
+        "take pictures too; this writes the 76800-byte raw file they make of one.\n"
+        "Exit status: 0 written, 1 not written, 2 usage error.");
+    file(splashCommand->add_option("picture", splashPicture.picture, "The picture"))->required();
+    file(splashCommand->add_option("-o,--output", splashPicture.output, "The raw file to write"))
+        ->required();
+
+    vantrel::cli::ExtractOptions extract;
+    std::string extractDir;
+    std::string extractEmulator;
+    CLI::App* extractCommand = app.add_subcommand(
+        "extract", "Write the files of a compilation image back into a folder, with an NGP.ini");
+    extractCommand->footer(vantrel::cli::kExtractRules);
+    file(extractCommand->add_option("image", extract.image, "The compilation image"))->required();
+    const auto* extractDirOption =
+        extractCommand
+            ->add_option("-d,--dir", extractDir,
+                         "The folder to write into (default: one named after the image)")
+            ->type_name("DIR");
+    const auto* extractEmulatorOption = file(extractCommand->add_option(
+        "--emulator", extractEmulator, "The emulator image it was built with"));
+    extractCommand->add_flag("--force", extract.force, "Replace files that are already there");
 
     try {
         app.parse(argc, argv);
@@ -92,6 +130,15 @@ int main(int argc, char** argv) {
         build.ini = IfGiven(iniOption, ini);
         return vantrel::cli::RunBuildCommand(build, std::cout, std::cerr);
     }
+    if (extractCommand->parsed()) {
+        extract.dir = IfGiven(extractDirOption, extractDir);
+        extract.emulator = IfGiven(extractEmulatorOption, extractEmulator);
+        return vantrel::cli::RunExtractCommand(extract, std::cout, std::cerr);
+    }
+    if (splashCommand->parsed()) {
+        return vantrel::cli::RunSplashCommand(splashPicture, std::cout, std::cerr);
+    }
     inspect.emulator = IfGiven(inspectEmulatorOption, inspectEmulator);
+    inspect.splashPng = IfGiven(splashPngOption, splashPng);
     return vantrel::cli::RunInspectCommand(inspect, std::cout, std::cerr);
 }

@@ -154,4 +154,13 @@ void RunMessageBox(QWidget* parent, const MessageBoxRequest& request) {
     box.exec();
 }
 
+bool RunYesNoBox(QWidget* parent, const MessageBoxRequest& request) {
+    QMessageBox box(ToQtIcon(request.icon), FromUtf8(request.caption), FromUtf8(request.text),
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 }  // namespace vantrel

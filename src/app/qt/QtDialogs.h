@@ -24,5 +24,7 @@ void PrepareMessageBox(QMessageBox& box);
 int MessageBoxCaptionWidth(const QMessageBox& box);
 // A modal box with one OK button.
 void RunMessageBox(QWidget* parent, const MessageBoxRequest& request);
+// A modal box with "Yes" and "No", "No" the default and the answer to Escape; true for "Yes".
+bool RunYesNoBox(QWidget* parent, const MessageBoxRequest& request);
 
 }  // namespace vantrel

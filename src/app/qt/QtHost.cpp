@@ -560,6 +560,13 @@ void QtHost::ShowMessageBox(const MessageBoxRequest& request) {
     RunMessageBox(window_.get(), request);
 }
 
+bool QtHost::AskYesNo(const MessageBoxRequest& request) {
+    if (questionHook_) {
+        return questionHook_(request);
+    }
+    return RunYesNoBox(window_.get(), request);
+}
+
 std::optional<ChooserAnswer> QtHost::RunChooser(const ChooserRequest& request) {
     QFileDialog chooser(window_.get());
     const QStringList filters = ConfigureChooser(chooser, request);

@@ -33,6 +33,8 @@ class QtHost : public DialogHost {
         std::function<std::optional<ChooserAnswer>(const ChooserRequest&, QFileDialog&)>;
     // Stands in for QMessageBox::exec; returning means "OK".
     using MessageBoxHook = std::function<void(const MessageBoxRequest&)>;
+    // Stands in for the Yes/No QMessageBox::exec; returns the answer, true for "Yes".
+    using QuestionHook = std::function<bool(const MessageBoxRequest&)>;
 
     QtHost();
     ~QtHost() override;
@@ -41,6 +43,7 @@ class QtHost : public DialogHost {
 
     void SetChooserHook(ChooserHook hook) { chooserHook_ = std::move(hook); }
     void SetMessageBoxHook(MessageBoxHook hook) { messageBoxHook_ = std::move(hook); }
+    void SetQuestionHook(QuestionHook hook) { questionHook_ = std::move(hook); }
 
     // Shows the window as RunModal does, centred at its current size the first time,
     // for callers that drive a dialog started with Dialog::Create.
@@ -62,6 +65,7 @@ class QtHost : public DialogHost {
     void FocusChanged(int id) override;
     void ControlChanged(const Control& control, const ControlChange& change) override;
     void ShowMessageBox(const MessageBoxRequest& request) override;
+    bool AskYesNo(const MessageBoxRequest& request) override;
     std::optional<ChooserAnswer> RunChooser(const ChooserRequest& request) override;
     void PostedWork() override;
     void DialogEnded(int result) override;
@@ -122,6 +126,7 @@ class QtHost : public DialogHost {
     QEventLoop* loop_ = nullptr;
     ChooserHook chooserHook_;
     MessageBoxHook messageBoxHook_;
+    QuestionHook questionHook_;
 };
 
 template <typename Action>

@@ -7,10 +7,16 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <sstream>
 
+#include "ProfileReads.h"
 #include "TempDir.h"
 #include "image/BuildProcedure.h"
+#include "image/EntryHeader.h"
 #include "image/ImageWriter.h"
+#include "image/SplashPicture.h"
+#include "romlist/EntryFlags.h"
 #include "romlist/RememberedSettings.h"
 #include "romlist/RomEntry.h"
 
@@ -301,6 +307,291 @@ TEST_F(InspectTest, DamageIsReportedWithItsOffset) {
         EXPECT_NE(run.err.find("offset " + std::to_string(c.offset) + " "), std::string::npos)
             << run.err;
         EXPECT_NE(run.err.find(c.problem), std::string::npos) << run.err;
+    }
+}
+
+TEST_F(CliTest, BuildWithIniGivesRememberedGamesTheirTitlesAndFindsRelativePaths) {
+    RememberedSettings none;
+    const auto alpha = CreateRomEntry(folder, "Alpha.gg", none);
+    ASSERT_TRUE(alpha);
+    char key[16];
+    std::snprintf(key, sizeof key, "%08X", static_cast<unsigned>(alpha->crc));
+    dir.write("NGP.ini", std::string("[config]\nsplashfile=splash.raw\n[romlist]\ncount=2\n") +
+                             "0=./Alpha.gg\n1=./Beta_Game_(J).ngp\n[games]\n" + key +
+                             "=33,300,\" \"My\" Alpha \"\n");
+    fs::create_directory(dir.path() / "elsewhere");
+    const Outcome run = Shell(dir.file("elsewhere"),
+                              "CLI build --ini ../NGP.ini -o out.gba --emulator ../vantrel.gba");
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::string image = ReadFile(dir.file("elsewhere/out.gba"));
+    const std::size_t first = 1004 + kSplashSize;
+    ASSERT_GE(image.size(), first + EntryHeader::kSize);
+    const auto header = EntryHeader::Decode(std::span<const std::uint8_t, EntryHeader::kSize>(
+        reinterpret_cast<const std::uint8_t*>(image.data() + first), EntryHeader::kSize));
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->title, " \"My\" Alpha ");
+    EXPECT_EQ(header->flags, 33);
+    EXPECT_EQ(header->followValue, 300);
+    EXPECT_NE(run.out.find("2 entries"), std::string::npos) << run.out;
+}
+
+TEST_F(CliTest, SplashPicturesAreConvertedOnTheirOwnAndInABuild) {
+    const std::string raw = ReadFile(dir.file("splash.raw"));
+    const auto png =
+        EncodeSplashPng(std::span(reinterpret_cast<const std::uint8_t*>(raw.data()), raw.size()));
+    dir.write("splash.png", std::string(png.begin(), png.end()));
+
+    Outcome run = Shell(dir.str(), "CLI splash splash.png -o out.raw");
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_TRUE(SameBytes(ReadFile(dir.file("out.raw")), raw));
+    run = Shell(dir.str(), "CLI build -o out.gba --splash splash.png Alpha.gg");
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_TRUE(SameBytes(ReadFile(dir.file("out.gba")), Reference({"Alpha.gg"}, "splash.raw")));
+
+    for (const char* command : {"CLI splash bios.sms -o no.raw", "CLI splash none.png -o no.raw",
+                                "CLI splash splash.png -o splash.png"}) {
+        run = Shell(dir.str(), command);
+        EXPECT_EQ(run.code, 1) << command;
+        EXPECT_FALSE(run.err.empty()) << command;
+    }
+    EXPECT_FALSE(fs::exists(dir.file("no.raw")));
+    EXPECT_EQ(ReadFile(dir.file("splash.png")).size(), png.size());
+    EXPECT_EQ(Shell(dir.str(), "CLI splash splash.png").code, 2);
+}
+
+TEST_F(CliTest, AnImageBeyondTheCartridgeLimitIsWrittenWithAWarning) {
+    dir.write("big.gba", "");
+    fs::resize_file(dir.file("big.gba"), 32 * 1024 * 1024);
+    const Outcome run = Shell(dir.str(), "CLI build -o out.gba --emulator big.gba Alpha.gg");
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(run.err.rfind("Warning: The image is 33557500 bytes, more than the 33554432 bytes "
+                            "(32 MiB)",
+                            0),
+              0u)
+        << run.err;
+    EXPECT_EQ(fs::file_size(dir.file("out.gba")), 33557500u);
+}
+
+TEST_F(InspectTest, SavesTheSplashAsAPictureThatBuildsBackTheSameBytes) {
+    Outcome run = Shell(dir.str(), "CLI inspect out.gba --splash-png shown.png");
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.out.find("splash screen saved as shown.png"), std::string::npos);
+    run = Shell(dir.str(), "CLI splash shown.png -o back.raw");
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_TRUE(SameBytes(ReadFile(dir.file("back.raw")), ReadFile(dir.file("splash.raw"))));
+
+    ASSERT_EQ(Shell(dir.str(), "CLI build -o plain.gba Alpha.gg").code, 0);
+    run = Shell(dir.str(), "CLI inspect plain.gba --emulator vantrel.gba --splash-png no.png");
+    EXPECT_EQ(run.code, 1);
+    EXPECT_NE(run.err.find("no splash screen"), std::string::npos) << run.err;
+    EXPECT_EQ(Shell(dir.str(), "CLI inspect out.gba --splash-png out.gba").code, 1);
+    EXPECT_EQ(ReadFile(dir.file("out.gba")), image);
+    EXPECT_FALSE(fs::exists(dir.file("no.png")));
+}
+
+TEST_F(InspectTest, MarksEntriesBeyondTheCartridgeLimit) {
+    // Alpha.gg ends 12 bytes past the limit; the empty entry starts beyond it.
+    const std::int64_t length = 32 * 1024 * 1024 - static_cast<std::int64_t>(kFourth - 1004) + 12;
+    dir.write("big.gba", "");
+    fs::resize_file(dir.file("big.gba"), static_cast<std::uintmax_t>(length));
+    ASSERT_EQ(Shell(dir.str(),
+                    "CLI build -o big-out.gba --emulator big.gba --splash splash.raw "
+                    "--sms-bios bios.sms --bios-games Beta_Game_\\(J\\).ngp Alpha.gg")
+                  .code,
+              0);
+    const Outcome run = Shell(dir.str(), "CLI inspect big-out.gba --emulator big.gba");
+    ASSERT_EQ(run.code, 0) << run.err;
+    std::vector<std::string> marks;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("32 MiB]") != std::string::npos) {
+            marks.push_back(line.substr(line.rfind('[')));
+        }
+    }
+    EXPECT_EQ(marks, (std::vector<std::string>{"[ends beyond 32 MiB]", "[beyond 32 MiB]"}))
+        << run.out;
+    EXPECT_NE(run.out.find("beyond reach: 2 entries"), std::string::npos) << run.out;
+}
+
+// Images built with RunBuild from random lists, as the window would build them.
+class ExtractTest : public CliTest {
+  protected:
+    struct Rom {
+        std::string title;
+        std::int32_t flags = 0;
+        std::int32_t follow = 0;
+        std::string data;
+    };
+    // Builds `image` in a folder of its own and returns its bytes.
+    std::string Build(const std::string& image, const std::vector<Rom>& roms, bool splash,
+                      bool bios1, bool bios2, bool biosGames, std::size_t emulatorLength) {
+        const TempDir sources;
+        BuildInputs inputs;
+        inputs.outputPath = dir.file(image);
+        inputs.emulatorPath = sources.write("vantrel.gba", Random(emulatorLength));
+        if (splash) {
+            std::string pixels = Random(kSplashSize);
+            for (std::size_t i = 1; i < pixels.size(); i += 2) {
+                pixels[i] = static_cast<char>(pixels[i] & 0x7F);
+            }
+            inputs.splashPath = sources.write("splash.raw", pixels);
+        }
+        inputs.bios1Path = bios1 ? sources.write("sms.bin", Random(1000 + random() % 100)) : "";
+        inputs.bios2Path = bios2 ? sources.write("gg.bin", Random(500 + random() % 100)) : "";
+        inputs.biosGames = biosGames;
+        std::deque<RomEntry> entries;
+        const auto sourceFolder = std::make_shared<const std::string>(sources.str());
+        RememberedSettings none;
+        for (std::size_t i = 0; i < roms.size(); ++i) {
+            const std::string name = "rom" + std::to_string(i) + ".ngp";
+            sources.write(name, roms[i].data);
+            auto entry = CreateRomEntry(sourceFolder, name, none);
+            EXPECT_TRUE(entry);
+            entry->title = roms[i].title;
+            entry->flags = roms[i].flags;
+            entry->followValue = roms[i].follow;
+            entries.push_back(std::move(*entry));
+            inputs.entries.push_back(&entries.back());
+        }
+        EXPECT_TRUE(RunBuild(inputs).success);
+        return ReadFile(inputs.outputPath);
+    }
+    std::string Random(std::size_t size) {
+        std::string bytes(size, '\0');
+        for (char& c : bytes) {
+            c = static_cast<char>(random());
+        }
+        return bytes;
+    }
+    std::mt19937 random{2026};
+};
+
+TEST_F(ExtractTest, ExtractThenBuildGivesTheSameBytes) {
+    const std::vector<std::string> titles = {"Space Race", "Pok\xC3\xA9mon \xE3\x83\x93",
+                                             "CON",        "a/b\\c:d*e?\"f\"<g>|",
+                                             "",           "  dots and blanks.. ",
+                                             "Space Race", "caf\xE9 (latin-1)",
+                                             "x%y=z;[w]",  "Lpt1.txt"};
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::vector<Rom> roms;
+        const std::size_t count = random() % 7;
+        for (std::size_t i = 0; i < count; ++i) {
+            Rom rom;
+            rom.title = titles[random() % titles.size()];
+            const std::int32_t bits[] = {kFlagPalTiming, kFlagGameGear, kFlagSms2, kFlagSpeedHack,
+                                         kFlagFollowMem};
+            for (const std::int32_t bit : bits) {
+                rom.flags |= random() % 2 ? bit : 0;
+            }
+            rom.follow = static_cast<std::int32_t>(random() % 2 ? random() : 0);
+            // One tiny ROM at most: all of them have CRC 0 and would share their settings.
+            rom.data = Random(i == 0 && round % 3 == 0 ? random() % 17 : 17 + random() % 3000);
+            roms.push_back(std::move(rom));
+        }
+        const std::string out = "out" + std::to_string(round);
+        const std::string image = Build(out + ".gba", roms, random() % 2, random() % 2,
+                                        random() % 2, random() % 2, 1 + random() % 5000);
+        const Outcome extracted = Shell(dir.str(), "CLI extract " + out + ".gba");
+        ASSERT_EQ(extracted.code, 0) << extracted.err;
+        EXPECT_TRUE(extracted.err.empty()) << extracted.err;
+        const Outcome rebuilt = Shell(dir.file(out), "CLI build --ini NGP.ini");
+        ASSERT_EQ(rebuilt.code, 0) << rebuilt.err;
+        EXPECT_TRUE(SameBytes(ReadFile(dir.file(out + "/NGP.GBA")), image));
+    }
+}
+
+TEST_F(ExtractTest, TheEmulatorKeepsItsLengthAndTheFolderCanMove) {
+    const std::string image =
+        Build("in.gba", {{"One", 1, 2, Random(100)}}, true, true, false, true, 1001);
+    const std::string emulator = image.substr(0, 1001);
+    dir.write("vantrel.gba", emulator);
+    const Outcome run = Shell(dir.str(), "CLI extract in.gba -d first --emulator vantrel.gba");
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(ReadFile(dir.file("first/vantrel.gba")), emulator);
+    EXPECT_TRUE(fs::exists(dir.file("first/splash.png")));
+    fs::rename(dir.file("first"), dir.file("moved"));
+    ASSERT_EQ(Shell(dir.file("moved"), "CLI build --ini NGP.ini -o again.gba").code, 0);
+    EXPECT_TRUE(SameBytes(ReadFile(dir.file("moved/again.gba")), image));
+}
+
+TEST_F(ExtractTest, ExistingFilesStayUnlessForced) {
+    const std::string image =
+        Build("in.gba", {{"One", 0, 0, Random(100)}}, false, false, false, false, 1000);
+    ASSERT_EQ(Shell(dir.str(), "CLI extract in.gba -d here").code, 0);
+    dir.write("here/One.ngp", "changed");
+    Outcome run = Shell(dir.str(), "CLI extract in.gba -d here");
+    EXPECT_EQ(run.code, 1);
+    EXPECT_NE(run.err.find("--force"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadFile(dir.file("here/One.ngp")), "changed");
+    run = Shell(dir.str(), "CLI extract in.gba -d here --force");
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(ReadFile(dir.file("here/One.ngp")).size(), 100u);
+
+    // Not even --force replaces the image being read.
+    fs::create_directory(dir.file("self"));
+    fs::copy_file(dir.file("in.gba"), dir.file("self/vantrel.gba"));
+    run = Shell(dir.file("self"), "CLI extract vantrel.gba -d . --force");
+    EXPECT_EQ(run.code, 1);
+    EXPECT_TRUE(SameBytes(ReadFile(dir.file("self/vantrel.gba")), image));
+}
+
+TEST_F(ExtractTest, ADamagedImageGivesWhatIsSoundAndTheOffset) {
+    const std::vector<Rom> roms = {
+        {"First", 0, 0, Random(400)}, {"Second", 0, 0, Random(400)}, {"Third", 0, 0, Random(400)}};
+    const std::string image = Build("in.gba", roms, false, false, false, false, 1000);
+    const std::size_t third = 1000 + 2 * (64 + 400);
+    dir.write("cut.gba", image.substr(0, third + 100));
+    for (const char* options : {"", " --emulator emulator.bin"}) {
+        SCOPED_TRACE(options);
+        dir.write("emulator.bin", image.substr(0, 1000));
+        const std::string into = options[0] ? "known" : "guessed";
+        const Outcome run = Shell(dir.str(), "CLI extract cut.gba -d " + into + options);
+        EXPECT_EQ(run.code, 1);
+        EXPECT_NE(run.err.find("offset " + std::to_string(third) + " "), std::string::npos)
+            << run.err;
+        EXPECT_EQ(ReadFile(dir.file(into + "/Second.ngp")), roms[1].data);
+        EXPECT_FALSE(fs::exists(dir.file(into + "/Third.ngp")));
+        EXPECT_EQ(test::ReadProfileString("romlist", "count", "", 16, dir.file(into + "/NGP.ini")),
+                  "2");
+    }
+}
+
+TEST_F(ExtractTest, TheSameGameWithTwoTitlesIsAWarning) {
+    const std::string data = Random(300);
+    Build("in.gba", {{"One", 0, 0, data}, {"Two", 0, 0, data}}, false, false, false, false, 1000);
+    const Outcome run = Shell(dir.str(), "CLI extract in.gba");
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.err.find("Warning: the entries at offsets 1000 (0x3E8) and 1364 (0x554) hold "
+                           "the same data"),
+              std::string::npos)
+        << run.err;
+    EXPECT_TRUE(fs::exists(dir.file("in/One.ngp")));
+    EXPECT_TRUE(fs::exists(dir.file("in/Two.ngp")));
+}
+
+TEST_F(ExtractTest, FileNamesFromTitlesAreSafeOnWindowsAndLinux) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Space Race", "Space Race.ngp"},
+        {"space race", "space race (2).ngp"},  // unique ignoring case
+        {"a/b\\c:d*e?\"f\"<g>|\x01", "a_b_c_d_e__f__g___.ngp"},
+        {"", "untitled.ngp"},
+        {"  blanks and dots.. ", "blanks and dots.ngp"},
+        {"CON", "CON_.ngp"},
+        {"lpt1.txt", "lpt1.txt_.ngp"},
+        {"COM10", "COM10.ngp"},
+        {"Pok\xC3\xA9mon \xE3\x83\x93", "Pok\xC3\xA9mon \xE3\x83\x93.ngp"},
+        {"caf\xE9 \xC3", "caf_ _.ngp"},  // not UTF-8
+        {"NGP", "NGP.ngp"},
+    };
+    std::vector<Rom> roms;
+    for (const auto& [title, name] : cases) {
+        roms.push_back({title, 0, 0, Random(64)});
+    }
+    Build("in.gba", roms, false, false, false, false, 100);
+    ASSERT_EQ(Shell(dir.str(), "CLI extract in.gba -d names").code, 0);
+    for (const auto& [title, name] : cases) {
+        EXPECT_TRUE(fs::exists(dir.file(std::string("names/") + name))) << title << " -> " << name;
     }
 }
 

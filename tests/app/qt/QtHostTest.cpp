@@ -220,6 +220,7 @@ class QtHostTest : public QObject {
     void closeBoxAsksTheDialog();
     void choosersAreConfiguredFromTheRequest();
     void chooserAndMessageBoxAnswers();
+    void yesNoBoxAnswersBothWays();
     void modalLoopRunsPostedWorkAndEnds();
 };
 
@@ -578,6 +579,32 @@ void QtHostTest::modalLoopRunsPostedWorkAndEnds() {
     QCOMPARE(dialog.DoModal(host), kIdCancel);
     QCOMPARE(dialog.closeRequests, 1);
     QVERIFY(!host.window()->isVisible());
+}
+
+void QtHostTest::yesNoBoxAnswersBothWays() {
+    Window w;
+    for (const bool yes : {true, false}) {
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            QCOMPARE(box->icon(), QMessageBox::Warning);
+            QCOMPARE(box->windowTitle(), QStringLiteral("Vantrel"));
+            QCOMPARE(box->standardButtons(),
+                     QMessageBox::StandardButtons(QMessageBox::Yes | QMessageBox::No));
+            QCOMPARE(box->defaultButton(), box->button(QMessageBox::No));
+            box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+        });
+        QCOMPARE(w.host.AskYesNo({"Write it anyway?", "Vantrel", MessageBoxIcon::kWarning,
+                                  MessageBoxButtons::kYesNo}),
+                 yes);
+    }
+    QTimer::singleShot(0, [] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        box->reject();  // Escape or the close box
+    });
+    QVERIFY(!w.host.AskYesNo(
+        {"Write it anyway?", "Vantrel", MessageBoxIcon::kWarning, MessageBoxButtons::kYesNo}));
 }
 
 }  // namespace vantrel

@@ -154,7 +154,11 @@ int main(int argc, char** argv) {
     ok = Save(folder + "remove.png", kCanvas, DrawRemove) && ok;
     ok = Save(folder + "save.png", kCanvas, DrawSave) && ok;
     ok = Save(folder + "app.png", kCanvas, [](QPainter& p) { DrawApp(p, kCanvas); }) && ok;
-    ok = Save(folder + "app-64.png", 2 * kCanvas, [](QPainter& p) { DrawApp(p, 2 * kCanvas); }) &&
-         ok;
+    // The desktop's icon theme takes these sizes too.
+    for (const int size : {16, 48, 64, 128, 256}) {
+        ok = Save(folder + "app-" + QString::number(size) + ".png", size,
+                  [size](QPainter& p) { DrawApp(p, size); }) &&
+             ok;
+    }
     return ok ? 0 : 1;
 }

@@ -1,0 +1,105 @@
+# What a system package holds beyond the programs: manual pages, bash completion, the
+# package's own documents, and the CPack settings for a Debian package
+# (scripts/package-deb.sh).
+include(GNUInstallDirs)
+
+set(VANTREL_PACKAGE_NAME vantrel-builder)
+set(VANTREL_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/${VANTREL_PACKAGE_NAME})
+
+if(UNIX AND NOT APPLE)
+    find_program(HELP2MAN help2man)
+    find_program(GZIP gzip)
+    set(can_make_man_pages OFF)
+    if(HELP2MAN AND GZIP)
+        set(can_make_man_pages ON)
+    endif()
+    option(VANTREL_MAN_PAGES "Make and install the manual pages (needs help2man and gzip)"
+           ${can_make_man_pages})
+endif()
+
+if(VANTREL_MAN_PAGES)
+    if(NOT HELP2MAN OR NOT GZIP)
+        message(FATAL_ERROR "VANTREL_MAN_PAGES needs help2man and gzip")
+    endif()
+    set(man_dir ${PROJECT_BINARY_DIR}/man)
+    set(pages "")
+    # vantrel-cli and each of its commands, from their --help; a command's page runs the
+    # command through a small wrapper, as help2man runs one program.
+    set(commands "" build inspect splash extract)
+    set(summary_ "build, check and unpack compilation images for the Vantrel emulator")
+    set(summary_build "write a compilation image, as the window's Save does")
+    set(summary_inspect "list the entries of a compilation image and check its structure")
+    set(summary_splash "make a raw splash screen from a PNG, BMP or JPEG picture")
+    set(summary_extract "write the files of a compilation image back into a folder")
+    foreach(command IN LISTS commands)
+        if(command STREQUAL "")
+            set(name vantrel-cli)
+            set(program $<TARGET_FILE:vantrel-cli>)
+        else()
+            set(name vantrel-cli-${command})
+            set(program ${man_dir}/${name})
+            file(GENERATE OUTPUT ${program}
+                 CONTENT "#!/bin/sh\nexec \"$<TARGET_FILE:vantrel-cli>\" ${command} \"$@\"\n"
+                 FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+                                  GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+        endif()
+        add_custom_command(
+            OUTPUT ${man_dir}/${name}.1.gz
+            COMMAND ${HELP2MAN} --no-info --no-discard-stderr
+                    --version-string=${PROJECT_VERSION} --name=${summary_${command}}
+                    --output=${man_dir}/${name}.1 ${program}
+            COMMAND ${GZIP} -9nf ${man_dir}/${name}.1
+            DEPENDS vantrel-cli
+            VERBATIM)
+        list(APPEND pages ${man_dir}/${name}.1.gz)
+    endforeach()
+    if(TARGET vantrel-builder)
+        # The window reads no command line, so its page is written by hand.
+        add_custom_command(
+            OUTPUT ${man_dir}/vantrel-builder.1.gz
+            COMMAND ${GZIP} -9n -c ${PROJECT_SOURCE_DIR}/resources/man/vantrel-builder.1
+                    > ${man_dir}/vantrel-builder.1.gz
+            DEPENDS ${PROJECT_SOURCE_DIR}/resources/man/vantrel-builder.1)
+        list(APPEND pages ${man_dir}/vantrel-builder.1.gz)
+    endif()
+    add_custom_target(man-pages ALL DEPENDS ${pages})
+    install(FILES ${pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+    add_custom_command(
+        OUTPUT ${PROJECT_BINARY_DIR}/changelog.gz
+        COMMAND ${GZIP} -9n -c ${PROJECT_SOURCE_DIR}/resources/package/changelog
+                > ${PROJECT_BINARY_DIR}/changelog.gz
+        DEPENDS ${PROJECT_SOURCE_DIR}/resources/package/changelog)
+    add_custom_target(package-changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/changelog.gz)
+    install(FILES ${PROJECT_BINARY_DIR}/changelog.gz DESTINATION ${VANTREL_DOC_DIR})
+endif()
+
+if(UNIX AND NOT APPLE)
+    install(FILES ${PROJECT_SOURCE_DIR}/resources/completion/vantrel-cli
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+    install(FILES ${PROJECT_SOURCE_DIR}/resources/package/copyright
+            DESTINATION ${VANTREL_DOC_DIR})
+endif()
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME ${VANTREL_PACKAGE_NAME})
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "Vantrel Builder developers")
+set(CPACK_PACKAGE_CONTACT
+    "Vantrel Builder maintainers <maintainers@users.noreply.c-seed-cecd89a8.example>")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "Vantrel Builder makes one cartridge image for Vantrel, an emulator that runs
+on the Game Boy Advance: a copy of the emulator with game ROMs behind it, each
+with its own title and options, and optionally a splash screen, BIOS images
+and an empty placeholder entry.
+.
+The package holds the window, vantrel-builder, and vantrel-cli, which builds,
+checks and unpacks images from the command line.")
+include(CPack)

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+namespace vantrel::cli {
+
+struct ExtractOptions {
+    std::string image;
+    std::optional<std::string> dir;  // default: a folder named after the image
+    // The emulator image it was built with: tells exactly where it ends.
+    std::optional<std::string> emulator;
+    bool force = false;  // replace files that are already there
+};
+
+inline constexpr char kExtractRules[] =
+    "Writes into the folder: vantrel.gba, every ROM as a file named from its title,\n"
+    "the BIOS images (smsbios.bin, ggbios.bin), the splash screen as splash.raw and\n"
+    "splash.png, and an NGP.ini with the list, the splash and BIOS paths, \"BIOS games\"\n"
+    "and the games section with every title and its options. Its paths are relative to\n"
+    "the folder, so \"vantrel-cli build --ini NGP.ini\" run there writes the same image\n"
+    "again, byte for byte, and the window started there shows the same list.\n"
+    "Existing files are never replaced without --force. A damaged image: what lies before\n"
+    "the damage is written, the damage is reported with its offset, and the exit status\n"
+    "is 1. Where things are is found as \"inspect\" finds it.\n"
+    "Exit status: 0 written, 1 damaged or not (wholly) written, 2 usage error.";
+
+// Writes the parts of a compilation image back into files; returns the exit code.
+int RunExtractCommand(const ExtractOptions& options, std::ostream& out, std::ostream& err);
+
+// A title made a file name that Windows and Linux both take: no separators, reserved
+// characters or names, no trailing dot or blank, valid UTF-8, and not yet in `used`
+// (compared ignoring ASCII case), which it is added to. `extension` includes its dot.
+std::string SafeFileName(std::string_view title, std::string_view extension,
+                         std::unordered_set<std::string>& used);
+
+}  // namespace vantrel::cli

@@ -1,0 +1,34 @@
+#include "app/cli/OutputFile.h"
+
+#include <cerrno>
+#include <system_error>
+
+#include "image/BuildProcedure.h"
+#include "platform/File.h"
+
+namespace vantrel::cli {
+
+bool WriteWholeFile(const std::string& path, const void* data, std::size_t size,
+                    std::ostream& err) {
+    errno = 0;
+    auto file = AtomicFile::Create(path);
+    bool written = file && WriteAll(file->get(), data, size);
+    if (written) {
+        errno = 0;
+        written = file->Commit();
+    }
+    if (!written) {
+        const int error = errno;
+        if (file) {
+            file->Discard();
+        }
+        err << CantWriteTo(path);
+        if (error != 0) {
+            err << "\n(" << std::error_code(error, std::generic_category()).message() << ")";
+        }
+        err << '\n';
+    }
+    return written;
+}
+
+}  // namespace vantrel::cli

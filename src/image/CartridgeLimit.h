@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vantrel {
+
+// The console reaches at most this much of a cartridge; anything behind it is lost.
+inline constexpr std::int64_t kCartridgeLimit = 32 * 1024 * 1024;
+
+// What to tell a user about an image of `size` bytes, more than the limit.
+std::string OversizeText(std::int64_t size);
+// The same, asked before writing it.
+std::string OversizeQuestion(std::int64_t size);
+
+}  // namespace vantrel

@@ -1,0 +1,125 @@
+#include "image/SplashPicture.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "image/ImageWriter.h"
+#include "image/StbCalls.h"
+#include "platform/File.h"
+
+namespace vantrel {
+
+namespace {
+
+// The 8-bit value that shows a 5-bit level: the level's bits repeated into the low ones,
+// so 0 is black and 31 full.
+constexpr int Expand(int level) {
+    return level << 3 | level >> 2;
+}
+
+// An 8 x 8 Bayer matrix: thresholds 0..63 spread as evenly as possible.
+constexpr std::array<std::array<std::uint8_t, 8>, 8> kBayer = {{
+    {0, 32, 8, 40, 2, 34, 10, 42},
+    {48, 16, 56, 24, 50, 18, 58, 26},
+    {12, 44, 4, 36, 14, 46, 6, 38},
+    {60, 28, 52, 20, 62, 30, 54, 22},
+    {3, 35, 11, 43, 1, 33, 9, 41},
+    {51, 19, 59, 27, 49, 17, 57, 25},
+    {15, 47, 7, 39, 13, 45, 5, 37},
+    {63, 31, 55, 23, 61, 29, 53, 21},
+}};
+
+// One channel to five bits. A value that is already a 5-bit level, written either way
+// (low bits zero, or repeated), keeps that level exactly; any other lies between two
+// levels and takes the upper one where its distance beats the pixel's threshold.
+int Quantise(int value, int threshold) {
+    const int level = value >> 3;
+    if ((value & 7) == 0 || value == Expand(level)) {
+        return level;
+    }
+    const int low = value < Expand(level) ? level - 1 : level;
+    const int from = Expand(low);
+    const int span = Expand(low + 1) - from;
+    return (value - from) * 128 > (2 * threshold + 1) * span ? low + 1 : low;
+}
+
+void PutPixel(SplashPixels& raw, int x, int y, int red, int green, int blue) {
+    const int threshold = kBayer[static_cast<std::size_t>(y & 7)][static_cast<std::size_t>(x & 7)];
+    const int pixel = Quantise(red, threshold) | Quantise(green, threshold) << 5 |
+                      Quantise(blue, threshold) << 10;
+    const auto at = static_cast<std::size_t>(y * kSplashWidth + x) * 2;
+    raw[at] = static_cast<std::uint8_t>(pixel & 0xFF);
+    raw[at + 1] = static_cast<std::uint8_t>(pixel >> 8);
+}
+
+}  // namespace
+
+bool IsSplashPicture(std::FILE* file) {
+    int width = 0;
+    int height = 0;
+    return file != nullptr && SeekTo(file, 0) && stb::Info(file, width, height);
+}
+
+std::optional<SplashPixels> ConvertSplashPicture(std::FILE* file) {
+    int width = 0;
+    int height = 0;
+    if (!file || !SeekTo(file, 0) || !stb::Info(file, width, height) || width <= 0 || height <= 0 ||
+        std::int64_t{width} * height > kMaxPicturePixels) {
+        return std::nullopt;
+    }
+    const auto picture = stb::LoadRgba(file, width, height);
+    if (!picture) {
+        return std::nullopt;
+    }
+
+    // Fit inside the screen: the limiting side fills it, the other is centred.
+    int fitWidth = kSplashWidth;
+    int fitHeight = kSplashHeight;
+    if (std::int64_t{width} * kSplashHeight > std::int64_t{height} * kSplashWidth) {
+        fitHeight =
+            std::max(1, static_cast<int>(std::lround(double{kSplashWidth} * height / width)));
+    } else {
+        fitWidth =
+            std::max(1, static_cast<int>(std::lround(double{kSplashHeight} * width / height)));
+    }
+    const std::uint8_t* pixels = picture.get();
+    std::vector<std::uint8_t> scaled;
+    if (fitWidth != width || fitHeight != height) {
+        scaled.resize(static_cast<std::size_t>(fitWidth) * static_cast<std::size_t>(fitHeight) * 4);
+        if (!stb::ResizeRgbaSrgb(pixels, width, height, scaled.data(), fitWidth, fitHeight)) {
+            return std::nullopt;
+        }
+        pixels = scaled.data();
+    }
+
+    SplashPixels raw(kSplashSize, 0);  // black around the picture
+    const int left = (kSplashWidth - fitWidth) / 2;
+    const int top = (kSplashHeight - fitHeight) / 2;
+    for (int y = 0; y < fitHeight; ++y) {
+        for (int x = 0; x < fitWidth; ++x) {
+            const std::uint8_t* p = pixels + (static_cast<std::size_t>(y) * fitWidth + x) * 4;
+            // Over black: an opaque pixel keeps its exact value.
+            const int alpha = p[3];
+            const auto over = [alpha](int c) { return (c * alpha + 127) / 255; };
+            PutPixel(raw, left + x, top + y, over(p[0]), over(p[1]), over(p[2]));
+        }
+    }
+    return raw;
+}
+
+std::vector<std::uint8_t> EncodeSplashPng(std::span<const std::uint8_t> raw) {
+    if (raw.size() < static_cast<std::size_t>(kSplashSize)) {
+        return {};
+    }
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(kSplashWidth) * kSplashHeight * 3);
+    for (std::size_t i = 0; i < rgb.size() / 3; ++i) {
+        const int pixel = raw[i * 2] | raw[i * 2 + 1] << 8;
+        rgb[i * 3] = static_cast<std::uint8_t>(Expand(pixel & 0x1F));
+        rgb[i * 3 + 1] = static_cast<std::uint8_t>(Expand(pixel >> 5 & 0x1F));
+        rgb[i * 3 + 2] = static_cast<std::uint8_t>(Expand(pixel >> 10 & 0x1F));
+    }
+    return stb::WritePngRgb(rgb.data(), kSplashWidth, kSplashHeight);
+}
+
+}  // namespace vantrel

@@ -1,0 +1,235 @@
+#include "image/SplashPicture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <deque>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "TempDir.h"
+#include "image/BuildProcedure.h"
+#include "image/ImageWriter.h"
+#include "platform/File.h"
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+
+namespace vantrel {
+namespace {
+
+using test::TempDir;
+
+// A picture of 8-bit channels, one to four per pixel.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    int channels = 3;
+    std::vector<std::uint8_t> pixels;
+
+    Picture(int w, int h, int c)
+        : width(w), height(h), channels(c), pixels(std::size_t(w) * h * c) {}
+    std::uint8_t* at(int x, int y) { return &pixels[(std::size_t(y) * width + x) * channels]; }
+    void Fill(std::initializer_list<std::uint8_t> value) {
+        for (std::size_t i = 0; i < pixels.size(); ++i) {
+            pixels[i] = value.begin()[i % value.size()];
+        }
+    }
+};
+
+enum class Format { kPng, kBmp, kJpeg };
+
+void Append(void* context, void* data, int size) {
+    auto& bytes = *static_cast<std::string*>(context);
+    bytes.append(static_cast<const char*>(data), static_cast<std::size_t>(size));
+}
+
+std::string Encode(const Picture& p, Format format) {
+    std::string bytes;
+    switch (format) {
+        case Format::kPng:
+            stbi_write_png_to_func(Append, &bytes, p.width, p.height, p.channels, p.pixels.data(),
+                                   p.width * p.channels);
+            break;
+        case Format::kBmp:
+            stbi_write_bmp_to_func(Append, &bytes, p.width, p.height, p.channels, p.pixels.data());
+            break;
+        case Format::kJpeg:
+            stbi_write_jpg_to_func(Append, &bytes, p.width, p.height, p.channels, p.pixels.data(),
+                                   100);
+            break;
+    }
+    return bytes;
+}
+
+class SplashPictureTest : public ::testing::Test {
+  protected:
+    std::optional<SplashPixels> Convert(const std::string& bytes) {
+        const FilePtr file = OpenForReading(dir.write("picture", bytes));
+        EXPECT_TRUE(IsSplashPicture(file.get()));
+        return ConvertSplashPicture(file.get());
+    }
+    static int Pixel(const SplashPixels& raw, int x, int y) {
+        const auto at = std::size_t(y * kSplashWidth + x) * 2;
+        return raw[at] | raw[at + 1] << 8;
+    }
+    TempDir dir;
+};
+
+TEST_F(SplashPictureTest, ExactColoursOfTheScreensSizeComeOutUnchanged) {
+    std::mt19937 random(12);
+    Picture picture(kSplashWidth, kSplashHeight, 3);
+    SplashPixels expected(kSplashSize);
+    for (int y = 0; y < kSplashHeight; ++y) {
+        for (int x = 0; x < kSplashWidth; ++x) {
+            int pixel = 0;
+            for (int c = 0; c < 3; ++c) {
+                const int level = static_cast<int>(random() % 32);
+                // Both ways of writing a 5-bit level in eight bits.
+                picture.at(x, y)[c] = static_cast<std::uint8_t>(
+                    random() % 2 ? level << 3 : (level << 3 | level >> 2));
+                pixel |= level << (5 * c);
+            }
+            expected[std::size_t(y * kSplashWidth + x) * 2] = std::uint8_t(pixel & 0xFF);
+            expected[std::size_t(y * kSplashWidth + x) * 2 + 1] = std::uint8_t(pixel >> 8);
+        }
+    }
+    for (const Format format : {Format::kPng, Format::kBmp}) {
+        const auto raw = Convert(Encode(picture, format));
+        ASSERT_TRUE(raw);
+        EXPECT_TRUE(*raw == expected) << static_cast<int>(format);
+    }
+    // And the screen written as a PNG reads back as itself.
+    const std::vector<std::uint8_t> png = EncodeSplashPng(expected);
+    const auto again = Convert(std::string(png.begin(), png.end()));
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(*again == expected);
+}
+
+TEST_F(SplashPictureTest, PicturesAreScaledToFitWithTheirAspectOnBlack) {
+    struct Case {
+        int width, height;
+        Format format;
+        int left, top, right, bottom;  // the picture's part of the screen, exclusive ends
+    };
+    const Case cases[] = {
+        {480, 160, Format::kPng, 0, 40, 240, 120},   // wide: bars above and below
+        {100, 400, Format::kBmp, 100, 0, 140, 160},  // tall: bars left and right
+        {24, 16, Format::kPng, 0, 0, 240, 160},      // small and of the same shape: fills it
+        {300, 200, Format::kJpeg, 0, 0, 240, 160},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        Picture picture(c.width, c.height, 3);
+        picture.Fill({255, 0, 0});
+        const auto raw = Convert(Encode(picture, c.format));
+        ASSERT_TRUE(raw);
+        for (int y = 0; y < kSplashHeight; ++y) {
+            for (int x = 0; x < kSplashWidth; ++x) {
+                const bool inside = x >= c.left && x < c.right && y >= c.top && y < c.bottom;
+                const int pixel = Pixel(*raw, x, y);
+                if (!inside) {
+                    ASSERT_EQ(pixel, 0) << x << "," << y;
+                } else if (x > c.left && x + 1 < c.right && y > c.top && y + 1 < c.bottom) {
+                    // Away from the edges, where the filter blends in nothing else.
+                    ASSERT_GE(pixel & 0x1F, 30) << x << "," << y;
+                    ASSERT_LE(pixel >> 5, 1) << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(SplashPictureTest, InBetweenColoursAreDitheredAndKeepTheirMean) {
+    // A grey ramp in bands as wide as the dither pattern, most between two 5-bit levels.
+    constexpr int kBand = 8;
+    constexpr int kBands = kSplashWidth / kBand;
+    const auto value = [](int band) { return band * 255 / (kBands - 1); };
+    Picture ramp(kSplashWidth, kSplashHeight, 1);
+    for (int y = 0; y < kSplashHeight; ++y) {
+        for (int x = 0; x < kSplashWidth; ++x) {
+            *ramp.at(x, y) = static_cast<std::uint8_t>(value(x / kBand));
+        }
+    }
+    const auto raw = Convert(Encode(ramp, Format::kPng));
+    ASSERT_TRUE(raw);
+    int dithered = 0;
+    for (int band = 0; band < kBands; ++band) {
+        double sum = 0;
+        std::set<int> levels;
+        for (int y = 0; y < kSplashHeight; ++y) {
+            for (int x = band * kBand; x < (band + 1) * kBand; ++x) {
+                const int pixel = Pixel(*raw, x, y);
+                const int red = pixel & 0x1F;
+                ASSERT_EQ(pixel, red | red << 5 | red << 10) << "grey stays grey";
+                levels.insert(red);
+                sum += red << 3 | red >> 2;
+            }
+        }
+        if (value(band) % 8 == 0) {
+            EXPECT_EQ(levels, std::set<int>{value(band) / 8}) << "exact, band " << band;
+        } else {
+            EXPECT_NEAR(sum / (kBand * kSplashHeight), value(band), 0.5) << "band " << band;
+            EXPECT_LE(levels.size(), 2u);
+        }
+        dithered += levels.size() == 2 ? 1 : 0;
+    }
+    EXPECT_GT(dithered, kBands / 2);
+}
+
+TEST_F(SplashPictureTest, TransparencyIsOverBlack) {
+    Picture picture(kSplashWidth, kSplashHeight, 4);
+    picture.Fill({255, 255, 255, 0});
+    for (int x = 0; x < kSplashWidth; ++x) {
+        picture.at(x, 0)[3] = 255;
+    }
+    const auto raw = Convert(Encode(picture, Format::kPng));
+    ASSERT_TRUE(raw);
+    EXPECT_EQ(Pixel(*raw, 7, 0), 0x7FFF);
+    EXPECT_EQ(Pixel(*raw, 7, 100), 0);
+}
+
+TEST_F(SplashPictureTest, WhatIsNoPictureIsSaidSo) {
+    Picture picture(8, 8, 3);
+    const std::string png = Encode(picture, Format::kPng);
+    const FilePtr cut = OpenForReading(dir.write("cut.png", png.substr(0, png.size() / 2)));
+    EXPECT_TRUE(IsSplashPicture(cut.get())) << "its header is whole";
+    EXPECT_FALSE(ConvertSplashPicture(cut.get()));
+    for (const std::string& bytes :
+         {std::string(kSplashSize, 'S'), std::string(), std::string("GIF89a")}) {
+        const FilePtr file = OpenForReading(dir.write("raw", bytes));
+        EXPECT_FALSE(IsSplashPicture(file.get()));
+        EXPECT_FALSE(ConvertSplashPicture(file.get()));
+    }
+}
+
+TEST_F(SplashPictureTest, TheBuildConvertsAPictureSplash) {
+    dir.write("vantrel.gba", 8, 'E');
+    Picture picture(kSplashWidth, kSplashHeight, 3);
+    picture.Fill({8, 16, 248});
+    const std::string png = Encode(picture, Format::kPng);
+    BuildInputs inputs;
+    inputs.emulatorPath = dir.file("vantrel.gba");
+    inputs.outputPath = dir.file("out.gba");
+    inputs.splashPath = dir.write("splash.png", png);
+    const BuildResult result = RunBuild(inputs);
+    ASSERT_TRUE(result.success);
+    EXPECT_TRUE(result.messages.empty());
+    const std::string image = test::ReadFile(inputs.outputPath);
+    ASSERT_EQ(image.size(), 8u + kSplashSize);
+    EXPECT_EQ(image.substr(8, 2), std::string("\x41\x7C", 2));  // 1 | 2 << 5 | 31 << 10
+
+    inputs.splashPath = dir.write("broken.png", png.substr(0, 100));
+    const BuildResult broken = RunBuild(inputs);
+    ASSERT_TRUE(broken.success);
+    ASSERT_EQ(broken.messages.size(), 1u);
+    EXPECT_EQ(broken.messages[0].text, "Skipping splash screen.\n(wrong format)");
+    EXPECT_FALSE(broken.splashForgotten);
+    EXPECT_EQ(test::ReadFile(inputs.outputPath).size(), 8u);
+}
+
+}  // namespace
+}  // namespace vantrel

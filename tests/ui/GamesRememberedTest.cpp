@@ -1,0 +1,107 @@
+#include "DialogFixture.h"
+
+namespace vantrel::test {
+namespace {
+
+class GamesRememberedTest : public DialogFixture {
+  protected:
+    void Save() {
+        host.ChooseNext({dir.file("NGP.GBA")});
+        dlg->UserClick(kIdSave);
+        ASSERT_TRUE(dlg->ended());
+    }
+    void Restart() {
+        dlg.reset();
+        Start();
+    }
+};
+
+TEST_F(GamesRememberedTest, TitlesAndOptionsOutliveTheRun) {
+    dir.write("vantrel.gba", 10, 'E');
+    Start();
+    AddFiles({"a.ngp", "b.ngp", "c.ngp"});
+    dlg->UserType(kIdTitle, " \"Space\" Race ");
+    dlg->UserClick(kIdPalTiming);
+    dlg->UserClick(kIdFollowMem);
+    dlg->UserType(kIdFollowValue, "300");
+    dlg->UserSelectRow(kIdRomList, 2);
+    dlg->UserType(kIdTitle, "C\xC3\xA9 100%");
+    dlg->UserClick(kIdSms2);
+    Save();  // stores the current row first
+
+    Restart();
+    ASSERT_EQ(Rows(), (std::vector<std::string>{" \"Space\" Race ", "b", "C\xC3\xA9 100%"}));
+    EXPECT_EQ(dlg->EntryAt(0)->flags, kFlagPalTiming | kFlagFollowMem);
+    EXPECT_EQ(dlg->EntryAt(0)->followValue, 300);
+    EXPECT_EQ(dlg->EntryAt(2)->flags, kFlagSms2);
+    EXPECT_TRUE(Checked(kIdPalTiming)) << "row 0 is shown with its options";
+
+    // A game removed in an earlier run and added again gets them back too.
+    dlg->UserClick(kIdRemove);
+    AddFiles({"a.ngp"});
+    EXPECT_EQ(Rows().back(), " \"Space\" Race ");
+}
+
+TEST_F(GamesRememberedTest, OnlyTheRecordedRowsAreKept) {
+    dir.write("vantrel.gba", 10, 'E');
+    Start();
+    AddFiles({"a.ngp", "b.ngp"});
+    dlg->UserType(kIdTitle, "Alpha");
+    Save();
+    Restart();
+    dlg->UserClick(kIdRemove);  // "Alpha" leaves the list
+    std::filesystem::remove(dir.file("b.ngp"));
+    AddFiles({"c.ngp"});
+    Save();  // b.ngp no longer opens: neither it nor a are recorded
+
+    const auto ini = ProfileFile::Load(Ini());
+    const auto games = ini->Keys("games");
+    ASSERT_EQ(games.size(), 1u);
+    EXPECT_EQ(games[0].value, "0,0,\"c\"");
+    // Row 0 kept the key of the first build, as a missing file's row does; its game's
+    // title is no longer remembered.
+    Restart();
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"a", "c"}));
+}
+
+TEST_F(GamesRememberedTest, WithRememberListOffNothingIsRecordedOrRead) {
+    dir.write("vantrel.gba", 10, 'E');
+    Start();
+    AddFiles({"a.ngp", "b.ngp"});
+    dlg->UserType(kIdTitle, "Alpha");
+    Save();
+    const std::string recorded = ReadFile(Ini());
+
+    Restart();
+    dlg->UserClick(kIdRememberList);
+    dlg->UserSelectRow(kIdRomList, 1);
+    dlg->UserType(kIdTitle, "Beta");
+    Save();
+    Restart();
+    EXPECT_TRUE(Rows().empty());
+    AddFiles({"a.ngp", "b.ngp"});
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"a", "b"}));
+    const auto ini = ProfileFile::Load(Ini());
+    const auto games = ini->Keys("games");
+    ASSERT_EQ(games.size(), 2u);
+    EXPECT_NE(recorded.find(std::string(games[0].value)), std::string::npos);
+    EXPECT_EQ(games[1].value, "0,0,\"b\"");
+}
+
+TEST_F(GamesRememberedTest, RelativePathsAreTakenFromTheSettingsFilesFolder) {
+    Rom("a.ngp");
+    dir.write("s.raw", 76800, 'S');
+    dir.write("out/vantrel.gba", 8, 'E');
+    WriteIni("[config]\nsplashfile=s.raw\n[romlist]\ncount=1\n0=./a.ngp\n");
+    Start();
+    ASSERT_EQ(Rows(), std::vector<std::string>{"a"});
+    // The chooser moves the current directory to the output's folder.
+    host.ChooseNext({dir.file("out/NGP.GBA")});
+    dlg->UserClick(kIdSave);
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Done!"});
+    EXPECT_EQ(ReadFile(dir.file("out/NGP.GBA")).size(), 8u + 76800 + 64 + 100);
+    EXPECT_EQ(IniValue("config", "splashfile"), "s.raw") << "kept as the file had it";
+}
+
+}  // namespace
+}  // namespace vantrel::test
