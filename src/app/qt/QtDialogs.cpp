@@ -155,8 +155,9 @@ void RunMessageBox(QWidget* parent, const MessageBoxRequest& request) {
 }
 
 bool RunYesNoBox(QWidget* parent, const MessageBoxRequest& request) {
-    QMessageBox box(ToQtIcon(request.icon), FromUtf8(request.caption), FromUtf8(request.text),
-                    QMessageBox::Yes | QMessageBox::No, parent);
+    CaptionedMessageBox box(ToQtIcon(request.icon), FromUtf8(request.caption),
+                            FromUtf8(request.text), QMessageBox::Yes | QMessageBox::No, parent);
+    PrepareMessageBox(box);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
