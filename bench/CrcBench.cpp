@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
     benchmark::AddCustomContext("crc_path",
                                 kPaths[static_cast<std::size_t>(detail::SelectedCrcPath())].second);
     benchmark::RegisterBenchmark("File16MiB/ComputeRomCrc", [&](benchmark::State& state) {
-        FileBench(state, path, ComputeRomCrc);
+        FileBench(state, path, [](std::FILE* file) { return ComputeRomCrc(file); });
     });
     benchmark::RegisterBenchmark("File16MiB/ZlibBaseline", [&](benchmark::State& state) {
         FileBench(state, path, ZlibRomCrc);

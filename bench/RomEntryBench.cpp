@@ -1,6 +1,8 @@
 // Making a list entry for a ROM against the least it could cost: reading the same
-// page-cached file once through the same kind of stream.
+// page-cached file once with read() and a 128 KiB buffer, as cat does, at two sizes.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -9,65 +11,66 @@
 #include <string>
 
 #include "BenchSupport.h"
-#include "platform/File.h"
 #include "romlist/RememberedSettings.h"
 #include "romlist/RomEntry.h"
 
 namespace vantrel {
 namespace {
 
-constexpr std::size_t kFileSize = 4u << 20;
-// The block size ComputeRomCrc reads with, so only the extra work differs.
-constexpr std::size_t kBlockSize = 256 * 1024;
-constexpr char kRomName[] = "bench.NGP";
-constexpr char kEntryBench[] = "File4MiB/CreateRomEntry";
-constexpr char kBaselineBench[] = "File4MiB/ReadBaseline";
+constexpr std::size_t kBaselineBlock = 128 * 1024;
 
-// Reads to the end in whole blocks; the number of bytes read.
+struct RomFile {
+    const char* name;
+    std::size_t size;
+};
+constexpr RomFile kFiles[] = {{"File4MiB", 4u << 20}, {"File64MiB", 64u << 20}};
+
+// Reads to the end with plain read(); the number of bytes read, or 0 on an error.
 std::size_t ReadToEnd(const std::string& path, unsigned char* buffer) {
-    const FilePtr file = OpenForReading(path);
-    if (!file) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         return 0;
     }
     std::size_t total = 0;
-    std::size_t got = 0;
-    do {
-        got = std::fread(buffer, 1, kBlockSize, file.get());
-        total += got;
-    } while (got == kBlockSize);
-    return total;
+    ssize_t got = 0;
+    while ((got = ::read(fd, buffer, kBaselineBlock)) > 0) {
+        total += static_cast<std::size_t>(got);
+    }
+    ::close(fd);
+    return got < 0 ? 0 : total;
 }
 
-void SetThroughput(benchmark::State& state) {
+void SetThroughput(benchmark::State& state, std::size_t size) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                            static_cast<std::int64_t>(kFileSize));
+                            static_cast<std::int64_t>(size));
 }
 
-void CreateRomEntryBench(benchmark::State& state, const std::string& romFolder) {
+void CreateRomEntryBench(benchmark::State& state, const std::string& romFolder,
+                         const RomFile& rom) {
     const auto folder = std::make_shared<const std::string>(romFolder);
     const RememberedSettings memory;
     for (auto _ : state) {
-        auto entry = CreateRomEntry(folder, kRomName, memory);
+        auto entry = CreateRomEntry(folder, rom.name, memory);
         if (!entry) {
             state.SkipWithError("CreateRomEntry refused the file");
             return;
         }
         benchmark::DoNotOptimize(entry->crc);
     }
-    SetThroughput(state);
+    SetThroughput(state, rom.size);
 }
 
-void ReadBaselineBench(benchmark::State& state, const std::string& path) {
+void ReadBaselineBench(benchmark::State& state, const std::string& path, const RomFile& rom) {
     // Allocated once: the baseline is the reading alone.
-    const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(kBlockSize);
+    const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(kBaselineBlock);
     for (auto _ : state) {
-        if (ReadToEnd(path, buffer.get()) != kFileSize) {
+        if (ReadToEnd(path, buffer.get()) != rom.size) {
             state.SkipWithError("short read of the temporary file");
             return;
         }
         benchmark::ClobberMemory();
     }
-    SetThroughput(state);
+    SetThroughput(state, rom.size);
 }
 
 double BytesPerSecond(const benchmark::BenchmarkReporter::Run& run) {
@@ -75,13 +78,15 @@ double BytesPerSecond(const benchmark::BenchmarkReporter::Run& run) {
     return found != run.counters.end() ? found->second.value : 0;
 }
 
-// How the entry's throughput compares with the plain read.
+// How the entry's throughput compares with the plain read, size by size.
 void PrintRatio(const RunsByName& runs, std::ostream& out) {
-    const auto entry = runs.find(kEntryBench);
-    const auto baseline = runs.find(kBaselineBench);
-    if (entry != runs.end() && baseline != runs.end() && BytesPerSecond(baseline->second) > 0) {
-        out << "CreateRomEntry / read baseline throughput: "
-            << BytesPerSecond(entry->second) / BytesPerSecond(baseline->second) << "\n";
+    for (const RomFile& rom : kFiles) {
+        const auto entry = runs.find(std::string(rom.name) + "/CreateRomEntry");
+        const auto baseline = runs.find(std::string(rom.name) + "/ReadBaseline");
+        if (entry != runs.end() && baseline != runs.end() && BytesPerSecond(baseline->second) > 0) {
+            out << rom.name << ": CreateRomEntry / read() throughput: "
+                << BytesPerSecond(entry->second) / BytesPerSecond(baseline->second) << "\n";
+        }
     }
 }
 
@@ -94,21 +99,25 @@ int main(int argc, char** argv) {
 
     const ScratchFolder folder("vantrel-entry-bench-");
     const std::string romFolder = folder.path().string();
-    const std::string romPath = folder.file(kRomName);
-    if (!folder.write(kRomName, RandomBytes(kFileSize, 7))) {
-        std::fprintf(stderr, "cannot write %s\n", romPath.c_str());
-        return 1;
+    const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(kBaselineBlock);
+    for (const RomFile& rom : kFiles) {
+        const std::string path = folder.file(rom.name);
+        if (!folder.write(rom.name, RandomBytes(rom.size, 7))) {
+            std::fprintf(stderr, "cannot write %s\n", path.c_str());
+            return 1;
+        }
+        // Read once so both benchmarks start from the page cache.
+        benchmark::DoNotOptimize(ReadToEnd(path, buffer.get()));
+        // Side by side, so both see the same state of the machine.
+        const std::string name(rom.name);
+        benchmark::RegisterBenchmark((name + "/CreateRomEntry").c_str(),
+                                     [&romFolder, &rom](benchmark::State& state) {
+                                         CreateRomEntryBench(state, romFolder, rom);
+                                     });
+        benchmark::RegisterBenchmark(
+            (name + "/ReadBaseline").c_str(),
+            [path, &rom](benchmark::State& state) { ReadBaselineBench(state, path, rom); });
     }
-    // Read once so both benchmarks start from the page cache.
-    {
-        const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(kBlockSize);
-        benchmark::DoNotOptimize(ReadToEnd(romPath, buffer.get()));
-    }
-
-    benchmark::RegisterBenchmark(
-        kEntryBench, [&](benchmark::State& state) { CreateRomEntryBench(state, romFolder); });
-    benchmark::RegisterBenchmark(
-        kBaselineBench, [&](benchmark::State& state) { ReadBaselineBench(state, romPath); });
 
     SummaryReporter reporter(PrintRatio);
     return RunBenchmarks(&reporter);

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Compares "vantrel-cli build" of 100 ROMs of 320 KiB (a 32 MiB image) with the least a
-# builder can do: cat of the same files into one file, then sync of that file. The CLI
-# also reads every ROM once more for its CRC and syncs before renaming, so it cannot
-# beat the copy; the target is at most 1.5 times its time.
+# builder can do: cat of the same files into one file, then sync of that file, the two
+# alternated in one run with the page cache warm. The CLI sums each ROM's CRC while it
+# copies it, writes through a temporary file, syncs and renames; the target is at most
+# 1.0 times the time of cat and sync.
 #
 # Usage: bench/cli_build_bench.sh [path/to/vantrel-cli] [runs]
 # The files go to a folder under $TMPDIR (default /tmp); set TMPDIR to a real disk to
@@ -10,7 +11,7 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-runs=${2:-7}
+runs=${2:-21}
 source "$here/common.sh"
 
 head -c $((200 * 1024)) /dev/urandom >vantrel.gba
@@ -55,4 +56,4 @@ fs=$(df -T "$work" 2>/dev/null | awk 'NR == 2 { print $2 }')
 printf 'image: %d bytes in %s (%s), %d runs each\n' "$size" "$work" "${fs:-?}" "$runs"
 printf 'vantrel-cli build: median %.4f s  (%s)\n' "$cli_median" "${cli_times[*]}"
 printf 'cat + sync:        median %.4f s  (%s)\n' "$cat_median" "${cat_times[*]}"
-printf 'ratio: %.2fx (target at most 1.5x)\n' "$ratio"
+printf 'ratio: %.2fx (target at most 1.0x)\n' "$ratio"

@@ -10,6 +10,7 @@
 #include "image/CartridgeLimit.h"
 #include "image/ImageWriter.h"
 #include "image/SplashPicture.h"
+#include "platform/DirectFile.h"
 #include "platform/File.h"
 #include "platform/Path.h"
 #include "romlist/RomEntry.h"
@@ -101,8 +102,10 @@ class Builder {
             if (!entry) {
                 continue;
             }
-            const WriteStatus status = WriteEntry(out_.get(), *entry);
-            if (status == WriteStatus::kWriteFailed) {
+            const WriteStatus status =
+                WriteEntry(out_.get(), *entry, buffer_,
+                           inputs_.crcWhileCopying ? MarkerFrom::kData : MarkerFrom::kEntryCrc);
+            if (status == WriteStatus::kWriteFailed || status == WriteStatus::kReadFailed) {
                 return Failed();
             }
             if (status == WriteStatus::kWritten) {
@@ -176,13 +179,14 @@ class Builder {
         bios.directory = std::make_shared<const std::string>(std::move(split->folder));
         bios.fileName = std::move(split->name);
         bios.flags = flags;
-        switch (WriteEntry(out_.get(), bios)) {
+        switch (WriteEntry(out_.get(), bios, buffer_)) {
             case WriteStatus::kWritten:
                 ++result_.entriesWritten;
                 return true;
             case WriteStatus::kNotOpened:
                 return true;
             case WriteStatus::kWriteFailed:
+            case WriteStatus::kReadFailed:
                 break;
         }
         return Failed();
@@ -191,6 +195,7 @@ class Builder {
     const BuildInputs& inputs_;
     BuildResult& result_;
     AtomicFile& out_;
+    CopyBuffer buffer_;
     int errno_ = 0;
 };
 

@@ -40,6 +40,9 @@ struct BuildInputs {
     std::string bios2Path;                 // GG BIOS, empty: none
     std::vector<const RomEntry*> entries;  // the list rows, in row order
     bool biosGames = false;
+    // The entries were made without reading their files (MeasureRomEntry): each ROM's
+    // CRC, for its header's BIOS marker, is summed while it is copied.
+    bool crcWhileCopying = false;
     // Asked, with the image's size, before an image larger than kCartridgeLimit replaces
     // the output; false leaves everything as it was. Unset: such an image is written.
     std::function<bool(std::int64_t size)> approveOversize;

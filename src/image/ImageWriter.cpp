@@ -5,7 +5,10 @@
 #include <vector>
 
 #include "image/EntryHeader.h"
+#include "platform/DirectFile.h"
 #include "platform/Path.h"
+#include "romlist/Crc32.h"
+#include "romlist/RomCrc.h"
 #include "romlist/RomEntry.h"
 
 namespace vantrel {
@@ -27,6 +30,12 @@ std::optional<std::int64_t> Tell(std::FILE* file) {
     const std::int64_t pos = ftello(file);
 #endif
     return pos < 0 ? std::nullopt : std::optional<std::int64_t>(pos);
+}
+
+// Zero bytes that complete a block of `length` bytes to a multiple of 4.
+bool WritePadding(std::FILE* out, std::int64_t length) {
+    static constexpr std::uint8_t kZeros[3] = {0, 0, 0};
+    return WriteAll(out, kZeros, static_cast<std::size_t>(RoundUp4(length) - length));
 }
 
 bool SeekToEndOfOutput(std::FILE* file) {
@@ -53,45 +62,78 @@ std::optional<std::int64_t> AppendPadded(std::FILE* out, FilePtr in, std::int64_
         }
         copied += static_cast<std::int64_t>(got);
     }
-    static constexpr std::uint8_t kZeros[3] = {0, 0, 0};
-    const auto padding = static_cast<std::size_t>(RoundUp4(copied) - copied);
-    if (!WriteAll(out, kZeros, padding)) {
+    if (!WritePadding(out, copied)) {
         return std::nullopt;
     }
-    return copied + static_cast<std::int64_t>(padding);
+    return RoundUp4(copied);
 }
 
-WriteStatus WriteEntry(std::FILE* out, const RomEntry& entry) {
+WriteStatus WriteEntry(std::FILE* out, const RomEntry& entry, CopyBuffer& buffer,
+                       MarkerFrom marker) {
     const std::string path = entry.FullPath();
     if (path.size() > kMaxPathLength) {
         return WriteStatus::kNotOpened;
     }
-    FilePtr file = OpenForReading(path);
+    const auto file = ReadOnlyFile::Open(path);
     if (!file) {
         return WriteStatus::kNotOpened;
     }
-    const auto length = SeekToEnd(file.get());
-    if (!length || !PaddedSize(file.get())) {
+    const auto length = file->Length();
+    if (!length || !PaddedLength(*length)) {
         return WriteStatus::kNotOpened;
     }
     const std::int64_t padded = RoundUp4(*length);
     const auto headerAt = Tell(out);
     EntryHeader header = EntryHeader::ForEntry(entry, static_cast<std::uint32_t>(padded));
+    // Summed on the way through; the header goes first on the odds that the CRC is not 0.
+    std::uint32_t crc = 0;
+    std::int64_t seenBytes = 0;
+    auto sum = [&](std::span<const unsigned char> bytes) {
+        const auto skip = static_cast<std::size_t>(std::clamp<std::int64_t>(
+            std::int64_t{kRomCrcSkip} - seenBytes, 0, static_cast<std::int64_t>(bytes.size())));
+        crc = Crc32(crc, bytes.data() + skip, bytes.size() - skip);
+        seenBytes += static_cast<std::int64_t>(bytes.size());
+    };
+    const ByteSink summer(sum);
+    const bool fromData = marker == MarkerFrom::kData;
+    if (fromData) {
+        header.biosMarker = 0;
+    }
     if (!headerAt || !WriteHeader(out, header)) {
         return WriteStatus::kWriteFailed;
     }
-    const auto copied = AppendPadded(out, std::move(file), *length);
-    if (!copied) {
+    const CopyResult copy =
+        AppendFileData(out, *file, *length, buffer, fromData ? &summer : nullptr);
+    if (copy.status == CopyStatus::kWriteError) {
         return WriteStatus::kWriteFailed;
     }
-    if (*copied != padded) {
+    if (copy.status == CopyStatus::kReadError) {
+        return WriteStatus::kReadFailed;
+    }
+    const std::int64_t copied = RoundUp4(copy.copied);
+    if (!WritePadding(out, copy.copied)) {
+        return WriteStatus::kWriteFailed;
+    }
+    bool rewrite = false;
+    if (copied != padded) {
         // The file shrank while it was copied: state what was really written.
-        header.dataLength = static_cast<std::uint32_t>(*copied);
-        if (!SeekTo(out, *headerAt) || !WriteHeader(out, header) || !SeekToEndOfOutput(out)) {
-            return WriteStatus::kWriteFailed;
-        }
+        header.dataLength = static_cast<std::uint32_t>(copied);
+        rewrite = true;
+    }
+    if (fromData && crc == 0) {
+        header.biosMarker = 1;
+        rewrite = true;
+    }
+    if (rewrite &&
+        (!SeekTo(out, *headerAt) || !WriteHeader(out, header) || !SeekToEndOfOutput(out))) {
+        return WriteStatus::kWriteFailed;
     }
     return WriteStatus::kWritten;
+}
+
+WriteStatus WriteEntry(std::FILE* out, const RomEntry& entry) {
+    CopyBuffer buffer;
+    return WriteEntry(out, entry, buffer);
 }
 
 bool WriteEmptyEntry(std::FILE* out) {

@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 
+#include "platform/DirectFile.h"
 #include "platform/File.h"
 #include "romlist/EntryFlags.h"
 
@@ -32,10 +33,19 @@ enum class WriteStatus {
     kWritten,
     kNotOpened,  // the file is missing, unreadable or too large: nothing was written
     kWriteFailed,
+    kReadFailed,  // the file opened but could not be read whole; errno says why
 };
 
+// Where an entry header's BIOS marker comes from: the CRC the entry was made with, or
+// the CRC of the file as it is copied, for entries made without reading the file.
+enum class MarkerFrom { kEntryCrc, kData };
+
 // Writes the header and the data of one entry. The file is measured again when it
-// is opened, so the header always states the bytes that really follow it.
+// is opened, so the header always states the bytes that really follow it. The data goes
+// through `buffer`, which a build keeps for all its entries.
+WriteStatus WriteEntry(std::FILE* out, const RomEntry& entry, CopyBuffer& buffer,
+                       MarkerFrom marker = MarkerFrom::kEntryCrc);
+// The same with a buffer of its own.
 WriteStatus WriteEntry(std::FILE* out, const RomEntry& entry);
 
 // The placeholder entry: its header and 0x4000 bytes of 0xFF.

@@ -1,6 +1,7 @@
 #include "romlist/RomCrc.h"
 
 #include <memory>
+#include <span>
 
 #include "platform/File.h"
 #include "romlist/Crc32.h"
@@ -34,6 +35,20 @@ std::uint32_t ComputeRomCrc(std::FILE* file) {
     while (got == kBlockSize) {
         got = std::fread(buffer.get(), 1, kBlockSize, file);
         crc = Crc32(crc, buffer.get(), got);
+    }
+    return crc;
+}
+
+std::optional<std::uint32_t> ComputeRomCrc(const ReadOnlyFile& file, std::int64_t length) {
+    if (length <= static_cast<std::int64_t>(kRomCrcSkip)) {
+        return 0;
+    }
+    std::uint32_t crc = 0;
+    auto sum = [&crc](std::span<const unsigned char> bytes) {
+        crc = Crc32(crc, bytes.data(), bytes.size());
+    };
+    if (ReadRange(file, kRomCrcSkip, length, sum) != ReadStatus::kComplete) {
+        return std::nullopt;
     }
     return crc;
 }

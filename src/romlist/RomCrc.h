@@ -3,6 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
+
+#include "platform/DirectFile.h"
 
 namespace vantrel {
 
@@ -15,5 +18,9 @@ inline constexpr std::size_t kRomCrcSkip = 16;
 // callers that care check std::ferror(file), which this clears before reading. A failed
 // seek reads nothing and gives 0. The stream is left at an unspecified position.
 std::uint32_t ComputeRomCrc(std::FILE* file);
+
+// The same CRC over the first `length` bytes of the file, a length measured before;
+// nothing when they could not all be read (a read error, or the file is shorter now).
+std::optional<std::uint32_t> ComputeRomCrc(const ReadOnlyFile& file, std::int64_t length);
 
 }  // namespace vantrel

@@ -33,6 +33,10 @@ constexpr std::int64_t RoundUp4(std::int64_t length) {
     return (length + 3) & ~std::int64_t{3};
 }
 
+// The rounded length; nothing when the entry (length + header) would not fit a signed
+// 32-bit size.
+std::optional<std::int32_t> PaddedLength(std::int64_t length);
+
 // Seeks to the end and returns the rounded length; nothing when the file cannot be
 // measured or its entry (length + header) would not fit a signed 32-bit size.
 std::optional<std::int32_t> PaddedSize(std::FILE* file);
@@ -40,9 +44,15 @@ std::optional<std::int32_t> PaddedSize(std::FILE* file);
 // "GameGear" for names containing ".gg" or ".WS", letter case significant.
 std::int32_t DefaultFlags(std::string_view fileName);
 
-// Makes the entry for directory/fileName, or nothing when the file does not open,
-// its full path is longer than kMaxPathLength, or it is too large for an entry.
+// Makes the entry for directory/fileName, or nothing when the file does not open, cannot
+// be read whole, its full path is longer than kMaxPathLength, or it is too large for an entry.
 std::optional<RomEntry> CreateRomEntry(std::shared_ptr<const std::string> directory,
                                        std::string_view fileName, const RememberedSettings& memory);
+
+// The entry CreateRomEntry makes when nothing is remembered, without reading the file:
+// measured and named, with a CRC of 0 for a writer that sums the file as it copies it.
+// Nothing in the cases CreateRomEntry gives nothing, read errors aside.
+std::optional<RomEntry> MeasureRomEntry(std::shared_ptr<const std::string> directory,
+                                        std::string_view fileName);
 
 }  // namespace vantrel

@@ -5,12 +5,14 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <random>
 #include <system_error>
 
 #include "TempDir.h"
 #include "image/EntryHeader.h"
 #include "image/ImageReader.h"
 #include "image/ImageWriter.h"
+#include "platform/DirectFile.h"
 #include "platform/Path.h"
 #include "romlist/RememberedSettings.h"
 #include "romlist/RomEntry.h"
@@ -152,6 +154,52 @@ TEST_F(BuildProcedureTest, WritesEveryPartInOrder) {
     EXPECT_EQ(Names(),
               (std::vector<std::string>{"Alpha.gg", "NGP.GBA", "Space_Race_(J).ngp", "bios.gg",
                                         "bios.sms", "splash.raw", "vantrel.gba"}));
+}
+
+TEST_F(BuildProcedureTest, SummingWhileCopyingWritesTheSameImage) {
+    // Sizes around the CRC's 16 skipped bytes and the copy buffer's size.
+    std::mt19937 rng(21);
+    std::vector<std::string> names;
+    for (const std::size_t size :
+         {std::size_t{0}, std::size_t{10}, std::size_t{16}, std::size_t{17}, std::size_t{301},
+          CopyBuffer::kSize, CopyBuffer::kSize * 2 + 3}) {
+        std::string bytes(size, '\0');
+        for (char& c : bytes) {
+            c = static_cast<char>(rng());
+        }
+        names.push_back("rom" + std::to_string(size) + ".ngp");
+        dir.write(names.back(), bytes);
+    }
+    inputs.bios2Path = dir.write("bios.gg", "GG BIOS");
+    inputs.biosGames = true;
+
+    // As the dialog builds: every entry made with its CRC.
+    for (const std::string& name : names) {
+        roms.push_back(*CreateRomEntry(folder, name, memory));
+        inputs.entries.push_back(&roms.back());
+    }
+    ASSERT_TRUE(RunBuild(inputs).success);
+    const std::string listed = Image();
+
+    // As vantrel-cli builds: entries only measured, each CRC summed on the way.
+    BuildInputs summed = inputs;
+    summed.outputPath = dir.file("summed.gba");
+    summed.crcWhileCopying = true;
+    std::deque<RomEntry> measured;
+    summed.entries.clear();
+    for (const std::string& name : names) {
+        measured.push_back(*MeasureRomEntry(folder, name));
+        summed.entries.push_back(&measured.back());
+    }
+    ASSERT_TRUE(RunBuild(summed).success);
+
+    EXPECT_TRUE(ReadFile(summed.outputPath) == listed);
+    // The tiny ones are marked as a BIOS is, from data summed after their headers went out.
+    const auto entries = EntriesFrom(summed.outputPath, 1004);
+    ASSERT_EQ(entries.size(), names.size() + 2);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(entries[i + 1].header.biosMarker, i < 3 ? 1 : 0) << names[i];
+    }
 }
 
 TEST_F(BuildProcedureTest, SplashIsTakenOnlyAtItsSize) {

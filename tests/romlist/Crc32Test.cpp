@@ -212,16 +212,24 @@ std::uint32_t RomCrcOf(const std::string& path) {
     }
     const std::uint32_t crc = ComputeRomCrc(file.get());
     EXPECT_EQ(std::ferror(file.get()), 0) << path;
+    // The descriptor path (read, or mapped when large) must agree with the stream.
+    const auto direct = ReadOnlyFile::Open(path);
+    EXPECT_TRUE(direct) << path;
+    if (direct) {
+        EXPECT_EQ(ComputeRomCrc(*direct, *direct->Length()), crc) << path;
+    }
     return crc;
 }
 
 TEST(ComputeRomCrc, CoversEverythingAfterTheFirst16Bytes) {
     const TempDir dir;
     const std::string header(16, 'H');
-    // Sizes straddle the 4 KiB, 64 KiB and 256 KiB boundaries a reader might use.
-    const std::size_t bigSizes[] = {4096 + 16,      65536 - 1,          65536 + 16,  262144 - 1,
-                                    262144,         262144 + 1,         262144 + 16, 262144 + 17,
-                                    2 * 262144 + 5, (1u << 20) + 7 + 16};
+    // Sizes straddle the boundaries a reader might use.
+    const std::size_t bigSizes[] = {4096 + 16, 65536 - 1, 65536 + 16, 262144 - 1, 262144,
+                                    262144 + 1, 262144 + 16, 262144 + 17, 2 * 262144 + 5,
+                                    (1u << 20) + 7 + 16,
+                                    // and the size from which large files are mapped
+                                    (2u << 20) - 1, 2u << 20, (3u << 20) + 3};
     struct RomCase {
         std::string what;
         std::string bytes;

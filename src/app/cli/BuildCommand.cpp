@@ -58,12 +58,16 @@ class ListBuilder {
 
     const std::vector<RomEntry>& entries() const { return entries_; }
     RememberedSettings& memory() { return memory_; }
+    // With nothing remembered (filled before any row is added), the CRC only sets the BIOS
+    // marker: the build then sums each file as it copies it rather than reading it twice.
+    bool CrcWhileCopying() const { return memory_.size() == 0; }
 
   private:
     void Add(std::string folder, const std::string& name, const char* what,
              const std::string& shown) {
-        auto entry =
-            CreateRomEntry(std::make_shared<const std::string>(std::move(folder)), name, memory_);
+        auto shared = std::make_shared<const std::string>(std::move(folder));
+        auto entry = CrcWhileCopying() ? MeasureRomEntry(std::move(shared), name)
+                                       : CreateRomEntry(std::move(shared), name, memory_);
         if (!entry) {
             err_ << "Left out " << what << " " << shown
                  << ": it does not open, or its path or size is too large.\n";
@@ -136,6 +140,7 @@ int RunBuildCommand(const BuildOptions& options, std::ostream& out, std::ostream
         inputs.entries.push_back(&entry);
     }
 
+    inputs.crcWhileCopying = list.CrcWhileCopying();
     const BuildResult result = RunBuild(inputs);
     for (const BuildMessage& message : result.messages) {
         err << message.text << '\n';

@@ -23,6 +23,7 @@
 #include "app/qt/ControlWidgets.h"
 #include "app/qt/HostWindow.h"
 #include "app/qt/Icons.h"
+#include "app/qt/ListRows.h"
 #include "app/qt/QtDialogs.h"
 #include "app/qt/QtText.h"
 #include "app/qt/UpDownWidget.h"
@@ -178,7 +179,7 @@ void QtHost::BuildControl(const Control& control) {
                 parent, control.HasStyle(kStyleAcceptFiles),
                 [this, id](const std::vector<std::string>& paths) { return OnDrop(id, paths); });
             list->setSelectionMode(QAbstractItemView::SingleSelection);
-            list->setUniformItemSizes(true);
+            SetUpRowLayout(*list);
             list->setEditTriggers(QAbstractItemView::NoEditTriggers);
             list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             list->setVerticalScrollBarPolicy(
@@ -427,32 +428,12 @@ void QtHost::ApplyRows(const Control& control, QWidget& widget, const ControlCha
     }
     const auto& list = static_cast<const ListBox&>(control);
     auto& view = static_cast<QListWidget&>(widget);
-    {
-        const QSignalBlocker blocker(&view);
-        switch (change.kind) {
-            case ControlChangeKind::kRowInserted:
-                view.insertItem(change.row, FromUtf8(list.GetText(change.row)));
-                break;
-            case ControlChangeKind::kRowDeleted: {
-                // takeItem hands the row over to us.
-                std::unique_ptr<QListWidgetItem> gone(view.takeItem(change.row));
-                break;
-            }
-            case ControlChangeKind::kRowsReset: {
-                view.clear();
-                QStringList rows;
-                rows.reserve(list.GetCount());
-                for (int row = 0; row < list.GetCount(); ++row) {
-                    rows.push_back(FromUtf8(list.GetText(row)));
-                }
-                view.addItems(rows);
-                break;
-            }
-            default:
-                break;
-        }
-    }
+    const int current = view.currentRow();
+    ApplyRowChange(view, list, change);
     SyncSelection(list, view);
+    if (view.currentRow() != current) {
+        FollowCurrentRow(view);
+    }
 }
 
 void QtHost::SyncSelection(const ListBox& list, QWidget& widget) {

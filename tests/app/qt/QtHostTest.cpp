@@ -222,6 +222,7 @@ class QtHostTest : public QObject {
     void chooserAndMessageBoxAnswers();
     void yesNoBoxAnswersBothWays();
     void modalLoopRunsPostedWorkAndEnds();
+    void longListsKeepTheCurrentRowInSight();
 };
 
 void QtHostTest::opensCentredAtItsNarrowWidthWithDialogUnitLayout() {
@@ -607,7 +608,30 @@ void QtHostTest::yesNoBoxAnswersBothWays() {
         {"Write it anyway?", "Vantrel", MessageBoxIcon::kWarning, MessageBoxButtons::kYesNo}));
 }
 
+void QtHostTest::longListsKeepTheCurrentRowInSight() {
+    Window w;
+    ListBox& list = w.dialog.Item<ListBox>(kList);
+    auto* view = w.Get<QListWidget>(kList);
+    constexpr int kRows = 3000;
+    for (int i = 0; i < kRows; ++i) {
+        list.AddString("Row " + std::to_string(i));
+    }
+    list.SetCurSel(0);
+    // A row moved far down, as "Move" does it: deleted, inserted again, selected.
+    constexpr int kTo = kRows - 100;
+    list.DeleteString(0);
+    list.InsertString(kTo, "Row 0");
+    list.SetCurSel(kTo);
+    QCOMPARE(view->currentRow(), kTo);
+    const auto inSight = [view] {
+        return view->viewport()->rect().intersects(view->visualItemRect(view->item(kTo)));
+    };
+    QTRY_VERIFY(inSight());
+    QCOMPARE(view->count(), kRows);
+}
+
 }  // namespace vantrel
 
 QTEST_MAIN(vantrel::QtHostTest)
+
 #include "QtHostTest.moc"

@@ -1,0 +1,264 @@
+// The builder's list in the Qt window (offscreen) against the headless dialog doing the
+// same: a drop of many files, and every row removed one by one from the middle. The
+// model's work is the same on both sides, so the ratio is what drawing the rows costs;
+// ten times the rows should cost about ten times as much on either side.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QListWidget>
+#include <QMimeData>
+#include <QUrl>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "app/qt/QtHost.h"
+#include "ui/BuilderDlg.h"
+#include "ui/ControlIds.h"
+#include "window/HeadlessHost.h"
+
+namespace vantrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kAppName[] = "vantrel-builder";
+constexpr char kSettingsName[] = "NGP.ini";
+constexpr std::size_t kRomSize = 64;
+constexpr int kDropCount = 10000;
+constexpr int kRemoveCounts[] = {1000, 10000};
+
+// N small ROMs of their own contents, and the same as the URLs a desktop would drop.
+struct RomFiles {
+    explicit RomFiles(int count) {
+        for (int i = 0; i < count; ++i) {
+            const std::string name = "g" + std::to_string(100000 + i) + ".NGP";
+            std::vector<unsigned char> bytes(kRomSize, 'r');
+            const std::string index = std::to_string(i);
+            std::copy(index.begin(), index.end(), bytes.begin() + 16);
+            if (!folder.write(name, bytes)) {
+                return;
+            }
+            paths.push_back(folder.file(name));
+            urls.push_back(QUrl::fromLocalFile(QString::fromStdString(paths.back())));
+        }
+        ok = true;
+    }
+
+    ScratchFolder folder{"vantrel-qt-list-bench-"};
+    std::vector<std::string> paths;
+    QList<QUrl> urls;
+    bool ok = false;
+};
+
+// The dialog's folder, so its settings file lands in scratch space; none is left from
+// one run to the next.
+class WorkFolder {
+  public:
+    WorkFolder() : saved_(fs::current_path()) { fs::current_path(folder_.path()); }
+    ~WorkFolder() {
+        std::error_code ec;
+        fs::current_path(saved_, ec);
+    }
+    void Reset() const {
+        std::error_code ec;
+        fs::remove(folder_.path() / kSettingsName, ec);
+    }
+
+  private:
+    fs::path saved_;
+    ScratchFolder folder_{"vantrel-qt-list-work-"};
+};
+
+enum class Side { kHeadless, kQt };
+
+// One dialog on one side, started as the program starts it.
+class Session {
+  public:
+    explicit Session(Side side) : side_(side), dialog_(std::make_unique<CBuilderDlg>(kAppName)) {
+        if (side_ == Side::kQt) {
+            dialog_->Create(qt_);
+            qt_.Show();
+            Settle();
+        } else {
+            dialog_->Create(headless_);
+        }
+    }
+    ~Session() {
+        dialog_.reset();
+        Settle();
+    }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // As the user drops: a drop event on the list in Qt, the dialog's call headless.
+    bool Drop(const RomFiles& roms) {
+        if (side_ == Side::kHeadless) {
+            return dialog_->UserDropFiles(kIdRomList, roms.paths);
+        }
+        QWidget* target = static_cast<QListWidget*>(qt_.widget(kIdRomList))->viewport();
+        QMimeData mime;
+        mime.setUrls(roms.urls);
+        const QPoint at = target->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &drop);
+        Settle();
+        return drop.isAccepted();
+    }
+
+    // Clicks "Remove" until the list is empty, from the middle row on.
+    void RemoveAllFromTheMiddle() {
+        dialog_->UserSelectRow(kIdRomList, Count() / 2);
+        while (Count() > 0) {
+            dialog_->UserClick(kIdRemove);
+        }
+        Settle();
+    }
+
+    int Count() const { return dialog_->Item<ListBox>(kIdRomList).GetCount(); }
+    // The rows the window shows, which must follow the model.
+    int Shown() const {
+        return side_ == Side::kQt ? static_cast<QListWidget*>(qt_.widget(kIdRomList))->count()
+                                  : Count();
+    }
+
+  private:
+    // Whatever the window put off is part of the work: the list lays out one batch of
+    // rows per pass of the event loop.
+    void Settle() const {
+        if (side_ != Side::kQt) {
+            return;
+        }
+        const auto* view = static_cast<QListWidget*>(qt_.widget(kIdRomList));
+        const int passes = view ? view->count() / std::max(1, view->batchSize()) + 2 : 1;
+        for (int pass = 0; pass < passes; ++pass) {
+            QApplication::processEvents();
+        }
+    }
+
+    Side side_;
+    HeadlessHost headless_;
+    QtHost qt_;
+    std::unique_ptr<CBuilderDlg> dialog_;
+};
+
+void DropBench(benchmark::State& state, Side side, const RomFiles& roms, const WorkFolder& work) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        work.Reset();
+        auto session = std::make_unique<Session>(side);
+        state.ResumeTiming();
+        if (!session->Drop(roms) || session->Count() != static_cast<int>(roms.paths.size()) ||
+            session->Shown() != session->Count()) {
+            state.SkipWithError("the drop did not add every file");
+            return;
+        }
+        state.PauseTiming();
+        session.reset();
+        state.ResumeTiming();
+    }
+}
+
+void RemoveBench(benchmark::State& state, Side side, const RomFiles& roms, const WorkFolder& work) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        work.Reset();
+        auto session = std::make_unique<Session>(side);
+        if (!session->Drop(roms)) {
+            state.SkipWithError("the drop was refused");
+            return;
+        }
+        state.ResumeTiming();
+        session->RemoveAllFromTheMiddle();
+        if (session->Shown() != 0) {
+            state.SkipWithError("rows were left after removing every one");
+            return;
+        }
+        state.PauseTiming();
+        session.reset();
+        state.ResumeTiming();
+    }
+}
+
+// Runs are named after their function and their settings; this takes the function's.
+double Time(const RunsByName& runs, const std::string& name) {
+    for (const auto& [full, run] : runs) {
+        if (run.run_name.function_name == name) {
+            return run.GetAdjustedRealTime();
+        }
+    }
+    return 0;
+}
+
+void PrintRatios(const RunsByName& runs, std::ostream& out) {
+    const std::string drop = "Drop" + std::to_string(kDropCount);
+    if (const double headless = Time(runs, drop + "/Headless"); headless > 0) {
+        out << drop << ": Qt / headless: " << Time(runs, drop + "/Qt") / headless << "\n";
+    }
+    const std::string small = "RemoveMiddle" + std::to_string(kRemoveCounts[0]);
+    const std::string large = "RemoveMiddle" + std::to_string(kRemoveCounts[1]);
+    for (const char* side : {"/Headless", "/Qt"}) {
+        if (const double base = Time(runs, small + side); base > 0) {
+            out << "RemoveMiddle" << side << ": N=" << kRemoveCounts[1]
+                << " / N=" << kRemoveCounts[0] << ": " << Time(runs, large + side) / base << "\n";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vantrel
+
+int main(int argc, char** argv) {
+    using namespace vantrel;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    ReadBenchmarkFlags(argc, argv);
+    QApplication app(argc, argv);
+
+    const WorkFolder work;
+    std::map<int, std::unique_ptr<RomFiles>> sets;
+    for (const int count : {kDropCount, kRemoveCounts[0], kRemoveCounts[1]}) {
+        auto& set = sets[count];
+        if (!set) {
+            set = std::make_unique<RomFiles>(count);
+            if (!set->ok) {
+                std::fprintf(stderr, "cannot write the ROM files\n");
+                return 1;
+            }
+        }
+    }
+    const auto side = [](Side s) { return s == Side::kQt ? "/Qt" : "/Headless"; };
+    for (const Side s : {Side::kHeadless, Side::kQt}) {
+        const RomFiles& roms = *sets[kDropCount];
+        benchmark::RegisterBenchmark(
+            ("Drop" + std::to_string(kDropCount) + side(s)).c_str(),
+            [s, &roms, &work](benchmark::State& state) { DropBench(state, s, roms, work); })
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
+    }
+    for (const int count : kRemoveCounts) {
+        for (const Side s : {Side::kHeadless, Side::kQt}) {
+            const RomFiles& roms = *sets[count];
+            benchmark::RegisterBenchmark(
+                ("RemoveMiddle" + std::to_string(count) + side(s)).c_str(),
+                [s, &roms, &work](benchmark::State& state) { RemoveBench(state, s, roms, work); })
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(3);
+        }
+    }
+
+    SummaryReporter reporter(PrintRatios);
+    return RunBenchmarks(&reporter);
+}

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+
+#include "platform/File.h"
+
+namespace vantrel {
+
+// A regular file opened for reading by descriptor: read straight into the caller's
+// memory or mapped, with no stream buffer in between.
+class ReadOnlyFile {
+  public:
+    // Nothing when the path is no regular file (or a link to one) or does not open.
+    static std::optional<ReadOnlyFile> Open(const std::string& path);
+#ifndef _WIN32
+    // Takes over an open descriptor, whatever it was opened for: tests use one that
+    // cannot be read to see read errors reported.
+    static ReadOnlyFile Adopt(int descriptor) {
+        return ReadOnlyFile(descriptor);
+    }
+#endif
+
+    ReadOnlyFile(ReadOnlyFile&& other) noexcept;
+    ReadOnlyFile& operator=(ReadOnlyFile&& other) noexcept;
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+    ~ReadOnlyFile();
+
+    // The file's length now, or nothing when it cannot be measured.
+    std::optional<std::int64_t> Length() const;
+    // Up to buffer.size() bytes from offset: 0 at the end, nothing on a read error
+    // (errno says which). Never short of the end but for an interruption.
+    std::optional<std::size_t> ReadAt(std::int64_t offset, std::span<unsigned char> buffer) const;
+
+    int descriptor() const {
+        return fd_;
+    }
+
+  private:
+    explicit ReadOnlyFile(int fd) : fd_(fd) {}
+
+    int fd_ = -1;
+};
+
+// Called with the bytes in order, in one or more pieces. Held by reference: the callable
+// must outlive the call it is passed to.
+class ByteSink {
+  public:
+    template <typename F>
+    ByteSink(F& consume)  // NOLINT(google-explicit-constructor): a lambda at the call
+        : context_(&consume), call_([](void* context, std::span<const unsigned char> bytes) {
+              (*static_cast<F*>(context))(bytes);
+          }) {}
+
+    void operator()(std::span<const unsigned char> bytes) const { call_(context_, bytes); }
+
+  private:
+    void* context_;
+    void (*call_)(void*, std::span<const unsigned char>);
+};
+
+enum class ReadStatus {
+    kComplete,
+    kEndedEarly,  // the file is shorter than it was measured: it changed under us
+    kReadError,
+};
+
+// Hands bytes [offset, end) of the file to `sink`, where `end` is a length measured
+// before. Large files are mapped rather than copied where the system allows, so the
+// sink then sees the page cache itself. A read error is never taken for the end. A
+// mapped file that is cut short or fails to read leaves the sink midway, so the sink
+// must only compute: no locks, no allocations, nothing to undo.
+ReadStatus ReadRange(const ReadOnlyFile& file, std::int64_t offset, std::int64_t end,
+                     ByteSink sink);
+
+enum class CopyStatus {
+    kComplete,
+    kEndedEarly,  // `copied` bytes were all the file still had
+    kReadError,
+    kWriteError,
+};
+
+struct CopyResult {
+    CopyStatus status = CopyStatus::kComplete;
+    std::int64_t copied = 0;
+};
+
+// The memory copies go through: made once and reused for every file of a build, since
+// a fresh block this large would be mapped and faulted in for each file.
+class CopyBuffer {
+  public:
+    // Large blocks let the file system take whole runs of pages per write.
+    static constexpr std::size_t kSize = 256 * 1024;
+
+    CopyBuffer();
+    std::span<unsigned char> bytes() const { return {bytes_.get(), kSize}; }
+
+  private:
+    std::unique_ptr<unsigned char[]> bytes_;
+};
+
+// Appends the first `length` bytes of `in` to `out` at its current position, through
+// `buffer`, and hands every byte to `seen` on the way when one is given, so a file is
+// summed and copied in one read. On a failure errno says why.
+CopyResult AppendFileData(std::FILE* out, const ReadOnlyFile& in, std::int64_t length,
+                          CopyBuffer& buffer, const ByteSink* seen = nullptr);
+
+}  // namespace vantrel
