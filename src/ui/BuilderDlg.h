@@ -81,6 +81,8 @@ class CBuilderDlg : public Dialog {
     // Keeps a check box and its path in step: checked exactly when a file is set.
     void TogglePathOption(int id, std::string& path, const char* title, const char* pattern);
     void EnableBiosGames();
+    // The splash and BIOS boxes name their chosen files.
+    void ShowPathTips();
     // Opens an open chooser of the shared record; the chosen full path or nothing.
     std::optional<std::string> ChooseSingleFile(const char* title, const char* pattern);
 
