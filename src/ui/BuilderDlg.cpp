@@ -128,6 +128,7 @@ bool CBuilderDlg::OnInitDialog() {
     ButtonItem(kIdGameGearBios).SetCheck(!bios2Path_.empty());
     ButtonItem(kIdSplash).SetCheck(!splashPath_.empty());
     EnableBiosGames();
+    ShowPathTips();
     UpdateTotal();
     if (IsChecked(kIdRememberList)) {
         // Before the rows come back, so they find their titles and options.
@@ -169,7 +170,8 @@ void CBuilderDlg::TogglePanel() {
     const int width = ScaleReferencePixels(kPanelWidth);
     Item<Button>(kIdTogglePanel).SetText(panelExpanded_ ? kHidePanelText : kShowPanelText);
     rect.width += panelExpanded_ ? width : -width;
-    MoveWindow(rect);
+    // Widened near the right edge of the screen, the window moves left to stay whole.
+    MoveWindow(panelExpanded_ ? KeepOnScreen(rect) : rect);
 }
 
 void CBuilderDlg::ShowCurrentEntry() {
@@ -179,6 +181,7 @@ void CBuilderDlg::ShowCurrentEntry() {
     if (current) {
         Item<Edit>(kIdTitle).SetText(entry->title);
         GetDlgItem(kIdFileName)->SetText(entry->fileName);
+        GetDlgItem(kIdFileName)->SetToolTip(entry->FullPath());
         GetDlgItem(kIdEntrySize)->SetText(Kilobytes(entry->size));
         Item<Edit>(kIdFollowValue).SetText(std::to_string(entry->followValue));
         flags = entry->flags;
@@ -186,6 +189,7 @@ void CBuilderDlg::ShowCurrentEntry() {
         Item<Edit>(kIdTitle).SetText({});
         Item<Edit>(kIdFollowValue).SetText({});
         GetDlgItem(kIdFileName)->SetText({});
+        GetDlgItem(kIdFileName)->SetToolTip({});
         GetDlgItem(kIdEntrySize)->SetText({});
     }
     for (const int id : {kIdTitle, kIdFollowValue, kIdPalTiming, kIdGameGear, kIdSms, kIdSms2,
@@ -350,6 +354,12 @@ void CBuilderDlg::EnableBiosGames() {
     GetDlgItem(kIdBiosGames)->EnableWindow(IsChecked(kIdSmsBios) || IsChecked(kIdGameGearBios));
 }
 
+void CBuilderDlg::ShowPathTips() {
+    GetDlgItem(kIdSplash)->SetToolTip(splashPath_);
+    GetDlgItem(kIdSmsBios)->SetToolTip(bios1Path_);
+    GetDlgItem(kIdGameGearBios)->SetToolTip(bios2Path_);
+}
+
 bool CBuilderDlg::ChooseOutputFile(std::string& path) {
     chooser_.filters = Filters(kOutputPattern);
     chooser_.title.clear();
@@ -424,6 +434,7 @@ void CBuilderDlg::BuildCompilation() {
         ButtonItem(kIdSmsBios).SetCheck(!bios1Path_.empty());
         ButtonItem(kIdGameGearBios).SetCheck(!bios2Path_.empty());
         EnableBiosGames();
+        ShowPathTips();
         UpdateTotal();
         return;
     }
@@ -525,12 +536,14 @@ void CBuilderDlg::TogglePathOption(int id, std::string& path, const char* title,
 
 void CBuilderDlg::OnSplashOption() {
     TogglePathOption(kIdSplash, splashPath_, kSplashTitle, kSplashPattern);
+    ShowPathTips();
     UpdateTotal();
 }
 
 void CBuilderDlg::OnBiosOption(int id, std::string& path, const char* pattern) {
     TogglePathOption(id, path, kBiosTitle, pattern);
     EnableBiosGames();
+    ShowPathTips();
 }
 
 }  // namespace vantrel

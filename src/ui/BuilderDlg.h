@@ -85,6 +85,8 @@ class CBuilderDlg : public Dialog {
     void EnableBiosGames();
     // Says once per run that the settings file could not be written.
     void CheckSettingsWritten(bool written);
+    // The splash and BIOS boxes name their chosen files.
+    void ShowPathTips();
     // Opens an open chooser of the shared record; the chosen full path or nothing.
     std::optional<std::string> ChooseSingleFile(const char* title, const char* pattern);
 
