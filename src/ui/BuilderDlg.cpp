@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <vector>
 
 #include "image/BuildProcedure.h"
@@ -145,11 +147,21 @@ bool CBuilderDlg::OnCommand(int id, Notice notice) {
 }
 
 void CBuilderDlg::OnClose() {
-    if (settings_ && !settings_->SaveConfig(IsChecked(kIdRememberList), IsChecked(kIdBiosGames),
-                                            splashPath_, bios1Path_, bios2Path_)) {
-        ShowMessage(CantWriteTo(settingsPath_), {}, MessageBoxIcon::kWarning);
+    if (settings_) {
+        CheckSettingsWritten(settings_->SaveConfig(IsChecked(kIdRememberList),
+                                                   IsChecked(kIdBiosGames), splashPath_, bios1Path_,
+                                                   bios2Path_));
     }
     EndDialog(kIdCancel);
+}
+
+void CBuilderDlg::CheckSettingsWritten(bool written) {
+    // One box is news; a box for every later write would only repeat it.
+    if (written || settingsFailureShown_) {
+        return;
+    }
+    settingsFailureShown_ = true;
+    ShowMessage(CantWriteTo(settingsPath_), {}, MessageBoxIcon::kWarning);
 }
 
 void CBuilderDlg::TogglePanel() {
@@ -437,11 +449,16 @@ void CBuilderDlg::BuildCompilation() {
             games.emplace_back(entry.crc, RomSettings{entry.title, entry.flags, entry.followValue});
         }
         settings_->SaveGames(games);
-        if (!settings_->CommitBatch()) {
-            ShowMessage(CantWriteTo(settingsPath_), {}, MessageBoxIcon::kWarning);
+        CheckSettingsWritten(settings_->CommitBatch());
+    }
+    std::string done = kDoneMessage;
+    if (!result.leftOut.empty()) {
+        done.append("\n").append(kLeftOutHeading);
+        for (const std::string& path : result.leftOut) {
+            done.append("\n").append(path);
         }
     }
-    ShowMessage(kDoneMessage, kProgramCaption, MessageBoxIcon::kNone);
+    ShowMessage(done, kProgramCaption, MessageBoxIcon::kNone);
     PostClose();
 }
 
@@ -474,11 +491,13 @@ void CBuilderDlg::OnAddFiles() {
     for (const std::string& name : ChosenNames(chooser_)) {
         AddRomFile(folder, name);
     }
-    settings_->SaveLastDir(*folder);
+    CheckSettingsWritten(settings_->SaveLastDir(*folder));
 }
 
 void CBuilderDlg::OnDropFiles(const DroppedFiles& files) {
-    std::shared_ptr<const std::string> folder;
+    // Each file comes from its own folder; the entries of one folder share its string.
+    std::map<std::string, std::shared_ptr<const std::string>, std::less<>> folders;
+    std::shared_ptr<const std::string> first;
     for (std::size_t i = 0; i < files.Count(); ++i) {
         const std::string& path = files.Path(i);
         // A path longer than the buffer is skipped: cut short it would name another file.
@@ -489,13 +508,17 @@ void CBuilderDlg::OnDropFiles(const DroppedFiles& files) {
         if (!split) {
             continue;
         }
+        auto& folder = folders[split->folder];
         if (!folder) {
             folder = std::make_shared<const std::string>(split->folder);
         }
+        if (!first) {
+            first = folder;
+        }
         AddRomFile(folder, split->name);
     }
-    if (folder) {
-        settings_->SaveLastDir(*folder);
+    if (first) {
+        CheckSettingsWritten(settings_->SaveLastDir(*first));
     }
 }
 
