@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Installs what building and testing need, from Debian's or Ubuntu's packages.
+# Installs what building and testing need, from Debian's or Ubuntu's packages, and any
+# further packages named as arguments.
 set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libcli11-dev
     qt6-base-dev libgl-dev fonts-dejavu-core clang-format libstb-dev
+    fuse3 libfuse3-dev util-linux
+    "$@"
 )
 
 missing=()

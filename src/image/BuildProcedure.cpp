@@ -54,36 +54,46 @@ bool IsOneOfTheInputs(const BuildInputs& inputs) {
     return false;
 }
 
-// Where the image really goes: the image replaces its target by renaming, which would put
-// a plain file in place of a link, so a link is followed to the file it names. Nothing
-// when the output exists but is no regular file (a folder, a device, a pipe): renaming
-// over it would destroy it rather than write to it.
-std::optional<std::string> FileToReplace(const std::string& output) {
+// Renaming over something that is no regular file (a folder, a device, a pipe) would
+// destroy it rather than write to it. A link is fine: the file it names is replaced.
+bool IsReplaceable(const std::string& output) {
     std::error_code ec;
-    const std::filesystem::path path = PathFromUtf8(output);
-    const auto status = std::filesystem::status(path, ec);
-    if (ec || !std::filesystem::exists(status)) {
-        return output;
-    }
-    if (!std::filesystem::is_regular_file(status)) {
-        return std::nullopt;
-    }
-    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) {
-        return output;
-    }
-    auto target = std::filesystem::canonical(path, ec);
-    return ec ? output : Utf8FromPath(target);
+    const auto status = std::filesystem::status(PathFromUtf8(output), ec);
+    return ec || !std::filesystem::exists(status) || std::filesystem::is_regular_file(status);
 }
 
-// One run of the procedure; every Write* returns false on a write error, with errno kept.
+std::string Reason(int error) {
+    return std::error_code(error, std::generic_category()).message();
+}
+
+std::string WriteErrorText(const std::string& output, int error) {
+    std::string text = CantWriteTo(output);
+    if (error != 0) {
+        text += "\n(" + Reason(error) + ")";
+    }
+    return text;
+}
+
+std::string ReadErrorText(const std::string& input, const std::string& reason) {
+    return "Can't read " + input + ".\n(" + reason + ")";
+}
+
+constexpr char kLengthChanged[] = "its length changed while it was copied";
+
+// One run of the procedure. Each step returns false once the build cannot go on, with the
+// message that says why in failure().
 class Builder {
   public:
     Builder(const BuildInputs& inputs, BuildResult& result, AtomicFile& out)
         : inputs_(inputs), result_(result), out_(out) {}
 
     bool Run(FilePtr emulator) {
-        if (!AppendPadded(out_.get(), std::move(emulator))) {
-            return Failed();
+        const auto length = SeekToEnd(emulator.get());
+        if (!length) {
+            return ReadFailed(inputs_.emulatorPath, errno);
+        }
+        if (!CopyMeasured(std::move(emulator), *length, inputs_.emulatorPath)) {
+            return false;
         }
         if (!inputs_.splashPath.empty() && !WriteSplash()) {
             return false;
@@ -105,15 +115,14 @@ class Builder {
             if (!entry) {
                 continue;
             }
-            const WriteStatus status =
-                WriteEntry(out_.get(), *entry, buffer_,
-                           inputs_.crcWhileCopying ? MarkerFrom::kData : MarkerFrom::kEntryCrc);
-            if (status == WriteStatus::kWriteFailed || status == WriteStatus::kReadFailed) {
-                return Failed();
+            bool written = false;
+            const MarkerFrom marker =
+                inputs_.crcWhileCopying ? MarkerFrom::kData : MarkerFrom::kEntryCrc;
+            if (!AddEntry(*entry, entry->FullPath(), written, marker)) {
+                return false;
             }
-            if (status == WriteStatus::kWritten) {
+            if (written) {
                 result_.writtenRows.push_back(row);
-                ++result_.entriesWritten;
             }
         }
         // A BIOS that was set but had no folder still counts here, as it always has.
@@ -121,52 +130,100 @@ class Builder {
                               (!inputs_.bios2Path.empty() && !result_.bios2Forgotten);
         if (inputs_.biosGames && haveBios) {
             if (!WriteEmptyEntry(out_.get())) {
-                return Failed();
+                return WriteFailed(errno);
             }
             ++result_.entriesWritten;
         }
-        const auto length = SeekToEnd(out_.get());
-        if (!length) {
-            return Failed();
+        const auto end = SeekToEnd(out_.get());
+        if (!end) {
+            return WriteFailed(errno);
         }
-        result_.bytesWritten = *length;
+        result_.bytesWritten = *end;
         return true;
     }
 
-    int savedErrno() const { return errno_; }
+    const std::optional<BuildMessage>& failure() const { return failure_; }
 
   private:
-    bool Failed() {
-        errno_ = errno;
+    bool Fail(std::string text) {
+        failure_ = Error(std::move(text), MessageCaption::kApplicationName);
         return false;
+    }
+    bool WriteFailed(int error) { return Fail(WriteErrorText(inputs_.outputPath, error)); }
+    bool ReadFailed(const std::string& path, int error) {
+        return Fail(ReadErrorText(path, Reason(error)));
+    }
+
+    // A block without a header of its own: exactly the length it was measured at, or the
+    // blocks after it would no longer be where the layout puts them.
+    bool CopyMeasured(FilePtr file, std::int64_t length, const std::string& path) {
+        const Copied copied = AppendPadded(out_.get(), std::move(file), length);
+        switch (copied.status) {
+            case WriteStatus::kReadFailed:
+                return ReadFailed(path, copied.error);
+            case WriteStatus::kWriteFailed:
+                return WriteFailed(copied.error);
+            case WriteStatus::kWritten:
+            case WriteStatus::kNotOpened:
+                break;
+        }
+        return copied.bytes == RoundUp4(length) || Fail(ReadErrorText(path, kLengthChanged));
+    }
+
+    // One header-and-data entry; a file that no longer opens is left out and noted.
+    bool AddEntry(const RomEntry& entry, const std::string& path, bool& written,
+                  MarkerFrom marker) {
+        const WriteStatus status = WriteEntry(out_.get(), entry, buffer_, marker);
+        const int error = errno;
+        switch (status) {
+            case WriteStatus::kWritten:
+                written = true;
+                ++result_.entriesWritten;
+                return true;
+            case WriteStatus::kNotOpened:
+                result_.leftOut.push_back(path);
+                return true;
+            case WriteStatus::kReadFailed:
+                return ReadFailed(path, error);
+            case WriteStatus::kWriteFailed:
+                break;
+        }
+        return WriteFailed(error);
     }
 
     bool WriteSplash() {
-        FilePtr splash = OpenForReading(inputs_.splashPath);
+        FilePtr splash = inputs_.openFile(inputs_.splashPath);
         if (!splash) {
             result_.messages.push_back(Warning("Can't open splash file."));
             result_.splashForgotten = true;
             return true;
         }
-        const bool rawSize = PaddedSize(splash.get()) == kSplashSize;
+        const auto length = SeekToEnd(splash.get());
+        const bool rawSize = length && RoundUp4(*length) == kSplashSize;
+        std::optional<SplashPixels> converted;
         if (IsSplashPicture(splash.get())) {
-            if (auto converted = ConvertSplashPicture(splash.get())) {
-                return WriteAll(out_.get(), converted->data(), converted->size()) || Failed();
-            }
-            // A raw screen whose first bytes happen to look like a picture is still one.
+            converted = ConvertSplashPicture(splash.get());
         }
+        // A read error is no format's fault, and half a picture may still decode.
+        if (std::ferror(splash.get()) != 0) {
+            return ReadFailed(inputs_.splashPath, EIO);
+        }
+        if (converted) {
+            return WriteAll(out_.get(), converted->data(), converted->size()) || WriteFailed(errno);
+        }
+        // A raw screen whose first bytes happen to look like a picture is still one.
         if (!rawSize) {
             result_.messages.push_back(Warning("Skipping splash screen.\n(wrong format)"));
             return true;
         }
-        return AppendPadded(out_.get(), std::move(splash)) || Failed();
+        return CopyMeasured(std::move(splash), *length, inputs_.splashPath);
     }
 
     bool WriteBios(const std::string& path, std::int32_t flags, const char* cantOpen,
                    bool& forgotten) {
         RomEntry bios;
         {
-            const FilePtr file = OpenForReading(path);
+            const FilePtr file = inputs_.openFile(path);
             if (!file) {
                 result_.messages.push_back(Warning(cantOpen));
                 forgotten = true;
@@ -182,33 +239,16 @@ class Builder {
         bios.directory = std::make_shared<const std::string>(std::move(split->folder));
         bios.fileName = std::move(split->name);
         bios.flags = flags;
-        switch (WriteEntry(out_.get(), bios, buffer_)) {
-            case WriteStatus::kWritten:
-                ++result_.entriesWritten;
-                return true;
-            case WriteStatus::kNotOpened:
-                return true;
-            case WriteStatus::kWriteFailed:
-            case WriteStatus::kReadFailed:
-                break;
-        }
-        return Failed();
+        bool written = false;
+        return AddEntry(bios, path, written, MarkerFrom::kEntryCrc);
     }
 
     const BuildInputs& inputs_;
     BuildResult& result_;
     AtomicFile& out_;
     CopyBuffer buffer_;
-    int errno_ = 0;
+    std::optional<BuildMessage> failure_;
 };
-
-std::string WriteErrorText(const std::string& output, int error) {
-    std::string text = CantWriteTo(output);
-    if (error != 0) {
-        text += "\n(" + std::error_code(error, std::generic_category()).message() + ")";
-    }
-    return text;
-}
 
 }  // namespace
 
@@ -218,7 +258,7 @@ std::string CantWriteTo(std::string_view path) {
 
 BuildResult RunBuild(const BuildInputs& inputs) {
     BuildResult result;
-    FilePtr emulator = OpenForReading(inputs.emulatorPath);
+    FilePtr emulator = inputs.openFile(inputs.emulatorPath);
     if (!emulator) {
         result.messages.push_back(
             Error("Can't open " + inputs.emulatorPath, MessageCaption::kOhNo));
@@ -230,14 +270,13 @@ BuildResult RunBuild(const BuildInputs& inputs) {
             MessageCaption::kApplicationName));
         return result;
     }
-    const auto target = FileToReplace(inputs.outputPath);
-    if (!target) {
+    if (!IsReplaceable(inputs.outputPath)) {
         result.messages.push_back(
             Error(CantWriteTo(inputs.outputPath) + "\nIt is not a regular file.",
                   MessageCaption::kApplicationName));
         return result;
     }
-    auto out = AtomicFile::Create(*target);
+    auto out = AtomicFile::Create(inputs.outputPath);
     if (!out) {
         result.messages.push_back(
             Error(CantWriteTo(inputs.outputPath), MessageCaption::kApplicationName));
@@ -246,7 +285,7 @@ BuildResult RunBuild(const BuildInputs& inputs) {
 
     Builder builder(inputs, result, *out);
     bool written = builder.Run(std::move(emulator));
-    int error = builder.savedErrno();
+    std::optional<BuildMessage> failure = builder.failure();
     if (written && result.bytesWritten > kCartridgeLimit && inputs.approveOversize &&
         !inputs.approveOversize(result.bytesWritten)) {
         out->Discard();
@@ -257,15 +296,20 @@ BuildResult RunBuild(const BuildInputs& inputs) {
     if (written) {
         errno = 0;
         written = out->Commit();
-        error = errno;
+        if (!written) {
+            failure =
+                Error(WriteErrorText(inputs.outputPath, errno), MessageCaption::kApplicationName);
+        }
     }
     if (!written) {
         out->Discard();
         result.writtenRows.clear();
+        result.leftOut.clear();
         result.entriesWritten = 0;
         result.bytesWritten = 0;
-        result.messages.push_back(
-            Error(WriteErrorText(inputs.outputPath, error), MessageCaption::kApplicationName));
+        if (failure) {
+            result.messages.push_back(std::move(*failure));
+        }
         return result;
     }
     result.success = true;

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/File.h"
+
 namespace vantrel {
 
 struct RomEntry;
@@ -46,6 +48,9 @@ struct BuildInputs {
     // Asked, with the image's size, before an image larger than kCartridgeLimit replaces
     // the output; false leaves everything as it was. Unset: such an image is written.
     std::function<bool(std::int64_t size)> approveOversize;
+    // Opens the emulator image, the splash screen and the BIOS files (to measure them);
+    // entries are copied by descriptor.
+    FileOpener openFile = OpenForReading;
 };
 
 struct BuildResult {
@@ -61,6 +66,9 @@ struct BuildResult {
     bool bios2Forgotten = false;
     // Rows whose entry is in the image; empty unless success.
     std::vector<std::size_t> writtenRows;
+    // Full paths of the ROM and BIOS files that no longer opened when their entry was due,
+    // in image order; empty unless success.
+    std::vector<std::string> leftOut;
     int entriesWritten = 0;  // BIOS, ROM and empty entries
     std::int64_t bytesWritten = 0;
 };
@@ -70,7 +78,8 @@ struct BuildResult {
 // file that replaces outputPath only once all of it is on disk, so a failure leaves an
 // earlier file of that name as it was. An output that is a link replaces the file it
 // names; one that is one of the inputs, or exists but is no regular file, is refused.
-// No user interface: messages are returned.
+// A read error, or a block that no longer has the length it was measured at, fails the
+// build as a write error does. No user interface: messages are returned.
 BuildResult RunBuild(const BuildInputs& inputs);
 
 }  // namespace vantrel

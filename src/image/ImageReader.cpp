@@ -17,8 +17,6 @@ namespace {
 
 constexpr std::size_t kChunk = 256 * 1024;  // a multiple of 4, so words never straddle
 constexpr std::int64_t kHeaderSize = EntryHeader::kSize;
-// Enough for any real list; bounds memory on a file full of stray magic words.
-constexpr std::size_t kMaxCachedOffsets = 1 << 16;
 
 // The magic as it lies in the file.
 constexpr std::array<std::uint8_t, 4> MagicBytes() {
@@ -34,53 +32,55 @@ LayoutResult Broken(std::int64_t offset, std::string problem) {
 
 struct ChainEnd {
     bool complete = false;  // ends exactly at the end of the file
-    ImageDamage damage;     // where it broke, when not complete
+    std::int64_t at = 0;    // where it ends: the end of the file, or the broken header
     std::int64_t headers = 0;
 };
 
-// Follows entry lengths from a start offset. Remembers where chains went, since the scan
-// for the first entry tries every later header of a broken chain again.
+// Follows entry lengths from a start offset. Every header leads further into the file, so
+// chains only ever run forward and join: each offset on one is walked once and remembered
+// with where its chain ends. The scan for the first entry starts a walk at every magic word
+// and stops at a remembered offset, so it stays linear in the file's size whatever the file
+// holds. Only offsets ahead of a walk's start are remembered: later walks start further on.
 class ChainWalker {
   public:
     explicit ChainWalker(ImageReader& image) : image_(image) {}
 
     ChainEnd Walk(std::int64_t start) {
         std::vector<std::int64_t> path;
-        std::int64_t hops = 0;
         ChainEnd end;
         std::int64_t offset = start;
         while (true) {
-            if (const auto it = cache_.find(offset); it != cache_.end()) {
+            if (const auto it = known_.find(offset); it != known_.end()) {
                 end = it->second;
                 break;
             }
             if (offset == image_.size()) {
-                end.complete = true;
+                end = {true, offset, 0};
                 break;
             }
             const ImageReader::Step step = image_.HeaderAt(offset);
             if (!step.header) {
-                end.damage = {offset, step.problem};
+                end = {false, offset, 0};
                 break;
             }
-            if (cache_.size() + path.size() < kMaxCachedOffsets) {
-                path.push_back(offset);
-            }
-            ++hops;
+            path.push_back(offset);
             offset += kHeaderSize + step.header->dataLength;
         }
-        end.headers += hops;
-        for (std::size_t i = 0; i < path.size(); ++i) {
-            ChainEnd from = end;
-            from.headers -= static_cast<std::int64_t>(i);
-            cache_.emplace(path[i], std::move(from));
+        if (!path.empty()) {
+            known_.emplace(offset, end);
         }
+        const std::int64_t tail = end.headers;
+        for (std::size_t i = 0; i < path.size(); ++i) {
+            end.headers = tail + static_cast<std::int64_t>(path.size() - i);
+            known_.emplace(path[i], end);
+        }
+        end.headers = tail + static_cast<std::int64_t>(path.size());
         return end;
     }
 
   private:
     ImageReader& image_;
-    std::unordered_map<std::int64_t, ChainEnd> cache_;
+    std::unordered_map<std::int64_t, ChainEnd> known_;
 };
 
 }  // namespace
@@ -189,7 +189,7 @@ LayoutResult ImageReader::LayoutAfterEmulator(std::int64_t emulatorLength) {
     ChainWalker walker(*this);
     const ChainEnd end = walker.Walk(layout.firstEntry);
     if (!end.complete) {
-        LayoutResult broken = Broken(end.damage.offset, end.damage.problem);
+        LayoutResult broken = Broken(end.at, HeaderAt(end.at).problem);
         broken.partial = layout;
         return broken;
     }
@@ -204,14 +204,18 @@ LayoutResult ImageReader::FindLayout() {
     }
     constexpr auto kMagic = MagicBytes();
     ChainWalker walker(*this);
-    std::optional<ImageDamage> firstProblem;
+    std::optional<std::int64_t> firstProblem;
     std::optional<ChainEnd> longestBroken;
     std::int64_t longestStart = 0;
     const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kChunk);
     std::int64_t base = 0;
     std::optional<std::int64_t> first;
     while (!first) {
-        const std::size_t got = std::fread(buffer.get(), 1, kChunk, scan->file_.get());
+        const auto read = ReadUpTo(scan->file_.get(), buffer.get(), kChunk);
+        if (!read) {
+            return Broken(base, "read error");
+        }
+        const std::size_t got = *read;
         if (got == 0) {
             break;
         }
@@ -226,7 +230,7 @@ LayoutResult ImageReader::FindLayout() {
                 break;
             }
             if (!firstProblem) {
-                firstProblem = end.damage;
+                firstProblem = end.at;
             }
             if (end.headers > 0 && (!longestBroken || end.headers > longestBroken->headers)) {
                 longestStart = offset;
@@ -238,8 +242,8 @@ LayoutResult ImageReader::FindLayout() {
     if (longestBroken) {
         // Whole entries that lead nowhere: more likely a damaged list than program bytes.
         LayoutResult broken =
-            Broken(longestBroken->damage.offset,
-                   longestBroken->damage.problem + "; the chain of entries from offset " +
+            Broken(longestBroken->at,
+                   HeaderAt(longestBroken->at).problem + "; the chain of entries from offset " +
                        DescribeOffset(longestStart) + " breaks there (pass --emulator if it " +
                        "lies inside the emulator image)");
         broken.partial = GuessSplash(longestStart);
@@ -247,9 +251,8 @@ LayoutResult ImageReader::FindLayout() {
     }
     if (!first) {
         if (firstProblem) {
-            return Broken(firstProblem->offset, firstProblem->problem +
-                                                    "; no chain of entries ends at the end "
-                                                    "of the file");
+            return Broken(*firstProblem, HeaderAt(*firstProblem).problem +
+                                             "; no chain of entries ends at the end of the file");
         }
         return Broken(0, "no entry header anywhere in the file");
     }

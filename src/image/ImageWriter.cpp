@@ -44,28 +44,34 @@ bool SeekToEndOfOutput(std::FILE* file) {
 
 }  // namespace
 
-std::optional<std::int64_t> AppendPadded(std::FILE* out, FilePtr in, std::int64_t limit) {
+Copied AppendPadded(std::FILE* out, FilePtr in, std::int64_t limit) {
+    const auto failed = [](WriteStatus status, std::int64_t bytes) {
+        return Copied{status, bytes, errno};
+    };
     if (!SeekTo(in.get(), 0)) {
-        return std::int64_t{0};
+        return failed(WriteStatus::kReadFailed, 0);
     }
     const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kCopyChunk);
     std::int64_t copied = 0;
     while (copied < limit) {
         const auto want =
             static_cast<std::size_t>(std::min<std::int64_t>(kCopyChunk, limit - copied));
-        const std::size_t got = std::fread(buffer.get(), 1, want, in.get());
-        if (got == 0) {
+        const auto got = ReadUpTo(in.get(), buffer.get(), want);
+        if (!got) {
+            return failed(WriteStatus::kReadFailed, copied);
+        }
+        if (*got == 0) {
             break;
         }
-        if (!WriteAll(out, buffer.get(), got)) {
-            return std::nullopt;
+        if (!WriteAll(out, buffer.get(), *got)) {
+            return failed(WriteStatus::kWriteFailed, copied);
         }
-        copied += static_cast<std::int64_t>(got);
+        copied += static_cast<std::int64_t>(*got);
     }
     if (!WritePadding(out, copied)) {
-        return std::nullopt;
+        return failed(WriteStatus::kWriteFailed, copied);
     }
-    return RoundUp4(copied);
+    return {WriteStatus::kWritten, RoundUp4(copied), 0};
 }
 
 WriteStatus WriteEntry(std::FILE* out, const RomEntry& entry, CopyBuffer& buffer,

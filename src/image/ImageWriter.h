@@ -23,18 +23,23 @@ inline constexpr std::int32_t kBios2Flags = kFlagGameGear;
 
 inline constexpr std::int64_t kWholeFile = std::numeric_limits<std::int64_t>::max();
 
-// Copies `in` from its start to `out`, at most `limit` bytes, and completes the last
-// block with zero bytes to a multiple of 4. Closes `in`. Returns the bytes written,
-// or nothing when a write failed.
-std::optional<std::int64_t> AppendPadded(std::FILE* out, FilePtr in,
-                                         std::int64_t limit = kWholeFile);
-
 enum class WriteStatus {
     kWritten,
     kNotOpened,  // the file is missing, unreadable or too large: nothing was written
     kWriteFailed,
     kReadFailed,  // the file opened but could not be read whole; errno says why
 };
+
+struct Copied {
+    WriteStatus status = WriteStatus::kWritten;  // never kNotOpened
+    std::int64_t bytes = 0;                      // written, padding included
+    int error = 0;                               // errno of a failed read or write
+};
+
+// Copies `in` from its start to `out`, at most `limit` bytes, and completes the last
+// block with zero bytes to a multiple of 4. Closes `in`. A read error is a failure, never
+// the end of the file.
+Copied AppendPadded(std::FILE* out, FilePtr in, std::int64_t limit = kWholeFile);
 
 // Where an entry header's BIOS marker comes from: the CRC the entry was made with, or
 // the CRC of the file as it is copied, for entries made without reading the file.

@@ -69,7 +69,8 @@ std::optional<SplashPixels> ConvertSplashPicture(std::FILE* file) {
         return std::nullopt;
     }
     const auto picture = stb::LoadRgba(file, width, height);
-    if (!picture) {
+    // A picture cut short by a read error may still decode, to a damaged screen.
+    if (!picture || std::ferror(file) != 0) {
         return std::nullopt;
     }
 

@@ -8,6 +8,7 @@
 #ifdef _WIN32
 #include <io.h>
 #else
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -20,6 +21,67 @@ bool SyncToDisk(std::FILE* file) {
     return _commit(_fileno(file)) == 0;
 #else
     return fsync(fileno(file)) == 0;
+#endif
+}
+
+// The file a path names once links are followed, a dangling one included, so that the
+// link itself is never replaced. Links are followed in the last part only: the folders
+// on the way are the same for the temporary file and the target.
+std::optional<std::filesystem::path> FollowLinks(std::filesystem::path path) {
+    // As many as the kernel follows before it gives up.
+    constexpr int kMaxLinks = 40;
+    for (int i = 0; i < kMaxLinks; ++i) {
+        std::error_code ec;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) {
+            return path;
+        }
+        const std::filesystem::path next = std::filesystem::read_symlink(path, ec);
+        if (ec) {
+            errno = ec.value();
+            return std::nullopt;
+        }
+        path = next.is_absolute() ? next : path.parent_path() / next;
+    }
+    errno = ELOOP;
+    return std::nullopt;
+}
+
+// A rename needs only the folder to be writable; the file's own permission counts too.
+bool MayReplace(const std::filesystem::path& path) {
+#ifdef _WIN32
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (ec || !std::filesystem::exists(status)) {
+        return true;
+    }
+    if ((status.permissions() & std::filesystem::perms::owner_write) ==
+        std::filesystem::perms::none) {
+        errno = EACCES;
+        return false;
+    }
+    return true;
+#else
+    return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 || errno == ENOENT;
+#endif
+}
+
+// After a rename the new name is only durable once the folder itself is on disk.
+bool SyncFolderOf(const std::filesystem::path& file) {
+#ifdef _WIN32
+    (void)file;  // folders cannot be synced there; the rename is journalled
+    return true;
+#else
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    // Some file systems cannot sync a folder and say so with EINVAL.
+    const bool ok = fsync(fd) == 0 || errno == EINVAL;
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return ok;
 #endif
 }
 
@@ -72,16 +134,29 @@ bool SeekTo(std::FILE* file, std::int64_t offset) {
 #endif
 }
 
+std::optional<std::size_t> ReadUpTo(std::FILE* file, void* data, std::size_t size) {
+    const std::size_t got = std::fread(data, 1, size, file);
+    if (got < size && std::ferror(file) != 0) {
+        return std::nullopt;
+    }
+    return got;
+}
+
 bool WriteAll(std::FILE* file, const void* data, std::size_t size) {
     return size == 0 || std::fwrite(data, 1, size, file) == size;
 }
 
 std::optional<AtomicFile> AtomicFile::Create(const std::string& target) {
+    const auto followed = FollowLinks(target);
+    if (!followed || !MayReplace(*followed)) {
+        return std::nullopt;
+    }
+    const std::string file = followed->string();
     for (int attempt = 0; attempt < 16; ++attempt) {
-        std::string temp = TemporaryName(target);
+        std::string temp = TemporaryName(file);
         // "x": never reuse a name that exists, a stray file or a link included.
-        if (FilePtr file{std::fopen(temp.c_str(), "wbx")}) {
-            return AtomicFile(std::move(file), target, std::move(temp));
+        if (FilePtr stream{std::fopen(temp.c_str(), "wbx")}) {
+            return AtomicFile(std::move(stream), file, std::move(temp));
         }
         if (errno != EEXIST) {
             return std::nullopt;
@@ -141,13 +216,18 @@ bool AtomicFile::Commit() {
         ec.clear();
         std::filesystem::rename(temp_, target_, ec);
         ok = !ec;
+        if (ec) {
+            errno = ec.value();
+        }
     }
-    if (ok) {
-        temp_.clear();
-    } else {
+    if (!ok) {
+        const int error = errno;
         Discard();
+        errno = error;
+        return false;
     }
-    return ok;
+    temp_.clear();
+    return SyncFolderOf(target_);
 }
 
 }  // namespace vantrel

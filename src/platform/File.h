@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +19,13 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 // Opens a regular file (or a link to one) for binary reading.
 FilePtr OpenForReading(const std::string& path);
 
+// How the core opens the files it reads; tests hand in one whose streams fail.
+using FileOpener = std::function<FilePtr(const std::string& path)>;
+
+// Reads up to `size` bytes; fewer only at the end of the file. Nothing on a read error,
+// with errno saying why, so that a failing disk is never taken for the end of a file.
+std::optional<std::size_t> ReadUpTo(std::FILE* file, void* data, std::size_t size);
+
 // Seeks to the end and returns the position (left there), or nothing on error.
 std::optional<std::int64_t> SeekToEnd(std::FILE* file);
 bool SeekTo(std::FILE* file, std::int64_t offset);
@@ -27,10 +35,12 @@ bool WriteAll(std::FILE* file, const void* data, std::size_t size);
 
 // Writes a file under a temporary name beside the target and renames it over the
 // target only once everything is written and on disk, so a failure at any point
-// leaves the old file as it was and no partial file behind.
+// leaves the old file as it was and no partial file behind. A target that is a link
+// (dangling or not) stands for the file it names: that file is replaced, the link stays.
 class AtomicFile {
   public:
-    // Nothing when the temporary file cannot be created; errno says why.
+    // Nothing when the temporary file cannot be created, or when the target exists and
+    // the user may not write to it (a rename would bypass that); errno says why.
     static std::optional<AtomicFile> Create(const std::string& target);
 
     AtomicFile(AtomicFile&& other) noexcept;
@@ -40,11 +50,13 @@ class AtomicFile {
     ~AtomicFile();
 
     std::FILE* get() const { return file_.get(); }
+    // The file that Commit() replaces: the target with its links followed.
     const std::string& target() const { return target_; }
     const std::string& temporaryPath() const { return temp_; }
 
-    // Flushes, syncs, closes and renames. False when any step failed (or a write
-    // failed earlier); the temporary file is then removed and the target untouched.
+    // Flushes, syncs, closes, renames and syncs the folder, so the new name survives a
+    // crash too. False when any step failed (or a write failed earlier); the temporary
+    // file is then removed and, unless only the folder's sync failed, the target untouched.
     bool Commit();
     // Drops everything written so far.
     void Discard();

@@ -64,6 +64,20 @@ std::string_view Unquote(std::string_view value) {
     return value;
 }
 
+// What to write so that a read gives `value` back: reading trims blanks at either end and
+// strips one pair of outer quotes, so a value that would lose either goes inside one more
+// pair of double quotes, which is how Windows' own files keep such values too.
+std::string Stored(std::string_view value) {
+    const bool blankAtAnEnd = !value.empty() && (IsBlank(value.front()) || IsBlank(value.back()));
+    const bool quoted = Unquote(value).size() != value.size();
+    if (!blankAtAnEnd && !quoted) {
+        return std::string(value);
+    }
+    std::string text = "\"";
+    text.append(value).push_back('"');
+    return text;
+}
+
 enum class Kind { kOther, kSection, kKey };
 
 struct Parsed {
@@ -241,6 +255,7 @@ bool ProfileFile::SetString(std::string_view section, std::string_view key,
         return false;
     }
 
+    const std::string stored = Stored(value);
     std::string foldedKey = Fold(key);
     const auto found = sectionIndex_.find(Fold(section));
     if (found == sectionIndex_.end()) {
@@ -262,7 +277,7 @@ bool ProfileFile::SetString(std::string_view section, std::string_view key,
         std::string header = "[";
         header.append(section).append("]");
         std::string line(key);
-        line.append("=").append(value);
+        line.append("=").append(stored);
         added.lines.push_back({std::move(header), eol_});
         added.lines.push_back({std::move(line), finalEol});
         added.keys.emplace(std::move(foldedKey), 1);
@@ -281,10 +296,10 @@ bool ProfileFile::SetString(std::string_view section, std::string_view key,
         const auto nameEnd =
             static_cast<std::size_t>(parsed.name.data() + parsed.name.size() - line.text.data());
         std::string text;
-        text.reserve(nameEnd + 1 + value.size());
+        text.reserve(nameEnd + 1 + stored.size());
         text.append(line.text, 0, nameEnd);
         text.push_back('=');
-        text.append(value);
+        text.append(stored);
         if (text != line.text) {
             line.text = std::move(text);
             modified_ = true;
@@ -302,10 +317,10 @@ bool ProfileFile::SetString(std::string_view section, std::string_view key,
         eol = Eol::kNone;
     }
     std::string text;
-    text.reserve(key.size() + 1 + value.size());
+    text.reserve(key.size() + 1 + stored.size());
     text.append(key);
     text.push_back('=');
-    text.append(value);
+    text.append(stored);
     target.lines.insert(target.lines.begin() + static_cast<std::ptrdiff_t>(at),
                         Line{std::move(text), eol});
     target.keys.emplace(std::move(foldedKey), at);

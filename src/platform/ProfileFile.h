@@ -55,7 +55,9 @@ class ProfileFile {
     std::vector<KeyValue> Keys(std::string_view section) const;
 
     // Replaces the value of the key (its first occurrence, keeping the name as spelled), or
-    // adds the key after the last key of its section, or adds the section at the end.
+    // adds the key after the last key of its section, or adds the section at the end. A value
+    // that a read would change (a blank at either end, a pair of outer quotes) is written in
+    // double quotes, so every value reads back as itself.
     // Refused (false, nothing changed) when a name or the value holds a line break or NUL,
     // or when a name could not be read back as itself: a key containing '=' or starting
     // with ';' or '[', a section name containing ']'.

@@ -1,10 +1,16 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
 
 namespace vantrel {
+
+// Length of the longest prefix of `text` within `limit` bytes that does not end
+// inside a UTF-8 sequence. Bytes that are no valid UTF-8 count one by one, so a
+// name in another encoding is cut at the limit as before.
+std::size_t Utf8Prefix(std::string_view text, std::size_t limit);
 
 // Strings are UTF-8 inside the program. A std::filesystem::path made from a
 // std::string would go through Windows' ANSI code page, so every path crosses

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "platform/Utf8.h"
+
 namespace vantrel {
 
 std::string CutTitle(std::string_view title) {
-    return std::string(title.substr(0, kMaxTitleLength));
+    return std::string(title.substr(0, Utf8Prefix(title, kMaxTitleLength)));
 }
 
 namespace {

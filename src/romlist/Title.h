@@ -12,7 +12,7 @@ namespace vantrel {
 // The header's title field holds this many characters and a NUL.
 inline constexpr std::size_t kMaxTitleLength = 31;
 
-// The first kMaxTitleLength bytes of a title.
+// A title cut to at most kMaxTitleLength bytes, at the end of a whole character.
 std::string CutTitle(std::string_view title);
 
 // "Space_Race_(J).ngp" -> "Space Race": extension, "(...)" tail and underscores go.

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <vector>
 
 #include "image/BuildProcedure.h"
@@ -126,6 +128,7 @@ bool CBuilderDlg::OnInitDialog() {
     ButtonItem(kIdGameGearBios).SetCheck(!bios2Path_.empty());
     ButtonItem(kIdSplash).SetCheck(!splashPath_.empty());
     EnableBiosGames();
+    ShowPathTips();
     UpdateTotal();
     if (IsChecked(kIdRememberList)) {
         // Before the rows come back, so they find their titles and options.
@@ -144,11 +147,21 @@ bool CBuilderDlg::OnCommand(int id, Notice notice) {
 }
 
 void CBuilderDlg::OnClose() {
-    if (settings_ && !settings_->SaveConfig(IsChecked(kIdRememberList), IsChecked(kIdBiosGames),
-                                            splashPath_, bios1Path_, bios2Path_)) {
-        ShowMessage(CantWriteTo(settingsPath_), {}, MessageBoxIcon::kWarning);
+    if (settings_) {
+        CheckSettingsWritten(settings_->SaveConfig(IsChecked(kIdRememberList),
+                                                   IsChecked(kIdBiosGames), splashPath_, bios1Path_,
+                                                   bios2Path_));
     }
     EndDialog(kIdCancel);
+}
+
+void CBuilderDlg::CheckSettingsWritten(bool written) {
+    // One box is news; a box for every later write would only repeat it.
+    if (written || settingsFailureShown_) {
+        return;
+    }
+    settingsFailureShown_ = true;
+    ShowMessage(CantWriteTo(settingsPath_), {}, MessageBoxIcon::kWarning);
 }
 
 void CBuilderDlg::TogglePanel() {
@@ -157,7 +170,8 @@ void CBuilderDlg::TogglePanel() {
     const int width = ScaleReferencePixels(kPanelWidth);
     Item<Button>(kIdTogglePanel).SetText(panelExpanded_ ? kHidePanelText : kShowPanelText);
     rect.width += panelExpanded_ ? width : -width;
-    MoveWindow(rect);
+    // Widened near the right edge of the screen, the window moves left to stay whole.
+    MoveWindow(panelExpanded_ ? KeepOnScreen(rect) : rect);
 }
 
 void CBuilderDlg::ShowCurrentEntry() {
@@ -167,6 +181,7 @@ void CBuilderDlg::ShowCurrentEntry() {
     if (current) {
         Item<Edit>(kIdTitle).SetText(entry->title);
         GetDlgItem(kIdFileName)->SetText(entry->fileName);
+        GetDlgItem(kIdFileName)->SetToolTip(entry->FullPath());
         GetDlgItem(kIdEntrySize)->SetText(Kilobytes(entry->size));
         Item<Edit>(kIdFollowValue).SetText(std::to_string(entry->followValue));
         flags = entry->flags;
@@ -174,6 +189,7 @@ void CBuilderDlg::ShowCurrentEntry() {
         Item<Edit>(kIdTitle).SetText({});
         Item<Edit>(kIdFollowValue).SetText({});
         GetDlgItem(kIdFileName)->SetText({});
+        GetDlgItem(kIdFileName)->SetToolTip({});
         GetDlgItem(kIdEntrySize)->SetText({});
     }
     for (const int id : {kIdTitle, kIdFollowValue, kIdPalTiming, kIdGameGear, kIdSms, kIdSms2,
@@ -338,6 +354,12 @@ void CBuilderDlg::EnableBiosGames() {
     GetDlgItem(kIdBiosGames)->EnableWindow(IsChecked(kIdSmsBios) || IsChecked(kIdGameGearBios));
 }
 
+void CBuilderDlg::ShowPathTips() {
+    GetDlgItem(kIdSplash)->SetToolTip(splashPath_);
+    GetDlgItem(kIdSmsBios)->SetToolTip(bios1Path_);
+    GetDlgItem(kIdGameGearBios)->SetToolTip(bios2Path_);
+}
+
 bool CBuilderDlg::ChooseOutputFile(std::string& path) {
     chooser_.filters = Filters(kOutputPattern);
     chooser_.title.clear();
@@ -412,6 +434,7 @@ void CBuilderDlg::BuildCompilation() {
         ButtonItem(kIdSmsBios).SetCheck(!bios1Path_.empty());
         ButtonItem(kIdGameGearBios).SetCheck(!bios2Path_.empty());
         EnableBiosGames();
+        ShowPathTips();
         UpdateTotal();
         return;
     }
@@ -426,11 +449,16 @@ void CBuilderDlg::BuildCompilation() {
             games.emplace_back(entry.crc, RomSettings{entry.title, entry.flags, entry.followValue});
         }
         settings_->SaveGames(games);
-        if (!settings_->CommitBatch()) {
-            ShowMessage(CantWriteTo(settingsPath_), {}, MessageBoxIcon::kWarning);
+        CheckSettingsWritten(settings_->CommitBatch());
+    }
+    std::string done = kDoneMessage;
+    if (!result.leftOut.empty()) {
+        done.append("\n").append(kLeftOutHeading);
+        for (const std::string& path : result.leftOut) {
+            done.append("\n").append(path);
         }
     }
-    ShowMessage(kDoneMessage, kProgramCaption, MessageBoxIcon::kNone);
+    ShowMessage(done, kProgramCaption, MessageBoxIcon::kNone);
     PostClose();
 }
 
@@ -463,11 +491,13 @@ void CBuilderDlg::OnAddFiles() {
     for (const std::string& name : ChosenNames(chooser_)) {
         AddRomFile(folder, name);
     }
-    settings_->SaveLastDir(*folder);
+    CheckSettingsWritten(settings_->SaveLastDir(*folder));
 }
 
 void CBuilderDlg::OnDropFiles(const DroppedFiles& files) {
-    std::shared_ptr<const std::string> folder;
+    // Each file comes from its own folder; the entries of one folder share its string.
+    std::map<std::string, std::shared_ptr<const std::string>, std::less<>> folders;
+    std::shared_ptr<const std::string> first;
     for (std::size_t i = 0; i < files.Count(); ++i) {
         const std::string& path = files.Path(i);
         // A path longer than the buffer is skipped: cut short it would name another file.
@@ -478,13 +508,17 @@ void CBuilderDlg::OnDropFiles(const DroppedFiles& files) {
         if (!split) {
             continue;
         }
+        auto& folder = folders[split->folder];
         if (!folder) {
             folder = std::make_shared<const std::string>(split->folder);
         }
+        if (!first) {
+            first = folder;
+        }
         AddRomFile(folder, split->name);
     }
-    if (folder) {
-        settings_->SaveLastDir(*folder);
+    if (first) {
+        CheckSettingsWritten(settings_->SaveLastDir(*first));
     }
 }
 
@@ -502,12 +536,14 @@ void CBuilderDlg::TogglePathOption(int id, std::string& path, const char* title,
 
 void CBuilderDlg::OnSplashOption() {
     TogglePathOption(kIdSplash, splashPath_, kSplashTitle, kSplashPattern);
+    ShowPathTips();
     UpdateTotal();
 }
 
 void CBuilderDlg::OnBiosOption(int id, std::string& path, const char* pattern) {
     TogglePathOption(id, path, kBiosTitle, pattern);
     EnableBiosGames();
+    ShowPathTips();
 }
 
 }  // namespace vantrel

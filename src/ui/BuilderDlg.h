@@ -17,6 +17,8 @@ namespace vantrel {
 inline constexpr char kProgramCaption[] = "Vantrel";
 inline constexpr char kOhNoCaption[] = "Oh no!";
 inline constexpr char kDoneMessage[] = "Done!";
+// Below "Done!", ahead of the files that opened when added but not at the build.
+inline constexpr char kLeftOutHeading[] = "Left out, as they no longer open:";
 inline constexpr char kShowPanelText[] = "More >>";
 inline constexpr char kHidePanelText[] = "<< Hide";
 // How much wider the window is with the options column shown, at the reference font.
@@ -81,6 +83,10 @@ class CBuilderDlg : public Dialog {
     // Keeps a check box and its path in step: checked exactly when a file is set.
     void TogglePathOption(int id, std::string& path, const char* title, const char* pattern);
     void EnableBiosGames();
+    // Says once per run that the settings file could not be written.
+    void CheckSettingsWritten(bool written);
+    // The splash and BIOS boxes name their chosen files.
+    void ShowPathTips();
     // Opens an open chooser of the shared record; the chosen full path or nothing.
     std::optional<std::string> ChooseSingleFile(const char* title, const char* pattern);
 
@@ -93,6 +99,7 @@ class CBuilderDlg : public Dialog {
     std::string settingsPath_;
     std::string startDir_;
     std::optional<Settings> settings_;
+    bool settingsFailureShown_ = false;
     RememberedSettings memory_;
     ChooserRecord chooser_;
 };

@@ -34,7 +34,7 @@ DialogTemplate MakeBuilderTemplate() {
         {kIdFollowMem, K::kRadioButton, "follow mem", 164, 106, 51, 10, kAuto, false, false},
         {kIdFollowValue, K::kEdit, "", 222, 99, 28, 13, kStyleNumber | kStyleBorder, false, kTab},
         {kIdSplash, K::kCheckBox, "Splash screen", 253, 129, 61, 10, kAuto, false, kTab},
-        {kIdFileName, K::kStatic, "", 160, 154, 129, 8, kStyleNone, kGroup, false},
+        {kIdFileName, K::kStatic, "", 160, 154, 129, 8, kStylePathEllipsis, kGroup, false},
         {kIdEntrySize, K::kStatic, "", 291, 155, 22, 8, kStyleRight, kGroup, false},
         {kIdStatic, K::kStatic, "Total", 160, 165, 113, 8, kStyleNone, kGroup, false},
         {kIdTotal, K::kStatic, "", 281, 165, 32, 8, kStyleRight, kGroup, false},

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/Utf8.h"
+
 namespace vantrel {
 
 namespace {
@@ -10,19 +12,6 @@ namespace {
 constexpr std::size_t kDefaultEditLimit = 30000;
 
 const std::string kNoText;
-
-// Length of the longest prefix of `text` within `limit` bytes that does not end
-// inside a UTF-8 sequence.
-std::size_t CharacterBoundary(std::string_view text, std::size_t limit) {
-    if (text.size() <= limit) {
-        return text.size();
-    }
-    std::size_t cut = limit;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
-        --cut;
-    }
-    return cut;
-}
 
 }  // namespace
 
@@ -50,6 +39,13 @@ void Control::SetText(std::string text) {
     if (text_ != text) {
         text_ = std::move(text);
         Notify(ControlChangeKind::kText);
+    }
+}
+
+void Control::SetToolTip(std::string text) {
+    if (toolTip_ != text) {
+        toolTip_ = std::move(text);
+        Notify(ControlChangeKind::kToolTip);
     }
 }
 
@@ -158,7 +154,7 @@ std::string Edit::FilterTyped(std::string_view text) const {
     } else {
         kept.assign(text);
     }
-    kept.resize(CharacterBoundary(kept, GetLimitText()));
+    kept.resize(Utf8Prefix(kept, GetLimitText()));
     return kept;
 }
 

@@ -21,6 +21,7 @@ enum class ControlChangeKind {
     kRowDeleted,   // row = index
     kRowsReset,
     kRowSelected,  // row = new selection or -1
+    kToolTip,
 };
 
 struct ControlChange {
@@ -69,6 +70,10 @@ class Control {
     std::string Text(std::size_t size) const;
     void SetText(std::string text);
 
+    // Shown when the pointer rests on the control; empty for none.
+    const std::string& ToolTip() const { return toolTip_; }
+    void SetToolTip(std::string text);
+
   protected:
     void Notify(ControlChangeKind kind, int row = -1) const;
 
@@ -77,6 +82,7 @@ class Control {
     ControlObserver& observer_;
     bool enabled_;
     std::string text_;
+    std::string toolTip_;
 };
 
 // A list of rows in the order the code puts them, each carrying one item.

@@ -1,5 +1,7 @@
 #include "window/Dialog.h"
 
+#include <algorithm>
+
 #include "window/DepthScope.h"
 
 namespace vantrel {
@@ -58,12 +60,7 @@ void Dialog::Create(DialogHost& host) {
     rect_ = host.OpenWindow(*this);
     HandleEvent([&] {
         if (OnInitDialog()) {
-            for (const auto& control : controls_) {
-                if (control->tmpl().tabStop && control->IsWindowEnabled()) {
-                    SetFocus(control->id());
-                    break;
-                }
-            }
+            FocusFirstVisibleTabStop();
         }
     });
 }
@@ -105,6 +102,47 @@ std::vector<int> Dialog::RadioGroup(int id) const {
     return group;
 }
 
+WindowRect DialogHost::VisibleClientArea(const Dialog& dialog) const {
+    const WindowRect rect = dialog.GetWindowRect();
+    return WindowRect{0, 0, rect.width, rect.height};
+}
+
+bool Dialog::IsControlVisible(int id) const {
+    const Control* control = GetDlgItem(id);
+    return control && IsControlVisible(*control);
+}
+
+bool Dialog::IsControlVisible(const Control& control) const {
+    if (!host_) {
+        return true;
+    }
+    const WindowRect area = host_->VisibleClientArea(*this);
+    const WindowRect place = ToPixels(control.tmpl(), host_->baseUnits());
+    return place.left < area.left + area.width && area.left < place.left + place.width &&
+           place.top < area.top + area.height && area.top < place.top + place.height;
+}
+
+bool Dialog::CanTakeFocus(int id) const {
+    const Control* control = GetDlgItem(id);
+    return control && TakesFocusOnClick(control->kind()) && control->IsWindowEnabled() &&
+           IsControlVisible(id);
+}
+
+void Dialog::CheckRadio(int id) {
+    for (const int other : RadioGroup(id)) {
+        Item<Button>(other).SetCheck(other == id ? 1 : 0);
+    }
+}
+
+void Dialog::FocusFirstVisibleTabStop() {
+    for (const auto& control : controls_) {
+        if (control->tmpl().tabStop && CanTakeFocus(control->id())) {
+            SetFocus(control->id());
+            return;
+        }
+    }
+}
+
 bool Dialog::Accepts(int id) const {
     const Control* control = GetDlgItem(id);
     return !ended() && control && control->IsWindowEnabled();
@@ -126,9 +164,7 @@ void Dialog::UserClick(int id) {
                 box.SetCheck(box.GetCheck() ? 0 : 1);
             } else if (control.kind() == ControlKind::kRadioButton &&
                        control.HasStyle(kStyleAuto)) {
-                for (const int other : RadioGroup(id)) {
-                    Item<Button>(other).SetCheck(other == id ? 1 : 0);
-                }
+                CheckRadio(id);
             }
             if (control.kind() == ControlKind::kPushButton ||
                 control.kind() == ControlKind::kCheckBox ||
@@ -172,7 +208,8 @@ void Dialog::UserDoubleClick(int id, int row) {
 }
 
 void Dialog::UserType(int id, std::string_view text) {
-    if (!Accepts(id) || GetDlgItem(id)->kind() != ControlKind::kEdit) {
+    // Typing into a field the user cannot see would change data unseen.
+    if (!Accepts(id) || GetDlgItem(id)->kind() != ControlKind::kEdit || !IsControlVisible(id)) {
         return;
     }
     HandleEvent([&] {
@@ -183,7 +220,7 @@ void Dialog::UserType(int id, std::string_view text) {
 }
 
 void Dialog::UserFocus(int id) {
-    if (!Accepts(id)) {
+    if (!Accepts(id) || !IsControlVisible(id)) {
         return;
     }
     HandleEvent([&] { SetFocus(id); });
@@ -297,6 +334,21 @@ void Dialog::MoveWindow(const WindowRect& rect) {
     if (host_) {
         host_->WindowChanged(*this);
     }
+    if (GetDlgItem(focus_) && !IsControlVisible(focus_)) {
+        FocusFirstVisibleTabStop();
+    }
+}
+
+WindowRect Dialog::KeepOnScreen(WindowRect rect) const {
+    const std::optional<WindowRect> area = host_ ? host_->AvailableArea() : std::nullopt;
+    if (!area) {
+        return rect;
+    }
+    const int right = area->left + area->width;
+    if (rect.left + rect.width > right) {
+        rect.left = std::max(area->left, right - rect.width);
+    }
+    return rect;
 }
 
 int Dialog::ScaleReferencePixels(int pixels) const {

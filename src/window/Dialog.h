@@ -32,6 +32,21 @@ enum class Notice {
     kDropFiles,
 };
 
+// Keys the dialog itself answers, as the platform's dialogs do: Tab and Shift+Tab
+// walk the tab stops, stopping once in each radio group on its checked button; the
+// arrow keys move within a group (from a control with the group flag to the next
+// one), checking an automatic radio button they land on; Space clicks the focused
+// button.
+enum class DialogKey {
+    kTab,
+    kShiftTab,
+    kLeft,
+    kRight,
+    kUp,
+    kDown,
+    kSpace,
+};
+
 // The files of one drop, as the platform hands them over.
 class DroppedFiles {
   public:
@@ -97,6 +112,13 @@ class Dialog : private ControlObserver {
     const std::string& applicationName() const { return applicationName_; }
     // The radio buttons that checking `id` unchecks, itself included.
     std::vector<int> RadioGroup(int id) const;
+    // Whether any part of the control lies in the client area the user sees. The
+    // host shows exactly these.
+    bool IsControlVisible(int id) const;
+    bool IsControlVisible(const Control& control) const;
+    // Whether the user can move the focus to the control: one that takes the
+    // focus, enabled and visible.
+    bool CanTakeFocus(int id) const;
 
     // What a user does; each is ignored once the dialog has ended.
     void UserClick(int id);
@@ -107,6 +129,10 @@ class Dialog : private ControlObserver {
     void UserPressEnter();
     void UserPressEscape();
     void UserUpDown(int id, int step);
+    // A key pressed while the dialog has the focus. True when the dialog used it
+    // (or refused it for a control the user cannot see); false when the focused
+    // control takes the key itself, as a list, an edit or an up-down does.
+    bool UserKey(DialogKey key);
     // False when the control does not take dropped files.
     bool UserDropFiles(int id, std::vector<std::string> paths);
     void UserRequestClose();
@@ -126,7 +152,12 @@ class Dialog : private ControlObserver {
 
     void SetCaption(std::string caption);
     void SetIcon(IconId icon);
+    // A focused control that the new rectangle hides gives the focus to the first
+    // tab stop the user can see.
     void MoveWindow(const WindowRect& rect);
+    // `rect` moved left as far as needed, but not past the left of the screen's
+    // work area, so that its right edge stays on screen.
+    WindowRect KeepOnScreen(WindowRect rect) const;
     int ScaleReferencePixels(int pixels) const;
     void SetFocus(int id);
     void EndDialog(int result);
@@ -148,6 +179,14 @@ class Dialog : private ControlObserver {
     void HandleEvent(Work&& work);
     void EventDone();
     bool Accepts(int id) const;
+    std::size_t IndexOf(int id) const;
+    // Tab order: the next (or previous) tab stop or radio group after `from`.
+    int NextTabStop(std::size_t from, bool backwards) const;
+    bool IsTabStop(std::size_t index) const;
+    // Within the group of `from`, the next (or previous) control the user can focus.
+    int NextInGroup(std::size_t from, bool backwards) const;
+    void CheckRadio(int id);
+    void FocusFirstVisibleTabStop();
 
     DialogTemplate tmpl_;
     std::string applicationName_;

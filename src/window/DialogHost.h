@@ -76,6 +76,17 @@ class DialogHost : public ControlObserver {
     virtual void RunModal(Dialog& dialog) = 0;
     // Pixels on screen for a distance given in pixels at the template's reference font.
     virtual int ScaleReferencePixels(int pixels) const { return pixels; }
+    // The base units the controls are placed with (DialogUnits.h).
+    virtual BaseUnits baseUnits() const { return kReferenceBaseUnits; }
+    // The part of the client area the user can see, in the pixels controls are
+    // placed in. By default the size of the dialog's window rectangle, for hosts
+    // whose rectangle is the client area; a host with a frame in its rectangle
+    // gives its client rectangle. Controls outside it take no focus and no keys.
+    virtual WindowRect VisibleClientArea(const Dialog& dialog) const;
+    // Where on screen the window may stand, in the coordinates of its rectangle:
+    // the work area of its screen, less any frame the rectangle leaves out.
+    // Nothing when unknown.
+    virtual std::optional<WindowRect> AvailableArea() const { return std::nullopt; }
 };
 
 }  // namespace vantrel

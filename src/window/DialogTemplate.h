@@ -34,6 +34,7 @@ enum ControlStyle : std::uint32_t {
     kStyleRight = 1u << 10,       // static text right-aligned
     kStyleArrowKeys = 1u << 11,   // up-down reacts to the arrow keys
     kStyleDisabled = 1u << 12,
+    kStylePathEllipsis = 1u << 13,  // static text too long for it loses its middle
 };
 
 // A control ID that no code looks up.

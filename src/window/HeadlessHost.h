@@ -26,6 +26,8 @@ class HeadlessHost : public DialogHost {
     const std::vector<MessageBoxRequest>& messageBoxes() const { return messageBoxes_; }
     const std::vector<ChooserRequest>& choosers() const { return choosers_; }
     void ClearRecords();
+    // The screen's work area the window must keep to; none by default.
+    void SetAvailableArea(std::optional<WindowRect> area) { availableArea_ = area; }
 
     WindowRect OpenWindow(Dialog& dialog) override;
     void WindowChanged(const Dialog&) override {}
@@ -37,6 +39,7 @@ class HeadlessHost : public DialogHost {
     void PostedWork() override;
     void DialogEnded(int) override {}
     void RunModal(Dialog&) override {}
+    std::optional<WindowRect> AvailableArea() const override { return availableArea_; }
 
   private:
     Dialog* dialog_ = nullptr;
@@ -44,6 +47,7 @@ class HeadlessHost : public DialogHost {
     std::deque<bool> yesNoAnswers_;
     std::vector<MessageBoxRequest> messageBoxes_;
     std::vector<ChooserRequest> choosers_;
+    std::optional<WindowRect> availableArea_;
 };
 
 }  // namespace vantrel

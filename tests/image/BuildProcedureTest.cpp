@@ -13,6 +13,7 @@
 #include "image/ImageReader.h"
 #include "image/ImageWriter.h"
 #include "platform/DirectFile.h"
+#include "platform/FaultyFile.h"
 #include "platform/Path.h"
 #include "romlist/RememberedSettings.h"
 #include "romlist/RomEntry.h"
@@ -20,6 +21,7 @@
 #ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace vantrel {
@@ -137,6 +139,7 @@ TEST_F(BuildProcedureTest, WritesEveryPartInOrder) {
     ASSERT_TRUE(result.success);
     EXPECT_TRUE(result.messages.empty());
     EXPECT_EQ(result.writtenRows, (std::vector<std::size_t>{0, 2}));
+    EXPECT_EQ(result.leftOut, std::vector<std::string>{dir.file("Gone.ngp")});
     EXPECT_EQ(result.entriesWritten, 5);
 
     const std::string image = Image();
@@ -425,13 +428,155 @@ TEST_F(BuildProcedureTest, OutputThroughALinkReplacesTheFileItNames) {
     if (ec) {
         GTEST_SKIP() << "no symbolic links here";
     }
-    inputs.outputPath = dir.file("link.gba");
+    fs::create_symlink("images/new.gba", dir.file("dangling.gba"));
+    for (const char* link : {"link.gba", "dangling.gba"}) {
+        SCOPED_TRACE(link);
+        inputs.outputPath = dir.file(link);
+        const BuildResult result = RunBuild(inputs);
+        ASSERT_TRUE(result.success);
+        EXPECT_TRUE(fs::is_symlink(dir.file(link)));
+        EXPECT_EQ(ReadFile(dir.file(link)).size(), 1004u + 64u + 40u);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "images"), {}), 2)
+        << "no temporary file left";
+}
+
+#ifndef _WIN32
+TEST_F(BuildProcedureTest, UnprivilegedAWriteProtectedImageIsNotReplaced) {
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "root ignores permission bits; build_unprivileged runs this";
+    }
+    AddRom("Game.ngp", 40, 'g');
+    dir.write("NGP.GBA", "an earlier image");
+    fs::permissions(inputs.outputPath, fs::perms::owner_read);
+    const auto before = Names();
+    const BuildResult result = RunBuild(inputs);
+    EXPECT_FALSE(result.success);
+    EXPECT_EQ(result.messages,
+              (std::vector<BuildMessage>{{"Can't write to " + inputs.outputPath + ".",
+                                          MessageCaption::kApplicationName, MessageIcon::kError}}));
+    EXPECT_EQ(ReadFile(inputs.outputPath), "an earlier image");
+    EXPECT_EQ(fs::status(inputs.outputPath).permissions(), fs::perms::owner_read);
+    EXPECT_EQ(Names(), before);
+}
+#endif
+
+// Opens `faulty` with the given faults and every other file as it is.
+FileOpener FaultsIn(const std::string& faulty, const ReadFaults& faults) {
+    return [faulty, faults](const std::string& path) {
+        return path == faulty ? OpenWithReadFaults(path, faults) : OpenForReading(path);
+    };
+}
+
+bool HaveFaultyStreams(const std::string& path) {
+    return OpenWithReadFaults(path, {}) != nullptr;
+}
+
+TEST_F(BuildProcedureTest, ReadErrorFailsTheBuildAndKeepsTheEarlierImage) {
+    if (!HaveFaultyStreams(inputs.emulatorPath)) {
+        GTEST_SKIP() << "no faulty streams on this C library";
+    }
+    dir.write("NGP.GBA", "an earlier image");
+    inputs.splashPath = dir.write("splash.raw", std::string(kSplashSize, 'S'));
+    AddRom("Game.ngp", 5000, 'g');
+    const auto before = Names();
+    const std::string reason = std::error_code(EIO, std::generic_category()).message();
+    // Entries are copied by descriptor, past this seam: cli_faults_test fails their reads.
+    for (const std::string& faulty : {inputs.emulatorPath, inputs.splashPath}) {
+        SCOPED_TRACE(faulty);
+        inputs.openFile = FaultsIn(faulty, {100, std::nullopt});
+        const BuildResult result = RunBuild(inputs);
+        EXPECT_FALSE(result.success);
+        EXPECT_TRUE(result.writtenRows.empty());
+        EXPECT_EQ(
+            result.messages,
+            (std::vector<BuildMessage>{{"Can't read " + faulty + ".\n(" + reason + ")",
+                                        MessageCaption::kApplicationName, MessageIcon::kError}}));
+        EXPECT_EQ(ReadFile(inputs.outputPath), "an earlier image");
+        EXPECT_EQ(Names(), before) << "no temporary file left";
+    }
+}
+
+TEST_F(BuildProcedureTest, BlocksKeepTheLengthTheyWereMeasuredAt) {
+    if (!HaveFaultyStreams(inputs.emulatorPath)) {
+        GTEST_SKIP() << "no faulty streams on this C library";
+    }
+    inputs.splashPath = dir.file("splash.raw");
+    const std::string rom = AddRom("Game.ngp", 40, 'g');
+    const std::string changed = "its length changed while it was copied";
+    struct Case {
+        const char* name;
+        std::string faulty;
+        std::int64_t reportedSize;
+        std::size_t splashBytes;    // really in the splash file
+        std::string failure;        // empty: the build succeeds
+        std::size_t entriesAt = 0;  // where the entries start then
+    };
+    const Case cases[] = {
+        {"emulator reads longer: only what was measured",
+         inputs.emulatorPath,
+         500,
+         kSplashSize,
+         {},
+         500 + kSplashSize},
+        {"emulator reads shorter", inputs.emulatorPath, 2000, kSplashSize,
+         "Can't read " + inputs.emulatorPath + ".\n(" + changed + ")"},
+        {"splash reads longer: only what was measured",
+         inputs.splashPath,
+         kSplashSize,
+         kSplashSize + 100,
+         {},
+         1004 + kSplashSize},
+        {"splash reads shorter", inputs.splashPath, kSplashSize, kSplashSize - 100,
+         "Can't read " + inputs.splashPath + ".\n(" + changed + ")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.write("splash.raw", c.splashBytes, 'S');
+        inputs.openFile = FaultsIn(c.faulty, {std::nullopt, c.reportedSize});
+        fs::remove(inputs.outputPath);
+        const BuildResult result = RunBuild(inputs);
+        if (!c.failure.empty()) {
+            EXPECT_FALSE(result.success);
+            EXPECT_EQ(result.messages,
+                      (std::vector<BuildMessage>{
+                          {c.failure, MessageCaption::kApplicationName, MessageIcon::kError}}));
+            EXPECT_FALSE(fs::exists(inputs.outputPath));
+            continue;
+        }
+        ASSERT_TRUE(result.success);
+        EXPECT_TRUE(result.messages.empty());
+        const std::string image = Image();
+        const std::size_t emulatorBytes = std::min<std::size_t>(c.entriesAt - kSplashSize, 1001);
+        EXPECT_EQ(image.substr(0, emulatorBytes), emulator.substr(0, emulatorBytes));
+        EXPECT_EQ(image.substr(c.entriesAt - kSplashSize, kSplashSize),
+                  std::string(kSplashSize, 'S'));
+        ExpectEntries(EntriesFrom(inputs.outputPath, static_cast<std::int64_t>(c.entriesAt)),
+                      {{"Game", 0, 0, rom}});
+    }
+}
+
+TEST_F(BuildProcedureTest, FilesThatNoLongerOpenAreLeftOutAndNamed) {
+    inputs.bios1Path = dir.write("bios.sms", std::string(64, '1'));
+    AddRom("A.ngp", 40, 'a');
+    AddRom("Gone.ngp", 40, 'g');
+    AddRom("C.ngp", 40, 'c');
+    fs::remove(dir.file("Gone.ngp"));
+    // The BIOS opens to be measured, then is gone when it is copied.
+    inputs.openFile = [&](const std::string& path) {
+        FilePtr file = OpenForReading(path);
+        if (path == inputs.bios1Path) {
+            fs::remove(path);
+        }
+        return file;
+    };
     const BuildResult result = RunBuild(inputs);
     ASSERT_TRUE(result.success);
-    EXPECT_TRUE(fs::is_symlink(dir.file("link.gba")));
-    EXPECT_EQ(ReadFile(dir.file("images/NGP.GBA")).size(), 1004u + 64u + 40u);
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "images"), {}), 1)
-        << "no temporary file left";
+    EXPECT_TRUE(result.messages.empty());
+    EXPECT_EQ(result.leftOut, (std::vector<std::string>{inputs.bios1Path, dir.file("Gone.ngp")}));
+    EXPECT_EQ(result.writtenRows, (std::vector<std::size_t>{0, 2}));
+    EXPECT_FALSE(result.bios1Forgotten);
+    EXPECT_EQ(EntriesFrom(inputs.outputPath, 1004).size(), 2u);
 }
 
 #ifndef _WIN32

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "TempDir.h"
 #include "image/EntryHeader.h"
+#include "platform/FaultyFile.h"
 #include "romlist/RomEntry.h"
 
 namespace vantrel {
@@ -90,7 +93,9 @@ TEST_F(ImageWriterTest, AppendPaddedRoundsWithZeros) {
     for (const std::size_t length : {0u, 1u, 3u, 4u, 0x4000u + 1u, 600'001u}) {
         const auto path = dir.write("in", length, '\x7F');
         const std::string image = Output([&](std::FILE* out) {
-            EXPECT_EQ(AppendPadded(out, OpenForReading(path)), RoundUp4(std::int64_t(length)));
+            const Copied copied = AppendPadded(out, OpenForReading(path));
+            EXPECT_EQ(copied.status, WriteStatus::kWritten);
+            EXPECT_EQ(copied.bytes, RoundUp4(std::int64_t(length)));
         });
         ASSERT_EQ(image.size(), std::size_t(RoundUp4(std::int64_t(length)))) << length;
         EXPECT_EQ(image.substr(0, length), std::string(length, '\x7F'));
@@ -122,6 +127,22 @@ TEST_F(ImageWriterTest, HeaderFollowsTheFileAsItIsAtWriteTime) {
     EXPECT_EQ(header->dataLength, 24u);
 }
 
+TEST_F(ImageWriterTest, ReadErrorIsAFailureNotTheEndOfTheFile) {
+    const auto path = dir.write("bad.ngp", 600'000, 'b');
+    if (!OpenWithReadFaults(path, {})) {
+        GTEST_SKIP() << "no faulty streams on this C library";
+    }
+    // Within the first chunk, and after a whole chunk was already copied.
+    for (const std::int64_t failAfter : {0, 100, 300'000}) {
+        SCOPED_TRACE(failAfter);
+        Output([&](std::FILE* out) {
+            const Copied copied = AppendPadded(out, OpenWithReadFaults(path, {failAfter, {}}));
+            EXPECT_EQ(copied.status, WriteStatus::kReadFailed);
+            EXPECT_EQ(copied.error, EIO);
+        });
+    }
+}
+
 TEST_F(ImageWriterTest, EmptyEntryLayout) {
     const std::string image = Output([](std::FILE* out) { EXPECT_TRUE(WriteEmptyEntry(out)); });
     ASSERT_EQ(image.size(), 64u + 0x4000u);
@@ -139,7 +160,7 @@ TEST_F(ImageWriterTest, WriteFailuresAreReported) {
     std::setvbuf(full.get(), nullptr, _IONBF, 0);
     const auto path = dir.write("a.ngp", 100, 'a');
     EXPECT_EQ(WriteEntry(full.get(), Entry("a.ngp", "A")), WriteStatus::kWriteFailed);
-    EXPECT_FALSE(AppendPadded(full.get(), OpenForReading(path)));
+    EXPECT_EQ(AppendPadded(full.get(), OpenForReading(path)).status, WriteStatus::kWriteFailed);
     EXPECT_FALSE(WriteEmptyEntry(full.get()));
 }
 

@@ -12,6 +12,7 @@
 #include "TempDir.h"
 #include "image/BuildProcedure.h"
 #include "image/ImageWriter.h"
+#include "platform/FaultyFile.h"
 #include "platform/File.h"
 
 #define STB_IMAGE_WRITE_STATIC
@@ -229,6 +230,41 @@ TEST_F(SplashPictureTest, TheBuildConvertsAPictureSplash) {
     EXPECT_EQ(broken.messages[0].text, "Skipping splash screen.\n(wrong format)");
     EXPECT_FALSE(broken.splashForgotten);
     EXPECT_EQ(test::ReadFile(inputs.outputPath).size(), 8u);
+}
+
+TEST_F(SplashPictureTest, AReadErrorInAPictureFailsTheBuild) {
+    dir.write("vantrel.gba", 8, 'E');
+    Picture picture(kSplashWidth, kSplashHeight, 3);
+    picture.Fill({8, 16, 248});
+    BuildInputs inputs;
+    inputs.emulatorPath = dir.file("vantrel.gba");
+    inputs.outputPath = dir.file("out.gba");
+    for (const Format format : {Format::kPng, Format::kBmp, Format::kJpeg}) {
+        const std::string bytes = Encode(picture, format);
+        inputs.splashPath = dir.write("splash", bytes);
+        const std::string splash = inputs.splashPath;
+        if (!OpenWithReadFaults(splash, {})) {
+            GTEST_SKIP() << "no faulty streams on this C library";
+        }
+        SCOPED_TRACE(static_cast<int>(format));
+        // Past the header, so it is taken for a picture, but short of the end.
+        const ReadFaults faults{static_cast<std::int64_t>(bytes.size() / 2), std::nullopt};
+        {
+            const FilePtr cut = OpenWithReadFaults(splash, faults);
+            EXPECT_TRUE(IsSplashPicture(cut.get()));
+            EXPECT_FALSE(ConvertSplashPicture(cut.get())) << "no screen from half a picture";
+        }
+        inputs.openFile = [&](const std::string& path) {
+            return path == splash ? OpenWithReadFaults(path, faults) : OpenForReading(path);
+        };
+        const BuildResult result = RunBuild(inputs);
+        EXPECT_FALSE(result.success);
+        ASSERT_EQ(result.messages.size(), 1u);
+        EXPECT_EQ(result.messages[0].text,
+                  "Can't read " + splash + ".\n(" +
+                      std::error_code(EIO, std::generic_category()).message() + ")");
+        EXPECT_FALSE(std::filesystem::exists(inputs.outputPath));
+    }
 }
 
 }  // namespace

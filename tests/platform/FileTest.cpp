@@ -8,6 +8,10 @@
 
 #include "TempDir.h"
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 namespace vantrel {
 namespace {
 
@@ -86,6 +90,63 @@ TEST(AtomicFileTest, FailedRenameLeavesTargetAndNoTemporary) {
     EXPECT_EQ(test::ReadFile(dir.file("NGP.ini/inside")), "kept");
     EXPECT_EQ(Names(dir.path()), std::set<std::string>{"NGP.ini"});
 }
+
+bool Replace(const std::string& target, std::string_view bytes) {
+    auto file = AtomicFile::Create(target);
+    return file && Write(*file, bytes) && file->Commit();
+}
+
+TEST(AtomicFileTest, ALinkStaysAndTheFileItNamesIsReplaced) {
+    test::TempDir dir;
+    fs::create_directory(dir.path() / "real");
+    dir.write("real/NGP.ini", "old");
+    std::error_code ec;
+    fs::create_symlink("real/NGP.ini", dir.path() / "relative.ini", ec);
+    if (ec) {
+        GTEST_SKIP() << "no symbolic links here";
+    }
+    fs::create_symlink(dir.path() / "relative.ini", dir.path() / "chain.ini");
+    fs::create_symlink("real/new.ini", dir.path() / "dangling.ini");
+    fs::create_symlink("missing/new.ini", dir.path() / "nowhere.ini");
+
+    for (const char* link : {"relative.ini", "chain.ini"}) {
+        SCOPED_TRACE(link);
+        ASSERT_TRUE(Replace(dir.file(link), link));
+        EXPECT_EQ(test::ReadFile(dir.file("real/NGP.ini")), link);
+    }
+    // A dangling link names the file to create.
+    ASSERT_TRUE(Replace(dir.file("dangling.ini"), "created"));
+    EXPECT_EQ(test::ReadFile(dir.file("real/new.ini")), "created");
+    EXPECT_FALSE(Replace(dir.file("nowhere.ini"), "nowhere"));
+
+    for (const char* link : {"relative.ini", "chain.ini", "dangling.ini", "nowhere.ini"}) {
+        EXPECT_TRUE(fs::is_symlink(dir.file(link))) << link;
+    }
+    EXPECT_EQ(Names(dir.path() / "real"), (std::set<std::string>{"NGP.ini", "new.ini"}));
+    EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"real", "relative.ini", "chain.ini",
+                                                        "dangling.ini", "nowhere.ini"}));
+}
+
+#ifndef _WIN32
+// Run by the *_unprivileged test as nobody: root may write anything, whatever the mode says.
+TEST(AtomicFileTest, UnprivilegedAFileTheUserMayNotWriteIsNotReplaced) {
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "root ignores permission bits; platform_files_unprivileged runs this";
+    }
+    test::TempDir dir;
+    const std::string target = dir.write("NGP.ini", "read only");
+    fs::permissions(target, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    errno = 0;
+    EXPECT_FALSE(AtomicFile::Create(target));
+    EXPECT_EQ(errno, EACCES);
+    EXPECT_EQ(test::ReadFile(target), "read only");
+    EXPECT_EQ(Names(dir.path()), std::set<std::string>{"NGP.ini"});
+    // Through a link it is the same file.
+    fs::create_symlink(target, dir.path() / "link.ini");
+    EXPECT_FALSE(AtomicFile::Create(dir.file("link.ini")));
+    EXPECT_EQ(test::ReadFile(target), "read only");
+}
+#endif
 
 }  // namespace
 }  // namespace vantrel

@@ -282,6 +282,47 @@ TEST(ProfileFileTest, EmptyValueIsWrittenAndReadBackAsEmpty) {
     EXPECT_EQ(ReadProfileInt("s", "k", 3, path), 3);
 }
 
+TEST(ProfileFileTest, EveryValueReadsBackAsWritten) {
+    using namespace std::string_view_literals;
+    const struct {
+        std::string_view value;
+        std::string_view line;  // as written
+    } cases[] = {
+        {"/roms/Game.ngp", "k=/roms/Game.ngp"},
+        {"/roms/Game.ngp ", "k=\"/roms/Game.ngp \""},
+        {" /roms", "k=\" /roms\""},
+        {"\ttab\t", "k=\"\ttab\t\""},
+        {" ", "k=\" \""},
+        {"\"quoted\"", "k=\"\"quoted\"\""},
+        {"'single'", "k=\"'single'\""},
+        {"\"\"", "k=\"\"\"\""},
+        {"''", "k=\"''\""},
+        {"\"", "k=\""},
+        {"\"open", "k=\"open"},
+        {"close'", "k=close'"},
+        {"'mixed\"", "k='mixed\""},
+        {"\"a\"b\"", "k=\"\"a\"b\"\""},
+        {"\"ends in a blank ", "k=\"\"ends in a blank \""},
+        {"in the mid dle", "k=in the mid dle"},
+        {"", "k="},
+    };
+    test::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.value)));
+        // A new key, then the same key written again over another value.
+        const std::string path = dir.write("NGP.ini", "[s]\n");
+        ASSERT_TRUE(WriteProfileString("s", "k", c.value, path));
+        EXPECT_EQ(test::ReadFile(path), "[s]\n" + std::string(c.line) + "\n");
+        EXPECT_EQ(ReadProfileString("s", "k", "<none>", 0x4000, path), c.value);
+        ASSERT_TRUE(WriteProfileString("s", "k", "other", path));
+        ASSERT_TRUE(WriteProfileString("s", "k", c.value, path));
+        EXPECT_EQ(ReadProfileString("s", "k", "<none>", 0x4000, path), c.value);
+        // And in a section of its own.
+        ASSERT_TRUE(WriteProfileString("new", "k", c.value, path));
+        EXPECT_EQ(ReadProfileString("new", "k", "<none>", 0x4000, path), c.value);
+    }
+}
+
 TEST(ProfileFileTest, RefusesWritesThatCouldNotReadBackAsThemselves) {
     using namespace std::string_view_literals;
     const struct {

@@ -42,6 +42,29 @@ TEST(DeriveTitle, NeverExceedsTheField) {
     EXPECT_EQ(DeriveTitle(name).size(), kMaxTitleLength);
 }
 
+TEST(DeriveTitle, CutsAtTheLastWholeCharacter) {
+    const std::string x29(29, 'x');
+    const std::string e = "\xC3\xA9";         // two bytes
+    const std::string euro = "\xE2\x82\xAC";  // three bytes
+    const std::string clef = "\xF0\x9D\x84\x9E";
+    const std::pair<std::string, std::string> cases[] = {
+        // A character that would end past byte 31 goes whole.
+        {x29 + "a" + e + "b.ngp", x29 + "a"},
+        {x29 + euro + ".ngp", x29},
+        {x29 + clef + ".ngp", x29},
+        // One that ends exactly at byte 31 stays.
+        {x29 + e + "tail.ngp", x29 + e},
+        // Bytes that are no UTF-8 are cut at 31 as they come.
+        {x29 + "a\xA9\xA9\xA9.ngp", x29 + "a\xA9"},
+        {x29 + "a\xC3z.ngp", x29 + "a\xC3"},
+    };
+    for (const auto& [name, title] : cases) {
+        EXPECT_EQ(DeriveTitle(name), title) << name;
+        // The header is cut the same way.
+        EXPECT_EQ(CutTitle(name + "long tail"), name.substr(0, title.size())) << name;
+    }
+}
+
 TEST(DefaultFlags, GameGearOnlyForCaseSensitiveMarkers) {
     const std::pair<const char*, std::int32_t> cases[] = {
         {"game.gg.ngp", kFlagGameGear},

@@ -12,6 +12,10 @@
 #include "platform/Path.h"
 #include "platform/ProfileFile.h"
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 namespace vantrel {
 namespace {
 
@@ -214,6 +218,48 @@ TEST(SettingsTest, BatchWritesOnceAtCommit) {
     EXPECT_EQ(reread.LoadConfig().ggBios, "b2");
     EXPECT_EQ(reread.LoadRomList(), (Paths{"/r/0", "/r/1"}));
 }
+
+TEST(SettingsTest, ALinkedFileIsWrittenThroughTheLink) {
+    test::TempDir dir;
+    fs::create_directory(dir.path() / "shared");
+    dir.write("shared/NGP.ini", "[config]\nsavelist=0\n");
+    std::error_code ec;
+    fs::create_symlink("shared/NGP.ini", dir.path() / "NGP.ini", ec);
+    if (ec) {
+        GTEST_SKIP() << "no symbolic links here";
+    }
+    fs::create_symlink("shared/later.ini", dir.path() / "later.ini");
+    for (const char* name : {"NGP.ini", "later.ini"}) {
+        SCOPED_TRACE(name);
+        Settings settings(dir.file(name));
+        ASSERT_TRUE(settings.SaveLastDir("/roms"));
+        EXPECT_TRUE(fs::is_symlink(dir.file(name)));
+        EXPECT_EQ(Settings(dir.file(name)).LoadLastDir(), "/roms");
+    }
+    EXPECT_EQ(test::ReadFile(dir.file("shared/NGP.ini")), "[config]\nsavelist=0\nlastdir=/roms\n");
+    EXPECT_EQ(test::ReadFile(dir.file("shared/later.ini")), NewFile("[config]\nlastdir=/roms\n"));
+}
+
+#ifndef _WIN32
+TEST(SettingsTest, UnprivilegedAWriteProtectedFileStaysAsItWas) {
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "root ignores permission bits; settings_unprivileged runs this";
+    }
+    test::TempDir dir;
+    const std::string original = "[config]\nlastdir=/old\n";
+    const std::string path = dir.write("NGP.ini", original);
+    fs::permissions(path, fs::perms::owner_read);
+    Settings settings(path);
+    EXPECT_FALSE(settings.SaveLastDir("/new"));
+    EXPECT_FALSE(settings.SaveConfig(true, false, "", "", ""));
+    ASSERT_TRUE(settings.BeginBatch());
+    settings.SaveRomListCount(1);
+    EXPECT_FALSE(settings.CommitBatch());
+    EXPECT_EQ(test::ReadFile(path), original);
+    EXPECT_EQ(settings.LoadLastDir(), "/old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+#endif
 
 TEST(SettingsTest, RefusesLineBreaksAndKeepsOldValue) {
     test::TempDir dir;

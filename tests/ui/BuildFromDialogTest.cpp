@@ -139,8 +139,10 @@ TEST_F(BuildFromDialogTest, MissingPartsAreReportedAndForgotten) {
     StartWithRows();
     std::filesystem::remove(dir.file("b.ngp"));
     Save(dir.file("NGP.GBA"));
-    EXPECT_EQ(Messages(), (std::vector<std::string>{"Can't open splash file.",
-                                                    "Can't open SMS BIOS.", "Done!"}));
+    // The ROM that no longer opens is left out, and the box after "Done!" names it.
+    EXPECT_EQ(Messages(), (std::vector<std::string>{
+                              "Can't open splash file.", "Can't open SMS BIOS.",
+                              "Done!\nLeft out, as they no longer open:\n" + dir.file("b.ngp")}));
     EXPECT_EQ(host.messageBoxes()[0].caption, "Oh no!");
     EXPECT_EQ(host.messageBoxes()[0].icon, MessageBoxIcon::kWarning);
     // The BIOS without a folder is left out silently but still asks for the empty entry.
@@ -203,6 +205,39 @@ TEST_F(BuildFromDialogTest, AnInputIsNeverChosenAsTheOutput) {
     }
     EXPECT_EQ(ReadFile(dir.file("vantrel.gba")), std::string(10, 'E'));
     EXPECT_EQ(ReadFile(dir.file("b.ngp")), before);
+}
+
+// Windows file names can neither end in a blank nor hold a quote.
+#ifndef _WIN32
+TEST_F(BuildFromDialogTest, PathsWithBlanksAndQuotesComeBackAfterARestart) {
+    dir.write("vantrel.gba", 10, 'E');
+    Start();
+    AddFiles({"trailing blank.ngp ", "\"quoted\""});
+    const std::string splash = dir.write(" splash.raw ", 76800, 'S');
+    host.ChooseNext({splash});
+    dlg->UserClick(kIdSplash);
+    Save(dir.file("NGP.GBA"));
+    ASSERT_TRUE(dlg->ended());
+
+    dlg.reset();
+    Start();
+    ASSERT_EQ(List().GetCount(), 2);
+    EXPECT_EQ(dlg->EntryAt(0)->FullPath(), dir.file("trailing blank.ngp "));
+    EXPECT_EQ(dlg->EntryAt(1)->FullPath(), dir.file("\"quoted\""));
+    EXPECT_EQ(dlg->splashPath(), splash);
+}
+#endif
+
+TEST_F(BuildFromDialogTest, ASettingsFileThatCannotBeWrittenIsReportedOnce) {
+    // A folder in its place: every write fails, for root too.
+    std::filesystem::create_directory(Ini());
+    dir.write("vantrel.gba", 10, 'E');
+    Start();
+    AddFiles({"a.ngp"});        // the chosen folder is not remembered: the first failure
+    Save(dir.file("NGP.GBA"));  // nor is the list, nor the options at the close
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"Can't write to " + Ini() + ".", "Done!"}));
+    EXPECT_EQ(host.messageBoxes()[0].icon, MessageBoxIcon::kWarning);
+    EXPECT_TRUE(dlg->ended());
 }
 
 // Windows has no file-size limit to make a write fail part way.

@@ -59,6 +59,11 @@ TEST_F(BuilderDlgTest, StartsFromAFullSettingsFile) {
     EXPECT_EQ(dlg->currentIndex(), 0);
     EXPECT_EQ(Text(kIdTitle), "a");
     EXPECT_EQ(Text(kIdTotal), std::to_string((2 * (100 + 64) + 76800) / 1024) + "k");
+    // The boxes and the file name tell their full paths.
+    EXPECT_EQ(dlg->GetDlgItem(kIdSmsBios)->ToolTip(), dir.file("b1.ngp"));
+    EXPECT_EQ(dlg->GetDlgItem(kIdGameGearBios)->ToolTip(), "");
+    EXPECT_EQ(dlg->GetDlgItem(kIdSplash)->ToolTip(), splash);
+    EXPECT_EQ(dlg->GetDlgItem(kIdFileName)->ToolTip(), a);
     ExpectInStep();
 }
 
@@ -152,6 +157,15 @@ TEST_F(BuilderDlgTest, TheOptionsColumnToggles) {
     EXPECT_TRUE(dlg->panelExpanded());
     EXPECT_EQ(dlg->GetWindowRect().left, 100);
     EXPECT_EQ(dlg->GetWindowRect().top, 100);
+
+    // Near the right edge of the screen the widened window moves left to stay whole.
+    dlg->UserClick(kIdTogglePanel);
+    host.SetAvailableArea(WindowRect{0, 0, narrow + kPanelWidth + 50, 600});
+    dlg->UserClick(kIdTogglePanel);
+    EXPECT_EQ(dlg->GetWindowRect().left, 50);
+    EXPECT_EQ(dlg->GetWindowRect().width, narrow + kPanelWidth);
+    dlg->UserClick(kIdTogglePanel);
+    EXPECT_EQ(dlg->GetWindowRect().left, 50) << "narrowing keeps the left edge";
 }
 
 TEST_F(BuilderDlgTest, AddingKeepsTheCurrentEntry) {
@@ -179,6 +193,7 @@ TEST_F(BuilderDlgTest, AddingKeepsTheCurrentEntry) {
 TEST_F(BuilderDlgTest, SelectionChangeStoresTheOptionsColumn) {
     Start();
     AddFiles({"a.ngp", "b.ngp"});
+    ShowOptions();
     dlg->UserClick(kIdPalTiming);
     dlg->UserClick(kIdSms2);
     dlg->UserClick(kIdFollowMem);
@@ -218,6 +233,7 @@ TEST(ParseFollowValue, ParsesAsPercentI) {
 TEST_F(BuilderDlgTest, TitleEditRenamesTheRowInPlace) {
     Start();
     AddFiles({"a.ngp", "b.ngp", "c.ngp"});
+    ShowOptions();
     dlg->UserSelectRow(kIdRomList, 1);
     const std::string longTitle(40, 'T');
     dlg->UserType(kIdTitle, longTitle);
@@ -237,6 +253,7 @@ TEST_F(BuilderDlgTest, TitleEditRenamesTheRowInPlace) {
 TEST_F(BuilderDlgTest, TitlesCutAtACharacterBoundary) {
     Start();
     AddFiles({"a.ngp"});
+    ShowOptions();
     // 30 ASCII bytes and a two-byte character do not fit 31 bytes together.
     dlg->UserType(kIdTitle, std::string(30, 'x') + "\xC3\xA9");
     EXPECT_EQ(Text(kIdTitle), std::string(30, 'x'));
@@ -245,6 +262,7 @@ TEST_F(BuilderDlgTest, TitlesCutAtACharacterBoundary) {
 TEST_F(BuilderDlgTest, AGameAddedAgainGetsWhatWasLastStoredForIt) {
     Start();
     AddFiles({"game.ngp"});
+    ShowOptions();
     dlg->UserClick(kIdPalTiming);
     dlg->UserType(kIdTitle, "My Game");
     dlg->UserFocus(kIdRomList);   // stores the title and, with it, the flags of the entry
@@ -322,6 +340,7 @@ TEST_F(BuilderDlgTest, MovingRows) {
 TEST_F(BuilderDlgTest, MovingWithATitleBeingEditedKeepsBothInStep) {
     Start();
     AddFiles({"a.ngp", "b.ngp"});
+    ShowOptions();
     dlg->UserType(kIdTitle, "First");
     dlg->UserUpDown(kIdMove, +1);
     dlg->UserFocus(kIdRomList);

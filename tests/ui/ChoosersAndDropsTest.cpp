@@ -122,16 +122,24 @@ TEST_F(ChoosersAndDropsTest, BoxesAreTiedToTheirPaths) {
     EXPECT_EQ(Text(kIdTotal), "0k");
 }
 
-TEST_F(ChoosersAndDropsTest, DroppedFilesComeFromTheFirstFilesFolder) {
+TEST_F(ChoosersAndDropsTest, EachDroppedFileComesFromItsOwnFolder) {
     Start();
     std::filesystem::create_directories(dir.file("one"));
     std::filesystem::create_directories(dir.file("two"));
     const std::string a = Rom("one/a.ngp"), b = Rom("two/b.ngp"), c = Rom("two/c.ngp");
-    Rom("one/c.ngp");  // a file of the same name in the first folder
+    Rom("one/c.ngp", 300);  // a different file of the same name in the first folder
     const std::string odd = dir.write("one/readme.txt", 40, 't');
     EXPECT_TRUE(dlg->UserDropFiles(kIdRomList, {a, b, c, "nofolder.ngp", odd}));
-    EXPECT_EQ(Rows(), (std::vector<std::string>{"a", "c", "readme"}));
-    EXPECT_EQ(*dlg->EntryAt(1)->directory, dir.file("one"));
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"a", "b", "c", "readme"}));
+    for (int row = 0; row < List().GetCount(); ++row) {
+        EXPECT_TRUE(std::filesystem::exists(dlg->EntryAt(row)->FullPath())) << row;
+    }
+    EXPECT_EQ(dlg->EntryAt(2)->FullPath(), c);
+    EXPECT_EQ(dlg->EntryAt(2)->size, 100 + 64) << "two/c.ngp, not one/c.ngp";
+    // One shared string per folder of the drop.
+    EXPECT_EQ(dlg->EntryAt(0)->directory, dlg->EntryAt(3)->directory);
+    EXPECT_EQ(dlg->EntryAt(1)->directory, dlg->EntryAt(2)->directory);
+    EXPECT_EQ(*dlg->EntryAt(1)->directory, dir.file("two"));
     EXPECT_EQ(IniValue("config", "lastdir"), dir.file("one"));
     ExpectInStep();
 }

@@ -37,6 +37,12 @@ class DialogFixture : public ::testing::Test {
         dlg = std::make_unique<CBuilderDlg>(kAppName);
         dlg->Create(host);
     }
+    // The user types only into what is on screen: shows the options column.
+    void ShowOptions() {
+        if (!dlg->panelExpanded()) {
+            dlg->UserClick(kIdTogglePanel);
+        }
+    }
     std::string Ini() const { return dir.file("NGP.ini"); }
     void WriteIni(std::string_view text) const { dir.write("NGP.ini", text); }
     std::string IniValue(const char* section, const char* key) const {

@@ -20,6 +20,7 @@ TEST_F(GamesRememberedTest, TitlesAndOptionsOutliveTheRun) {
     dir.write("vantrel.gba", 10, 'E');
     Start();
     AddFiles({"a.ngp", "b.ngp", "c.ngp"});
+    ShowOptions();
     dlg->UserType(kIdTitle, " \"Space\" Race ");
     dlg->UserClick(kIdPalTiming);
     dlg->UserClick(kIdFollowMem);
@@ -46,6 +47,7 @@ TEST_F(GamesRememberedTest, OnlyTheRecordedRowsAreKept) {
     dir.write("vantrel.gba", 10, 'E');
     Start();
     AddFiles({"a.ngp", "b.ngp"});
+    ShowOptions();
     dlg->UserType(kIdTitle, "Alpha");
     Save();
     Restart();
@@ -68,6 +70,7 @@ TEST_F(GamesRememberedTest, WithRememberListOffNothingIsRecordedOrRead) {
     dir.write("vantrel.gba", 10, 'E');
     Start();
     AddFiles({"a.ngp", "b.ngp"});
+    ShowOptions();
     dlg->UserType(kIdTitle, "Alpha");
     Save();
     const std::string recorded = ReadFile(Ini());
@@ -75,6 +78,7 @@ TEST_F(GamesRememberedTest, WithRememberListOffNothingIsRecordedOrRead) {
     Restart();
     dlg->UserClick(kIdRememberList);
     dlg->UserSelectRow(kIdRomList, 1);
+    ShowOptions();
     dlg->UserType(kIdTitle, "Beta");
     Save();
     Restart();

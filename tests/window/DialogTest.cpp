@@ -65,6 +65,8 @@ class ProbeDialog : public Dialog {
     }
     int CheckState() const { return Item<Button>(kCheck).GetCheck(); }
     void Focus(int id) { SetFocus(id); }
+    void Move(const WindowRect& rect) { MoveWindow(rect); }
+    WindowRect Keep(const WindowRect& rect) const { return KeepOnScreen(rect); }
     void Box(std::string text) { ShowMessage(std::move(text)); }
 
     std::vector<std::string> log;
@@ -238,6 +240,131 @@ TEST_F(DialogTest, MessageBoxesWithoutCaptionShowTheApplicationName) {
     ASSERT_EQ(host.messageBoxes().size(), 1u);
     EXPECT_EQ(host.messageBoxes()[0].caption, "probe");
     EXPECT_EQ(ApplicationNameFromPath("/usr/bin/vantrel-builder"), "vantrel-builder");
+}
+
+// The focus after each key, from the list: groups are [list, button, check],
+// [A, B] and [label, C, edit, up-down].
+TEST_F(DialogTest, TabWalksTheStopsAndEachRadioGroupOnce) {
+    const auto walk = [&](DialogKey key, int times) {
+        std::vector<int> seen;
+        for (int i = 0; i < times; ++i) {
+            EXPECT_TRUE(dlg.UserKey(key));
+            seen.push_back(dlg.focus());
+        }
+        return seen;
+    };
+    EXPECT_EQ(walk(DialogKey::kTab, 6),
+              (std::vector<int>{kButton, kCheck, kRadioA, kRadioC, kEdit, kList}))
+        << "a group with none checked stops on its first button";
+    EXPECT_EQ(walk(DialogKey::kShiftTab, 2), (std::vector<int>{kEdit, kRadioC}));
+
+    dlg.UserClick(kRadioB);
+    dlg.GetDlgItem(kCheck)->EnableWindow(false);
+    dlg.Focus(kList);
+    EXPECT_EQ(walk(DialogKey::kTab, 3), (std::vector<int>{kButton, kRadioB, kRadioC}))
+        << "the checked button stands for its group; disabled controls are passed";
+    EXPECT_EQ(dlg.Item<Button>(kRadioC).GetCheck(), 0) << "Tab checks nothing";
+}
+
+TEST_F(DialogTest, ArrowsMoveWithinAGroupAndChooseAutomaticRadios) {
+    dlg.Focus(kButton);
+    EXPECT_TRUE(dlg.UserKey(DialogKey::kDown));
+    EXPECT_EQ(dlg.focus(), kCheck);
+    EXPECT_TRUE(dlg.UserKey(DialogKey::kRight));
+    EXPECT_EQ(dlg.focus(), kList) << "the group wraps round";
+    EXPECT_FALSE(dlg.UserKey(DialogKey::kDown)) << "a list takes its arrows itself";
+    EXPECT_EQ(dlg.focus(), kList);
+
+    dlg.Focus(kRadioA);
+    EXPECT_TRUE(dlg.UserKey(DialogKey::kDown));
+    EXPECT_EQ(dlg.focus(), kRadioB);
+    EXPECT_EQ(dlg.Item<Button>(kRadioB).GetCheck(), 1);
+    EXPECT_TRUE(dlg.UserKey(DialogKey::kUp));
+    EXPECT_EQ(dlg.focus(), kRadioA);
+    EXPECT_EQ(dlg.Item<Button>(kRadioA).GetCheck(), 1);
+    EXPECT_EQ(dlg.Item<Button>(kRadioB).GetCheck(), 0);
+    EXPECT_TRUE(dlg.UserKey(DialogKey::kLeft));
+    EXPECT_EQ(dlg.focus(), kRadioB) << "and wraps round";
+    EXPECT_EQ(dlg.Item<Button>(kRadioC).GetCheck(), 0) << "the next group is not touched";
+
+    dlg.Focus(kRadioC);
+    EXPECT_TRUE(dlg.UserKey(DialogKey::kDown));
+    EXPECT_EQ(dlg.focus(), kEdit) << "statics and up-downs take no focus";
+    EXPECT_FALSE(dlg.UserKey(DialogKey::kUp)) << "an edit takes its arrows itself";
+}
+
+TEST_F(DialogTest, SpaceClicksTheFocusedButtonOnly) {
+    dlg.Focus(kCheck);
+    EXPECT_TRUE(dlg.UserKey(DialogKey::kSpace));
+    EXPECT_EQ(dlg.CheckState(), 1);
+    dlg.Focus(kButton);
+    EXPECT_TRUE(dlg.UserKey(DialogKey::kSpace));
+    dlg.Focus(kEdit);
+    EXPECT_FALSE(dlg.UserKey(DialogKey::kSpace)) << "an edit types the space";
+    EXPECT_EQ(dlg.log, (std::vector<std::string>{"check 1", "go"}));
+}
+
+TEST_F(DialogTest, ControlsOutsideTheWindowTakeNoFocusAndNoKeys) {
+    // 140 pixels wide: the edit (from 150) and the up-down lie beyond the right edge.
+    WindowRect rect = dlg.GetWindowRect();
+    dlg.UserType(kEdit, "seen");
+    dlg.Focus(kEdit);
+    rect.width = 140;
+    dlg.Move(rect);
+    EXPECT_FALSE(dlg.IsControlVisible(kEdit));
+    EXPECT_FALSE(dlg.IsControlVisible(kUpDown));
+    EXPECT_TRUE(dlg.IsControlVisible(kRadioC));
+    EXPECT_EQ(dlg.focus(), kList) << "the focus leaves what the window hides";
+    EXPECT_EQ(dlg.log, std::vector<std::string>{"killfocus"});
+    dlg.log.clear();
+
+    dlg.UserType(kEdit, "unseen");
+    dlg.UserFocus(kEdit);
+    EXPECT_EQ(dlg.GetDlgItem(kEdit)->Text(), "seen");
+    EXPECT_EQ(dlg.focus(), kList);
+    std::vector<int> seen;
+    for (int i = 0; i < 5; ++i) {
+        dlg.UserKey(DialogKey::kTab);
+        seen.push_back(dlg.focus());
+    }
+    EXPECT_EQ(seen, (std::vector<int>{kButton, kCheck, kRadioA, kRadioC, kList}));
+    dlg.Focus(kRadioC);
+    dlg.UserKey(DialogKey::kDown);
+    EXPECT_EQ(dlg.focus(), kRadioC) << "nothing else in its group is on screen";
+
+    // Focus the code put on a hidden control takes no keys either.
+    dlg.Focus(kCheck);
+    rect.width = 60;  // the check box (from 90) goes too
+    dlg.Move(rect);
+    dlg.Focus(kCheck);
+    EXPECT_TRUE(dlg.UserKey(DialogKey::kSpace));
+    EXPECT_EQ(dlg.CheckState(), 0);
+    EXPECT_TRUE(dlg.UserKey(DialogKey::kTab));
+    EXPECT_EQ(dlg.focus(), kList);
+    EXPECT_TRUE(dlg.log.empty()) << "no click";
+    EXPECT_EQ(dlg.GetDlgItem(kEdit)->Text(), "seen");
+}
+
+TEST_F(DialogTest, KeepOnScreenMovesLeftOnlyAsFarAsNeeded) {
+    const WindowRect rect{300, 50, 200, 100};
+    EXPECT_EQ(dlg.Keep(rect), rect) << "no screen known";
+    host.SetAvailableArea(WindowRect{10, 0, 600, 400});
+    struct Case {
+        WindowRect in;
+        int left;
+    };
+    const Case cases[] = {
+        {{300, 50, 200, 100}, 300},  // room to the right: the left edge stays
+        {{500, 50, 200, 100}, 410},  // right edge kept on screen
+        {{500, 50, 700, 100}, 10},   // wider than the screen: its left part shows
+        {{-50, 50, 200, 100}, -50},  // off the left already: not moved right
+    };
+    for (const auto& c : cases) {
+        const WindowRect out = dlg.Keep(c.in);
+        EXPECT_EQ(out.left, c.left) << c.in.left << " " << c.in.width;
+        EXPECT_EQ(out.top, c.in.top);
+        EXPECT_EQ(out.width, c.in.width);
+    }
 }
 
 class ChooserTest : public ::testing::Test {

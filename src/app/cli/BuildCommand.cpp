@@ -71,7 +71,7 @@ class ListBuilder {
                                        : CreateRomEntry(std::move(shared), name, memory_);
         if (!entry) {
             err_ << "Left out " << what << " " << shown
-                 << ": it does not open, or its path or size is too large.\n";
+                 << ": it does not open or can't be read, or its path or size is too large.\n";
             return;
         }
         entries_.push_back(std::move(*entry));
@@ -145,6 +145,10 @@ int RunBuildCommand(const BuildOptions& options, std::ostream& out, std::ostream
     const BuildResult result = RunBuild(inputs);
     for (const BuildMessage& message : result.messages) {
         err << message.text << '\n';
+    }
+    // Files that opened when listed but not when their entry was due.
+    for (const std::string& path : result.leftOut) {
+        err << "Left out " << path << ": it no longer opens.\n";
     }
     if (!result.success) {
         return kExitFailed;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <QLabel>
 #include <QListWidget>
 #include <QProxyStyle>
 
@@ -35,7 +36,18 @@ class WholeRectButton : public Base {
     bool hitButton(const QPoint& pos) const override { return this->rect().contains(pos); }
 };
 
+// Draws a frame one whole device pixel (or more) wide along the inside of `widget`.
+// At fractional scale factors the style's own lines fall between device pixels and
+// are lost where a child covers them.
+void PaintPixelFrame(QWidget& widget, const QColor& color);
+// The colour the style frames a list or an edit with.
+QColor FrameColor(const QWidget& widget);
+// A dotted rectangle on whole device pixels, just inside `rect`.
+void PaintFocusCue(QPainter& painter, const QRect& rect, const QColor& color);
+
 // A list box that takes local files dropped from the desktop, if its control does.
+// Its one selection is the list box's: the view never deselects a row on its own,
+// and it shows where the keyboard focus is.
 class DropList : public QListWidget {
   public:
     using DropHandler = std::function<bool(const std::vector<std::string>&)>;
@@ -43,6 +55,10 @@ class DropList : public QListWidget {
     DropList(QWidget* parent, bool acceptsFiles, DropHandler onDrop);
 
   protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event) const override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
@@ -53,6 +69,23 @@ class DropList : public QListWidget {
 
     bool acceptsFiles_;
     DropHandler onDrop_;
+};
+
+// A static that shows a path too long for it with its middle left out.
+class ElidedLabel : public QLabel {
+  public:
+    using QLabel::QLabel;
+
+    void SetFullText(const QString& text);
+    const QString& fullText() const { return full_; }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void Elide();
+
+    QString full_;
 };
 
 }  // namespace vantrel

@@ -37,20 +37,59 @@ void HostWindow::moveEvent(QMoveEvent* event) {
     }
 }
 
-KeyAndDropFilter::KeyAndDropFilter(std::function<void()> onEnter, std::function<void()> onEscape)
-    : onEnter_(std::move(onEnter)), onEscape_(std::move(onEscape)) {}
+std::optional<DialogKey> ToDialogKey(const QKeyEvent& event) {
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    const bool plain = modifiers == Qt::NoModifier;
+    switch (event.key()) {
+        case Qt::Key_Tab:
+            if (plain) {
+                return DialogKey::kTab;
+            }
+            if (modifiers == Qt::ShiftModifier) {
+                return DialogKey::kShiftTab;
+            }
+            break;
+        case Qt::Key_Backtab:
+            if (plain || modifiers == Qt::ShiftModifier) {
+                return DialogKey::kShiftTab;
+            }
+            break;
+        case Qt::Key_Left:
+            return plain ? std::optional(DialogKey::kLeft) : std::nullopt;
+        case Qt::Key_Right:
+            return plain ? std::optional(DialogKey::kRight) : std::nullopt;
+        case Qt::Key_Up:
+            return plain ? std::optional(DialogKey::kUp) : std::nullopt;
+        case Qt::Key_Down:
+            return plain ? std::optional(DialogKey::kDown) : std::nullopt;
+        case Qt::Key_Space:
+            return plain ? std::optional(DialogKey::kSpace) : std::nullopt;
+        default:
+            break;
+    }
+    return std::nullopt;
+}
+
+KeyAndDropFilter::KeyAndDropFilter(Handlers handlers) : handlers_(std::move(handlers)) {}
 
 bool KeyAndDropFilter::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
         case QEvent::KeyPress: {
-            const int key = static_cast<QKeyEvent*>(event)->key();
+            const auto& press = *static_cast<QKeyEvent*>(event);
+            const int key = press.key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                onEnter_();
+                handlers_.enter();
                 return true;
             }
             if (key == Qt::Key_Escape) {
-                onEscape_();
+                handlers_.escape();
                 return true;
+            }
+            if (const auto navigation = ToDialogKey(press)) {
+                // Auto-repeat counts: holding an arrow walks on, as on the platform.
+                if (handlers_.key(*navigation)) {
+                    return true;
+                }
             }
             break;
         }

@@ -2,11 +2,16 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <QObject>
 #include <QValidator>
 #include <QWidget>
+
+#include "window/Dialog.h"
+
+class QKeyEvent;
 
 namespace vantrel {
 
@@ -36,18 +41,28 @@ class HostWindow : public QWidget {
     Handlers handlers_;
 };
 
-// Keeps Enter and Escape for the dialog and refuses drops everywhere but on the
-// file lists, whatever a widget would do with them by default.
+// The dialog's key for a key press, if it is one of them.
+std::optional<DialogKey> ToDialogKey(const QKeyEvent& event);
+
+// Keeps Enter, Escape and the dialog's navigation keys for the dialog and refuses
+// drops everywhere but on the file lists, whatever a widget would do with them by
+// default.
 class KeyAndDropFilter : public QObject {
   public:
-    KeyAndDropFilter(std::function<void()> onEnter, std::function<void()> onEscape);
+    struct Handlers {
+        std::function<void()> enter;
+        std::function<void()> escape;
+        // True when the dialog used the key; false leaves it to the widget.
+        std::function<bool(DialogKey)> key;
+    };
+
+    explicit KeyAndDropFilter(Handlers handlers);
 
     void AllowDrops(const QObject* object) { dropTargets_.push_back(object); }
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    std::function<void()> onEnter_;
-    std::function<void()> onEscape_;
+    Handlers handlers_;
     std::vector<const QObject*> dropTargets_;
 };
 

@@ -19,6 +19,8 @@ namespace {
 
 // Button pictures sit in the top-left corner of a 32 x 32 canvas.
 constexpr int kButtonIconSize = 16;
+// Device pixel ratios the button pictures are prepared for; others scale the nearest.
+constexpr qreal kDeviceRatios[] = {1.0, 1.25, 1.5, 1.75, 2.0, 3.0};
 
 QString ResourcePath(IconId id) {
     switch (id) {
@@ -51,14 +53,24 @@ QIcon MakeIcon(IconId id) {
     return icon;
 }
 
-QIcon ButtonIcon(IconId id) {
+QIcon ButtonIcon(IconId id, int pixels) {
     InitVantrelResources();
     const QString path = ResourcePath(id);
     if (path.isEmpty()) {
         return {};
     }
-    const QPixmap full(path);
-    return QIcon(full.copy(0, 0, kButtonIconSize, kButtonIconSize));
+    const QPixmap picture = QPixmap(path).copy(0, 0, kButtonIconSize, kButtonIconSize);
+    // QIcon never scales a picture up, so it gets one for each ratio a screen may have.
+    QIcon icon;
+    for (const qreal ratio : kDeviceRatios) {
+        const int size = qRound(pixels * ratio);
+        QPixmap scaled = size == kButtonIconSize ? picture
+                                                 : picture.scaled(size, size, Qt::KeepAspectRatio,
+                                                                  Qt::SmoothTransformation);
+        scaled.setDevicePixelRatio(ratio);
+        icon.addPixmap(scaled);
+    }
+    return icon;
 }
 
 }  // namespace vantrel

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 
 #include "app/qt/QtText.h"
@@ -10,6 +11,10 @@
 namespace vantrel {
 
 namespace {
+
+// Room a title bar takes besides its caption (window icon, buttons, margins), in
+// lines of the title's font.
+constexpr int kTitleBarDecorations = 6;
 
 // What the chooser lists for a filter: its description, or the pattern itself.
 QString ShownFilter(const ChooserFilter& filter) {
@@ -105,16 +110,54 @@ ChooserAnswer ChosenAnswer(const QFileDialog& chooser, const ChooserRequest& req
     return answer;
 }
 
+namespace {
+
+int CaptionWidth(const QMessageBox& box) {
+    QFont title = box.font();
+    title.setBold(true);
+    const QFontMetrics metrics(title);
+    return metrics.horizontalAdvance(box.windowTitle()) + kTitleBarDecorations * metrics.height();
+}
+
+// Qt sizes a message box for its text as it is shown; this one then widens to its caption.
+class CaptionedMessageBox : public QMessageBox {
+  public:
+    using QMessageBox::QMessageBox;
+
+  protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);
+        if (width() < CaptionWidth(*this)) {
+            setFixedSize(CaptionWidth(*this), height());
+        }
+    }
+};
+
+}  // namespace
+
+void PrepareMessageBox(QMessageBox& box) {
+    // A box of fixed size: close, but no maximise.
+    box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                       Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                       Qt::MSWindowsFixedSizeDialogHint);
+}
+
+int MessageBoxCaptionWidth(const QMessageBox& box) {
+    return CaptionWidth(box);
+}
+
 void RunMessageBox(QWidget* parent, const MessageBoxRequest& request) {
-    QMessageBox box(ToQtIcon(request.icon), FromUtf8(request.caption), FromUtf8(request.text),
-                    QMessageBox::Ok, parent);
+    CaptionedMessageBox box(ToQtIcon(request.icon), FromUtf8(request.caption),
+                            FromUtf8(request.text), QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
+    PrepareMessageBox(box);
     box.exec();
 }
 
 bool RunYesNoBox(QWidget* parent, const MessageBoxRequest& request) {
-    QMessageBox box(ToQtIcon(request.icon), FromUtf8(request.caption), FromUtf8(request.text),
-                    QMessageBox::Yes | QMessageBox::No, parent);
+    CaptionedMessageBox box(ToQtIcon(request.icon), FromUtf8(request.caption),
+                            FromUtf8(request.text), QMessageBox::Yes | QMessageBox::No, parent);
+    PrepareMessageBox(box);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);

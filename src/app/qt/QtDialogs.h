@@ -7,6 +7,7 @@
 #include "window/DialogHost.h"
 
 class QFileDialog;
+class QMessageBox;
 class QWidget;
 
 namespace vantrel {
@@ -17,6 +18,10 @@ QStringList ConfigureChooser(QFileDialog& chooser, const ChooserRequest& request
 ChooserAnswer ChosenAnswer(const QFileDialog& chooser, const ChooserRequest& request,
                            const QStringList& filters);
 
+// Keeps the maximise button off a message box.
+void PrepareMessageBox(QMessageBox& box);
+// How wide a message box must be for its title bar to show its caption.
+int MessageBoxCaptionWidth(const QMessageBox& box);
 // A modal box with one OK button.
 void RunMessageBox(QWidget* parent, const MessageBoxRequest& request);
 // A modal box with "Yes" and "No", "No" the default and the answer to Escape; true for "Yes".

@@ -55,21 +55,6 @@ QRect AvailableScreen() {
 
 }  // namespace
 
-template <typename Action>
-void QtHost::Forward(Action&& action) {
-    if (applying_ > 0 || !dialog_ || dialog_->ended()) {
-        return;
-    }
-    {
-        DepthScope scope(forwarding_);
-        action(*dialog_);
-    }
-    if (forwarding_ == 0 && postedPending_) {
-        postedPending_ = false;
-        PostedWork();
-    }
-}
-
 QtHost::QtHost() = default;
 
 QtHost::~QtHost() {
@@ -132,7 +117,9 @@ WindowRect QtHost::OpenWindow(Dialog& dialog) {
             return true;
         },
         [this] { OnMoved(); }});
-    filter_ = std::make_unique<KeyAndDropFilter>([this] { OnEnter(); }, [this] { OnEscape(); });
+    filter_ = std::make_unique<KeyAndDropFilter>(
+        KeyAndDropFilter::Handlers{[this] { OnEnter(); }, [this] { OnEscape(); },
+                                   [this](DialogKey key) { return OnKey(key); }});
     if (!style_) {
         style_ = std::make_unique<DialogStyle>();
     }
@@ -177,6 +164,7 @@ WindowRect QtHost::OpenWindow(Dialog& dialog) {
     for (const auto& control : dialog.controls()) {
         ApplyAll(*control);
     }
+    // Everything shows until the dialog has its rectangle and can tell what is seen.
     return WindowRect{rect.left(), rect.top(), rect.width(), rect.height()};
 }
 
@@ -240,7 +228,9 @@ void QtHost::BuildControl(const Control& control) {
             break;
         }
         case ControlKind::kStatic: {
-            auto label = std::make_unique<QLabel>(parent);
+            auto label = control.HasStyle(kStylePathEllipsis)
+                             ? std::make_unique<ElidedLabel>(parent)
+                             : std::make_unique<QLabel>(parent);
             label->setTextFormat(Qt::PlainText);
             label->setAlignment((control.HasStyle(kStyleRight) ? Qt::AlignRight : Qt::AlignLeft) |
                                 Qt::AlignTop);
@@ -303,6 +293,16 @@ void QtHost::Connect(const Control& control, QWidget& widget) {
                         SyncSelection(dialog_->Item<ListBox>(id), *list);
                     }
                 });
+            // Whatever else changes the view's selection, it shows the list box's again
+            // once the change the user made has reached the dialog.
+            QObject::connect(
+                list->selectionModel(), &QItemSelectionModel::selectionChanged, list,
+                [this, id, list] {
+                    if (applying_ == 0 && dialog_) {
+                        SyncSelection(dialog_->Item<ListBox>(id), *list);
+                    }
+                },
+                Qt::QueuedConnection);
             QObject::connect(
                 list, &QListWidget::itemDoubleClicked, list,
                 [this, id, list](QListWidgetItem* item) {
@@ -347,7 +347,12 @@ void QtHost::ApplyAll(const Control& control) {
     ApplyCheck(control, *widget);
     ApplyImage(control, *widget);
     ApplyLimit(control, *widget);
+    ApplyToolTip(control, *widget);
     ApplyRows(control, *widget, ControlChange{ControlChangeKind::kRowsReset});
+}
+
+void QtHost::ApplyToolTip(const Control& control, QWidget& widget) {
+    widget.setToolTip(FromUtf8(control.ToolTip()));
 }
 
 void QtHost::ApplyText(const Control& control, QWidget& widget) {
@@ -373,7 +378,11 @@ void QtHost::ApplyText(const Control& control, QWidget& widget) {
             break;
         }
         case ControlKind::kStatic:
-            static_cast<QLabel&>(widget).setText(text);
+            if (control.HasStyle(kStylePathEllipsis)) {
+                static_cast<ElidedLabel&>(widget).SetFullText(text);
+            } else {
+                static_cast<QLabel&>(widget).setText(text);
+            }
             break;
         case ControlKind::kGroupBox:
             static_cast<QGroupBox&>(widget).setTitle(text);
@@ -400,7 +409,7 @@ void QtHost::ApplyImage(const Control& control, QWidget& widget) {
     auto& button = static_cast<QPushButton&>(widget);
     const int size = ScaleReferencePixels(kButtonIconPixels);
     button.setIconSize(QSize(size, size));
-    button.setIcon(ButtonIcon(static_cast<const Button&>(control).GetImage()));
+    button.setIcon(ButtonIcon(static_cast<const Button&>(control).GetImage(), size));
 }
 
 void QtHost::ApplyLimit(const Control& control, QWidget& widget) {
@@ -485,6 +494,9 @@ void QtHost::ControlChanged(const Control& control, const ControlChange& change)
         case ControlChangeKind::kLimit:
             ApplyLimit(control, widget);
             break;
+        case ControlChangeKind::kToolTip:
+            ApplyToolTip(control, widget);
+            break;
         case ControlChangeKind::kRowInserted:
         case ControlChangeKind::kRowDeleted:
         case ControlChangeKind::kRowsReset:
@@ -504,6 +516,7 @@ void QtHost::WindowChanged(const Dialog& dialog) {
     const WindowRect rect = dialog.GetWindowRect();
     window_->setFixedSize(rect.width, rect.height);
     window_->setGeometry(rect.left, rect.top, rect.width, rect.height);
+    ApplyVisibility();
 }
 
 void QtHost::FocusChanged(int id) {
@@ -512,7 +525,12 @@ void QtHost::FocusChanged(int id) {
         return;
     }
     DepthScope scope(applying_);
-    target->setFocus(Qt::OtherFocusReason);
+    // Focus moved by a key shows as keyboard focus, and an edit tabbed into selects its text.
+    const Qt::FocusReason reason = !keyInProgress_ ? Qt::OtherFocusReason
+                                   : *keyInProgress_ == DialogKey::kShiftTab
+                                       ? Qt::BacktabFocusReason
+                                       : Qt::TabFocusReason;
+    target->setFocus(reason);
 }
 
 void QtHost::ShowMessageBox(const MessageBoxRequest& request) {
@@ -602,57 +620,6 @@ void QtHost::RunModal(Dialog& dialog) {
     loop_ = &loop;
     loop.exec();
     loop_ = nullptr;
-}
-
-void QtHost::OnFocusChanged(QWidget* now) {
-    if (!now || !window_ || now->window() != window_.get()) {
-        return;
-    }
-    const int id = ControlIdOf(now);
-    if (id == kIdStatic) {
-        return;
-    }
-    Forward([id](Dialog& dialog) { dialog.UserFocus(id); });
-}
-
-void QtHost::OnCloseRequested() {
-    Forward([](Dialog& dialog) { dialog.UserRequestClose(); });
-}
-
-void QtHost::OnMoved() {
-    if (applying_ > 0 || !dialog_ || !window_ || !window_->isVisible()) {
-        return;
-    }
-    const QRect rect = window_->geometry();
-    dialog_->UserMoveWindow(rect.left(), rect.top());
-}
-
-bool QtHost::OnDrop(int id, const std::vector<std::string>& paths) {
-    bool taken = false;
-    Forward([id, &paths, &taken](Dialog& dialog) { taken = dialog.UserDropFiles(id, paths); });
-    return taken;
-}
-
-void QtHost::OnEnter() {
-    Forward([](Dialog& dialog) { dialog.UserPressEnter(); });
-}
-
-void QtHost::OnEscape() {
-    Forward([](Dialog& dialog) { dialog.UserPressEscape(); });
-}
-
-const Control* QtHost::ControlOf(const QWidget* widget) const {
-    for (const QWidget* at = widget; at; at = at->parentWidget()) {
-        if (const auto found = byWidget_.find(at); found != byWidget_.end()) {
-            return found->second;
-        }
-    }
-    return nullptr;
-}
-
-int QtHost::ControlIdOf(const QWidget* widget) const {
-    const Control* control = ControlOf(widget);
-    return control ? control->id() : kIdStatic;
 }
 
 }  // namespace vantrel

@@ -9,6 +9,7 @@
 #include <QFont>
 #include <QMetaObject>
 
+#include "window/DepthScope.h"
 #include "window/Dialog.h"
 #include "window/DialogHost.h"
 
@@ -55,7 +56,9 @@ class QtHost : public DialogHost {
     // The widget of the control with this ID, or null.
     QWidget* widget(int id) const;
     const QFont& dialogFont() const { return font_; }
-    BaseUnits baseUnits() const { return units_; }
+    BaseUnits baseUnits() const override { return units_; }
+    // The work area of the window's screen, less the window manager's frame.
+    std::optional<WindowRect> AvailableArea() const override;
 
     WindowRect OpenWindow(Dialog& dialog) override;
     void WindowChanged(const Dialog& dialog) override;
@@ -80,6 +83,9 @@ class QtHost : public DialogHost {
     void ApplyImage(const Control& control, QWidget& widget);
     void ApplyLimit(const Control& control, QWidget& widget);
     void ApplyRows(const Control& control, QWidget& widget, const ControlChange& change);
+    void ApplyToolTip(const Control& control, QWidget& widget);
+    // Shows exactly the controls the dialog says the user can see.
+    void ApplyVisibility();
     void SyncSelection(const ListBox& list, QWidget& widget);
     void ResyncButtons(int id);
 
@@ -93,6 +99,7 @@ class QtHost : public DialogHost {
     bool OnDrop(int id, const std::vector<std::string>& paths);
     void OnEnter();
     void OnEscape();
+    bool OnKey(DialogKey key);
     int ControlIdOf(const QWidget* widget) const;
     const Control* ControlOf(const QWidget* widget) const;
 
@@ -113,11 +120,28 @@ class QtHost : public DialogHost {
     // Above zero while a forwarded event runs; posted work waits until it is done.
     int forwarding_ = 0;
     bool postedPending_ = false;
+    // Set while the dialog answers a key, so focus it hands out shows as keyboard focus.
+    std::optional<DialogKey> keyInProgress_;
     bool shown_ = false;
     QEventLoop* loop_ = nullptr;
     ChooserHook chooserHook_;
     MessageBoxHook messageBoxHook_;
     QuestionHook questionHook_;
 };
+
+template <typename Action>
+void QtHost::Forward(Action&& action) {
+    if (applying_ > 0 || !dialog_ || dialog_->ended()) {
+        return;
+    }
+    {
+        DepthScope scope(forwarding_);
+        action(*dialog_);
+    }
+    if (forwarding_ == 0 && postedPending_) {
+        postedPending_ = false;
+        PostedWork();
+    }
+}
 
 }  // namespace vantrel

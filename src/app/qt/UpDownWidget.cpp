@@ -1,12 +1,15 @@
 #include "app/qt/UpDownWidget.h"
 
 #include <QKeyEvent>
+#include <QPainter>
 #include <QResizeEvent>
+
+#include "app/qt/ControlWidgets.h"
 
 namespace vantrel {
 
 UpDownWidget::UpDownWidget(QWidget* parent, bool arrowKeys)
-    : QWidget(parent), up_(this), down_(this), arrowKeys_(arrowKeys) {
+    : QWidget(parent), up_(this), down_(this), cue_(*this), arrowKeys_(arrowKeys) {
     // The dialog hands out the focus; a click on an arrow must not take it.
     setFocusPolicy(Qt::NoFocus);
     for (QToolButton* button : {&up_, &down_}) {
@@ -28,6 +31,34 @@ void UpDownWidget::resizeEvent(QResizeEvent* event) {
     down_.setGeometry(0, upper, width, height - upper);
     up_.setIconSize(QSize(width - 4, upper - 2));
     down_.setIconSize(QSize(width - 4, height - upper - 2));
+    cue_.setGeometry(rect());
+    cue_.raise();
+}
+
+void UpDownWidget::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    cue_.update();
+}
+
+void UpDownWidget::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    cue_.update();
+}
+
+UpDownWidget::FocusCue::FocusCue(UpDownWidget& owner) : QWidget(&owner), owner_(owner) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void UpDownWidget::FocusCue::paintEvent(QPaintEvent*) {
+    if (!owner_.hasFocus()) {
+        return;
+    }
+    QPainter painter(this);
+    // Inside the arrows' own bevel.
+    const int inset = std::max(2, height() / 8);
+    PaintFocusCue(painter, rect().adjusted(inset, inset, -inset, -inset),
+                  owner_.palette().color(QPalette::ButtonText));
 }
 
 void UpDownWidget::keyPressEvent(QKeyEvent* event) {

@@ -21,13 +21,28 @@ class UpDownWidget : public QWidget {
   protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
   private:
+    // Shows the keyboard focus above the arrows, which cover the whole control.
+    class FocusCue : public QWidget {
+      public:
+        explicit FocusCue(UpDownWidget& owner);
+
+      protected:
+        void paintEvent(QPaintEvent* event) override;
+
+      private:
+        UpDownWidget& owner_;
+    };
+
     void Step(int step);
 
     // Members, so they go before QWidget's own destructor would delete them.
     QToolButton up_;
     QToolButton down_;
+    FocusCue cue_;
     bool arrowKeys_;
     std::function<void(int)> onStep_;
 };

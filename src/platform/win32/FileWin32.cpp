@@ -123,6 +123,14 @@ bool SeekTo(std::FILE* file, std::int64_t offset) {
     return _fseeki64(file, offset, SEEK_SET) == 0;
 }
 
+std::optional<std::size_t> ReadUpTo(std::FILE* file, void* data, std::size_t size) {
+    const std::size_t got = std::fread(data, 1, size, file);
+    if (got < size && std::ferror(file) != 0) {
+        return std::nullopt;
+    }
+    return got;
+}
+
 bool WriteAll(std::FILE* file, const void* data, std::size_t size) {
     return size == 0 || std::fwrite(data, 1, size, file) == size;
 }

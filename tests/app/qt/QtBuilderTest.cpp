@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
@@ -25,7 +26,9 @@
 
 #include "ProfileReads.h"
 #include "TempDir.h"
+#include "app/qt/QtDialogs.h"
 #include "app/qt/QtHost.h"
+#include "app/qt/UpDownWidget.h"
 #include "platform/ProfileFile.h"
 #include "ui/BuilderApp.h"
 #include "ui/BuilderDlg.h"
@@ -186,6 +189,12 @@ class QtBuilderTest : public QObject {
     void buildAnswersThroughTheHooksAndCloses();
     void escapeLeavesTheSettingsAndCloseSavesThem();
     void controlsNeitherOverlapNorClip();
+    void keyboardReachesWhatIsSeenAndNothingElse();
+    void theViewShowsTheListBoxSelectionOnly();
+    void longNamesAndChosenFilesShowInFull();
+    void messageBoxesShowTheirCaption();
+    void framesAreWholeAtEveryScale();
+    void keyboardFocusShowsOnTheListAndTheArrows();
 };
 
 void QtBuilderTest::opensNarrowAndCentredOnTheRememberedList() {
@@ -208,19 +217,34 @@ void QtBuilderTest::opensNarrowAndCentredOnTheRememberedList() {
 
 void QtBuilderTest::columnToggles() {
     Builder b;
-    const QRect narrow = b.host.window()->geometry();
+    QWidget* window = b.host.window();
+    const QRect screen = window->screen()->availableGeometry();
     const int panel = b.host.ScaleReferencePixels(kPanelWidth);
+    // With room on its right the window widens to the right.
+    window->move(screen.left() + 10, screen.top() + 20);
+    QTRY_COMPARE(b.dialog->GetWindowRect().left, window->geometry().left());
+    const QRect narrow = window->geometry();
 
     b.Click(kIdTogglePanel);
-    QCOMPARE(b.host.window()->geometry(),
+    QCOMPARE(window->geometry(),
              QRect(narrow.left(), narrow.top(), narrow.width() + panel, narrow.height()));
     QCOMPARE(b.Get<QPushButton>(kIdTogglePanel)->text(), QStringLiteral("<< Hide"));
 
     // A double click on a game toggles too.
     DoubleClick(b.List()->viewport(), b.List()->visualItemRect(b.List()->item(1)).center());
-    QCOMPARE(b.host.window()->geometry(), narrow);
+    QCOMPARE(window->geometry(), narrow);
     QVERIFY(!b.dialog->panelExpanded());
     QCOMPARE(b.List()->currentRow(), 1);
+
+    // Near the right edge of the screen it moves left just enough to stay whole,
+    // frame and all.
+    window->move(screen.right() + 1 - window->frameGeometry().width() - 5, narrow.top());
+    QTRY_COMPARE(window->frameGeometry().right(), screen.right() - 5);
+    QTRY_COMPARE(b.dialog->GetWindowRect().left, window->geometry().left());
+    b.Click(kIdTogglePanel);
+    QCOMPARE(window->frameGeometry().right(), screen.right());
+    QCOMPARE(window->width(), narrow.width() + panel);
+    QCOMPARE(b.dialog->GetWindowRect().left, window->geometry().left());
 }
 
 void QtBuilderTest::filesDropOnTheListOnly() {
@@ -357,6 +381,226 @@ void QtBuilderTest::controlsNeitherOverlapNorClip() {
     // The right column really is beyond the narrow window before the toggle.
     b.Click(kIdTogglePanel);
     QVERIFY(b.host.widget(kIdTitle)->geometry().left() >= b.Width());
+}
+
+void QtBuilderTest::keyboardReachesWhatIsSeenAndNothingElse() {
+    Builder b;
+    int choosers = 0;
+    b.host.SetChooserHook([&choosers](const ChooserRequest&, QFileDialog&) {
+        ++choosers;
+        return std::optional<ChooserAnswer>();
+    });
+    const auto focusAfter = [&](Qt::Key key, int times) {
+        std::vector<int> seen;
+        for (int i = 0; i < times; ++i) {
+            PressKey(key);
+            seen.push_back(b.dialog->focus());
+            if (QApplication::focusWidget() != b.host.widget(b.dialog->focus())) {
+                seen.push_back(-1);  // the window and the dialog disagree
+            }
+        }
+        return seen;
+    };
+    // With the column hidden, Tab goes round the left column only.
+    const std::vector<int> left{kIdAddFiles,    kIdRemove, kIdSort,   kIdRememberList,
+                                kIdTogglePanel, kIdSave,   kIdRomList};
+    QCOMPARE(focusAfter(Qt::Key_Tab, 7), left);
+    // Six Tabs and a word rename nothing, and Space toggles nothing unseen.
+    focusAfter(Qt::Key_Tab, 6);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("oops"));
+    PressKey(Qt::Key_Space);  // on "Save ...": the chooser, cancelled
+    QCOMPARE(choosers, 1);
+    QCOMPARE(b.Rows(), QStringList({"Alpha", "Beta"}));
+    QCOMPARE(b.dialog->GetDlgItem(kIdTitle)->Text(), std::string("Alpha"));
+    QCOMPARE(b.dialog->Item<Button>(kIdPalTiming).GetCheck(), 0);
+
+    // With it shown, the radio groups are reached with Tab and chosen with the arrows.
+    b.Click(kIdTogglePanel);  // the focus is on the button
+    PressKey(Qt::Key_Tab);
+    QCOMPARE(b.dialog->focus(), kIdTitle);
+    QCOMPARE(focusAfter(Qt::Key_Tab, 4),
+             (std::vector<int>{kIdPalTiming, kIdFollowSprite, kIdFollowValue, kIdSplash}));
+    PressKey(Qt::Key_Backtab);
+    PressKey(Qt::Key_Backtab);
+    QCOMPARE(focusAfter(Qt::Key_Down, 1), std::vector<int>{kIdFollowMem});
+    QVERIFY(b.Get<QRadioButton>(kIdFollowMem)->isChecked());
+    QVERIFY(!b.Get<QRadioButton>(kIdFollowSprite)->isChecked());
+    QCOMPARE(focusAfter(Qt::Key_Tab, 3), (std::vector<int>{kIdFollowValue, kIdSplash, kIdSms}));
+    QCOMPARE(focusAfter(Qt::Key_Down, 2), (std::vector<int>{kIdSms2, kIdGameGear}));
+    QCOMPARE(focusAfter(Qt::Key_Up, 1), std::vector<int>{kIdSms2});
+    QVERIFY(b.Get<QRadioButton>(kIdSms2)->isChecked());
+    QVERIFY(!b.Get<QRadioButton>(kIdGameGear)->isChecked());
+    // Leaving the row stores what the keys chose.
+    b.ClickRow(1);
+    QCOMPARE(b.dialog->EntryAt(0)->flags, kFlagSms2 | kFlagFollowMem);
+}
+
+void QtBuilderTest::theViewShowsTheListBoxSelectionOnly() {
+    Builder b;
+    QListWidget* list = b.List();
+    const auto shown = [list] {
+        const auto items = list->selectedItems();
+        return items.size() == 1 ? list->row(items.front()) : -static_cast<int>(items.size()) - 1;
+    };
+    b.ClickRow(1);
+    QCOMPARE(b.dialog->Item<ListBox>(kIdRomList).GetCurSel(), 1);
+    const QPoint selected = list->visualItemRect(list->item(1)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, selected);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      QPoint(selected.x(), list->viewport()->height() - 2));
+    PressKey(Qt::Key_Space, Qt::ControlModifier);
+    QTest::qWait(0);
+    QCOMPARE(shown(), 1);
+    QCOMPARE(b.dialog->Item<ListBox>(kIdRomList).GetCurSel(), 1);
+    QCOMPARE(b.dialog->currentIndex(), 1);
+    // Keys still move the one selection.
+    PressKey(Qt::Key_Up);
+    QTest::qWait(0);
+    QCOMPARE(shown(), 0);
+    QCOMPARE(b.dialog->currentIndex(), 0);
+}
+
+void QtBuilderTest::longNamesAndChosenFilesShowInFull() {
+    Builder b;
+    const std::string name = "A_Very_Long_File_Name_For_A_Game_(Europe)_(Rev_2).ngp";
+    const std::string path = WriteRom(b.folder.dir, name);
+    QVERIFY(Drop(b.List()->viewport(), {QUrl::fromLocalFile(QString::fromStdString(path))}));
+    b.ClickRow(2);
+    b.Click(kIdTogglePanel);
+    auto* label = b.Get<QLabel>(kIdFileName);
+    const QString full = QString::fromStdString(name);
+    QVERIFY(label->text() != full);
+    QVERIFY(label->text().contains(QChar(0x2026)));
+    QVERIFY(label->text().startsWith(full.left(3)) && label->text().endsWith(full.right(3)));
+    QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->width());
+    QCOMPARE(label->toolTip(), QString::fromStdString(path));
+
+    const std::string splash = b.folder.dir.write("title.raw", std::string(76800, 's'));
+    b.host.SetChooserHook([&](const ChooserRequest&, QFileDialog&) {
+        return std::optional<ChooserAnswer>(ChooserAnswer{{splash}, 1});
+    });
+    b.Click(kIdSplash);
+    QCOMPARE(b.Get<QCheckBox>(kIdSplash)->toolTip(), QString::fromStdString(splash));
+    b.Click(kIdSplash);
+    QVERIFY(b.Get<QCheckBox>(kIdSplash)->toolTip().isEmpty());
+
+    // The add and remove pictures grow with the font, as their buttons do.
+    auto* add = b.Get<QPushButton>(kIdAddFiles);
+    QCOMPARE(add->iconSize().width(), b.host.ScaleReferencePixels(16));
+    QCOMPARE(add->icon().actualSize(add->iconSize()), add->iconSize());
+    QVERIFY(!(b.host.window()->windowFlags() & Qt::WindowMaximizeButtonHint));
+}
+
+void QtBuilderTest::messageBoxesShowTheirCaption() {
+    Builder b;
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        seen = true;
+        QFont bold = box->font();
+        bold.setBold(true);
+        const QFontMetrics metrics(bold);
+        // Room for the caption beside a title bar's icon and three buttons.
+        QVERIFY(box->width() >=
+                metrics.horizontalAdvance(box->windowTitle()) + 4 * metrics.height());
+        QVERIFY(box->width() >= MessageBoxCaptionWidth(*box));
+        QVERIFY(!(box->windowFlags() & Qt::WindowMaximizeButtonHint));
+        box->button(QMessageBox::Ok)->click();
+    });
+    b.host.ShowMessageBox({"Done!", "Vantrel", MessageBoxIcon::kNone});
+    QVERIFY(seen);
+}
+
+void QtBuilderTest::framesAreWholeAtEveryScale() {
+    // Run with QT_SCALE_FACTOR set (see CMakeLists.txt): 1, 1.25, 1.5, 1.75 and 2.
+    Builder b;
+    b.Click(kIdTogglePanel);
+    const QImage image = b.host.window()->grab().toImage();
+    const qreal ratio = image.devicePixelRatio();
+    const QColor background = b.host.window()->palette().color(QPalette::Window);
+    const auto isFrame = [&](QPoint at) {
+        if (!image.rect().contains(at)) {
+            return false;
+        }
+        const QColor c = image.pixelColor(at);
+        const bool grey = std::abs(c.red() - c.green()) < 24 && std::abs(c.green() - c.blue()) < 24;
+        return grey && qGray(c.rgb()) < qGray(background.rgb()) - 16;
+    };
+    const DialogTemplate tmpl = MakeBuilderTemplate();
+    for (std::size_t i = 0; i < tmpl.controls.size(); ++i) {
+        const ControlTemplate& c = tmpl.controls[i];
+        if (!(c.style & kStyleBorder) && c.kind != ControlKind::kGroupBox &&
+            c.kind != ControlKind::kPushButton) {
+            continue;
+        }
+        const QRect place = b.host.widgetAt(i)->geometry();
+        const QRectF device(QPointF(place.topLeft()) * ratio, QSizeF(place.size()) * ratio);
+        // Each side has a frame pixel among its outermost device pixels.
+        const int reach = static_cast<int>(std::ceil(ratio)) + 2;
+        const int midX = static_cast<int>(device.center().x());
+        const int midY = static_cast<int>(device.center().y());
+        const int left = static_cast<int>(std::floor(device.left()));
+        const int top = static_cast<int>(std::floor(device.top()));
+        const int right = static_cast<int>(std::ceil(device.right())) - 1;
+        const int bottom = static_cast<int>(std::ceil(device.bottom())) - 1;
+        // A group box's frame runs below its title, round the lower part.
+        const int sideY = c.kind == ControlKind::kGroupBox
+                              ? static_cast<int>(device.top() + device.height() * 0.75)
+                              : midY;
+        const struct {
+            const char* side;
+            QPoint from;
+            QPoint step;
+        } sides[] = {
+            {"left", {left, sideY}, {1, 0}},
+            {"right", {right, sideY}, {-1, 0}},
+            {"top", {midX, top}, {0, 1}},
+            {"bottom", {midX, bottom}, {0, -1}},
+        };
+        for (const auto& side : sides) {
+            if (c.kind == ControlKind::kGroupBox && std::string(side.side) == "top") {
+                continue;  // under the title, the line may sit lower
+            }
+            bool found = false;
+            for (int k = 0; k <= reach && !found; ++k) {
+                found = isFrame(side.from + side.step * k);
+            }
+            QVERIFY2(found, qPrintable(QStringLiteral("control %1: no %2 frame at scale %3")
+                                           .arg(c.id)
+                                           .arg(side.side)
+                                           .arg(ratio)));
+        }
+    }
+}
+
+void QtBuilderTest::keyboardFocusShowsOnTheListAndTheArrows() {
+    Builder b;
+    auto* arrows = static_cast<UpDownWidget*>(b.host.widget(kIdMove));
+    const auto looks = [](QWidget* widget) { return widget->grab().toImage(); };
+    // Dots in the highlight's text colour along the top of the current row.
+    const auto dots = [&] {
+        const QImage image = looks(b.List());
+        const QRect row =
+            b.List()->visualItemRect(b.List()->item(0)).translated(b.List()->viewport()->pos());
+        const QColor light = b.List()->palette().color(QPalette::HighlightedText);
+        int count = 0;
+        for (int x = row.left(); x <= row.right(); ++x) {
+            count += image.pixelColor(x, row.top()) == light ? 1 : 0;
+        }
+        return count * 4 >= row.width() ? count : 0;
+    };
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(b.List()));
+    QVERIFY(dots() > 0);
+    const QImage arrowsIdle = looks(arrows);
+    PressKey(Qt::Key_Tab);
+    QCOMPARE(dots(), 0);
+    // A move hands the focus to the arrows.
+    QTest::mouseClick(&arrows->downButton(), Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(arrows));
+    QVERIFY(looks(arrows) != arrowsIdle);
+    PressKey(Qt::Key_Tab);
+    QCOMPARE(looks(arrows), arrowsIdle);
 }
 
 }  // namespace vantrel

@@ -1,0 +1,113 @@
+// Any bytes as a profile file, one key written into it, the result read again: the value
+// reads back exactly, every other key keeps its value, no key appears but the written one,
+// and a refused write changes nothing. An unchanged file is written back byte for byte.
+//
+// Input: section, key and value (FuzzedDataProvider strings), then the file's text.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "FuzzCheck.h"
+#include "platform/ProfileFile.h"
+
+namespace {
+
+using vantrel::ProfileFile;
+using vantrel::fuzz::Check;
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// How the reader compares names: blanks around them dropped, ASCII letters folded.
+std::string NameKey(std::string_view name) {
+    while (!name.empty() && IsBlank(name.front())) {
+        name.remove_prefix(1);
+    }
+    while (!name.empty() && IsBlank(name.back())) {
+        name.remove_suffix(1);
+    }
+    std::string key(name);
+    for (char& c : key) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return key;
+}
+
+// Every name that a bracket in the text could open: more than the real sections, which is
+// harmless, since a name that is no section has no keys before or after.
+std::vector<std::string> SectionNames(std::string_view text) {
+    std::vector<std::string> names;
+    for (std::size_t at = text.find('['); at != std::string_view::npos;
+         at = text.find('[', at + 1)) {
+        const std::size_t end = text.find_first_of("]\r\n", at + 1);
+        names.emplace_back(text.substr(at + 1, end == std::string_view::npos ? end : end - at - 1));
+    }
+    return names;
+}
+
+using Snapshot = std::map<std::string, std::map<std::string, std::string>>;
+
+Snapshot Take(const ProfileFile& file, const std::vector<std::string>& sections) {
+    Snapshot snapshot;
+    for (const std::string& section : sections) {
+        auto& keys = snapshot[NameKey(section)];
+        for (const auto& [name, value] : file.Keys(section)) {
+            keys.emplace(NameKey(name), std::string(value));
+        }
+    }
+    return snapshot;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    FuzzedDataProvider input(data, size);
+    const std::string section = input.ConsumeRandomLengthString(40);
+    const std::string key = input.ConsumeRandomLengthString(40);
+    const std::string value = input.ConsumeRandomLengthString(80);
+    const std::string text = input.ConsumeRemainingBytesAsString();
+
+    ProfileFile file = ProfileFile::FromText("fuzz.ini", text);
+    Check(file.Text() == text, "an unchanged file is written back byte for byte");
+    std::vector<std::string> sections = SectionNames(text);
+    sections.push_back(section);
+    const Snapshot before = Take(file, sections);
+
+    if (!file.SetString(section, key, value)) {
+        Check(!file.modified() && file.Text() == text, "a refused write changes nothing");
+        return 0;
+    }
+    const std::string written = file.Text();
+    const ProfileFile reread = ProfileFile::FromText("fuzz.ini", written);
+    Check(reread.Text() == written, "the written file is written back byte for byte");
+    const auto found = reread.Find(section, key);
+    Check(found && *found == value, "the value reads back exactly");
+
+    const Snapshot after = Take(reread, sections);
+    const std::string writtenSection = NameKey(section);
+    const std::string writtenKey = NameKey(key);
+    for (const auto& [name, keys] : after) {
+        const auto old = before.find(name);
+        for (const auto& [k, v] : keys) {
+            if (name == writtenSection && k == writtenKey) {
+                continue;
+            }
+            Check(old != before.end() && old->second.count(k) != 0, "no other key appears");
+            Check(old->second.at(k) == v, "no other key changes");
+        }
+        if (old != before.end()) {
+            for (const auto& [k, v] : old->second) {
+                Check(keys.count(k) != 0, "no key disappears");
+            }
+        }
+    }
+    return 0;
+}

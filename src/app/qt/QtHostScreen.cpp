@@ -1,0 +1,45 @@
+// The Qt host's window on its screen: which controls show, and where the window
+// may stand.
+
+#include "app/qt/QtHost.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "app/qt/HostWindow.h"
+
+namespace vantrel {
+
+void QtHost::ApplyVisibility() {
+    if (!dialog_) {
+        return;
+    }
+    DepthScope scope(applying_);
+    for (const auto& control : dialog_->controls()) {
+        if (const auto found = byControl_.find(control.get()); found != byControl_.end()) {
+            found->second->setVisible(dialog_->IsControlVisible(*control));
+        }
+    }
+}
+
+std::optional<WindowRect> QtHost::AvailableArea() const {
+    if (!window_) {
+        return std::nullopt;
+    }
+    const QScreen* screen = window_->screen();
+    if (!screen) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    if (!screen) {
+        return std::nullopt;
+    }
+    // The dialog's rectangle is the client area; the frame must fit on screen too.
+    const QRect frame = window_->frameGeometry();
+    const QRect client = window_->geometry();
+    const QRect area = screen->availableGeometry().adjusted(
+        client.left() - frame.left(), client.top() - frame.top(), client.right() - frame.right(),
+        client.bottom() - frame.bottom());
+    return WindowRect{area.left(), area.top(), area.width(), area.height()};
+}
+
+}  // namespace vantrel

@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# vantrel-cli through a real file system that fails the way disks and busy systems do
+# (support/FaultFs.cpp): a ROM that cannot be read while the image is written, one that is
+# gone by then, an emulator image that reads shorter than it measures, and the folder's
+# sync once the image is in place.
+#
+# Usage: faults_test.sh FAULTFS CLI. Exit status 77 (skipped) where FUSE cannot be used.
+set -euo pipefail
+
+faultfs=$1
+cli=$2
+
+skip() {
+    echo "skipped: $*"
+    exit 77
+}
+if ! { exec 3<>/dev/fuse; } 2>/dev/null; then
+    skip "/dev/fuse cannot be opened here"
+fi
+exec 3>&-
+if [ "$(id -u)" -ne 0 ] && ! command -v fusermount3 >/dev/null 2>&1; then
+    skip "fusermount3 (package fuse3) is needed to mount as a user"
+fi
+
+work=$(mktemp -d)
+data=$work/data
+mnt=$work/mnt
+mkdir "$data" "$mnt"
+pid=
+cleanup() {
+    if [ -n "$pid" ]; then
+        fusermount3 -u "$mnt" 2>/dev/null || umount "$mnt" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+check() {
+    local what=$1
+    shift
+    if "$@"; then
+        echo "ok: $what"
+    else
+        echo "FAILED: $what"
+        failures=$((failures + 1))
+    fi
+}
+contains() { grep -qF -- "$2" <<<"$1"; }
+sound() { "$cli" inspect "$@" >/dev/null; }
+
+head -c 1001 /dev/zero | tr '\0' E >"$data/vantrel.gba"
+head -c 1001 /dev/zero | tr '\0' L >"$data/long.gba"
+for name in a bad gone; do
+    head -c 300000 /dev/urandom >"$data/$name.ngp"
+done
+cat >"$work/rules" <<'RULES'
+fail-read /bad.ngp 200000 2
+open-once /gone.ngp
+size /long.gba 2000
+RULES
+
+"$faultfs" "$data" "$mnt" "$work/rules" "$work/log" 2>"$work/faultfs.err" &
+pid=$!
+for _ in $(seq 100); do
+    if grep -qs " $mnt fuse" /proc/self/mounts; then
+        break
+    fi
+    if ! kill -0 "$pid" 2>/dev/null; then
+        pid=
+        if grep -qiE "permission denied|not permitted|device not found" "$work/faultfs.err"; then
+            skip "FUSE cannot mount here: $(cat "$work/faultfs.err")"
+        fi
+        echo "FAILED: the test file system did not start: $(cat "$work/faultfs.err")"
+        exit 1
+    fi
+    sleep 0.1
+done
+grep -qs " $mnt fuse" /proc/self/mounts || { echo "FAILED: no mount after 10 s"; exit 1; }
+
+temporaries() { find "$data" -name '*.tmp-*' | wc -l; }
+
+# A file gone between the listing and the build is left out and named.
+set +e
+out=$("$cli" build -o "$mnt/NGP.GBA" "$mnt/a.ngp" "$mnt/gone.ngp" 2>"$work/err")
+code=$?
+set -e
+err=$(cat "$work/err")
+check "a build that leaves files out succeeds" test "$code" -eq 0
+check "a ROM gone at build time is left out, named" \
+    contains "$err" "Left out $mnt/gone.ngp: it no longer opens."
+check "the image holds the one ROM left" contains "$out" "Wrote $mnt/NGP.GBA: 1 entry,"
+check "inspect finds the image sound" sound "$mnt/NGP.GBA" --emulator "$data/vantrel.gba"
+check "the folder is synced after the image is renamed into place" \
+    awk '/^rename .*\.tmp-.* \/NGP\.GBA$/ { renamed = 1 } renamed && /^fsyncdir \/$/ { ok = 1 }
+         END { exit !ok }' "$work/log"
+earlier=$(cksum <"$data/NGP.GBA")
+
+# A read error while the image is written fails the build and changes nothing.
+set +e
+"$cli" build -o "$mnt/NGP.GBA" "$mnt/a.ngp" "$mnt/bad.ngp" >"$work/out" 2>"$work/err"
+code=$?
+set -e
+check "a read error while writing fails the build" test "$code" -eq 1
+check "the message names the file and the reason" \
+    test "$(cat "$work/err")" = "Can't read $mnt/bad.ngp."$'\n'"(Input/output error)"
+check "nothing is reported as written" test ! -s "$work/out"
+check "the earlier image is kept" test "$(cksum <"$data/NGP.GBA")" = "$earlier"
+check "no temporary file is left" test "$(temporaries)" -eq 0
+
+# An emulator image that reads shorter than it measures would shift every entry.
+set +e
+"$cli" build -o "$mnt/other.gba" --emulator "$mnt/long.gba" "$mnt/a.ngp" 2>"$work/err"
+code=$?
+set -e
+check "an emulator image that changed length fails the build" test "$code" -eq 1
+check "its message says so" contains "$(cat "$work/err")" \
+    "Can't read $mnt/long.gba."$'\n'"(its length changed while it was copied)"
+check "no image is left" test ! -e "$data/other.gba"
+check "no temporary file is left" test "$(temporaries)" -eq 0
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed"
+    exit 1
+fi

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# vantrel-cli as a user whom permission bits bind (root ignores them): run as root, it
+# runs the program as nobody through setpriv, in a folder that user may write.
+# A write-protected image is refused and left as it was; an unreadable ROM is left out.
+#
+# Usage: unprivileged_test.sh CLI. Exit status 77 (skipped) when root cannot drop to nobody.
+set -euo pipefail
+
+cli=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+chmod 755 "$work"
+# The build folder may lie where nobody cannot go; the program links our code statically.
+cp "$cli" "$work/vantrel-cli"
+as_user=()
+if [ "$(id -u)" -eq 0 ]; then
+    if ! command -v setpriv >/dev/null 2>&1 || ! id nobody >/dev/null 2>&1; then
+        echo "skipped: running as root without setpriv (util-linux) or a user 'nobody'"
+        exit 77
+    fi
+    as_user=(setpriv --reuid="$(id -u nobody)" --regid="$(id -g nobody)" --clear-groups)
+fi
+run() { (cd "$work/files" && "${as_user[@]}" "$work/vantrel-cli" "$@"); }
+
+mkdir "$work/files"
+cd "$work/files"
+head -c 1001 /dev/zero | tr '\0' E >vantrel.gba
+head -c 3000 /dev/urandom >a.ngp
+head -c 3000 /dev/urandom >secret.ngp
+printf 'an earlier image' >NGP.GBA
+chmod 444 NGP.GBA a.ngp
+chmod 000 secret.ngp
+if [ "$(id -u)" -eq 0 ]; then
+    chown -R nobody "$work/files"
+fi
+
+failures=0
+check() {
+    local what=$1
+    shift
+    if "$@"; then
+        echo "ok: $what"
+    else
+        echo "FAILED: $what"
+        failures=$((failures + 1))
+    fi
+}
+
+set +e
+run build -o NGP.GBA a.ngp >"$work/out" 2>"$work/err"
+code=$?
+set -e
+check "a write-protected image is refused" test "$code" -eq 1
+check "with the message for an output that can't be written" \
+    test "$(cat "$work/err")" = "Can't write to NGP.GBA."
+check "and is left as it was" test "$(cat NGP.GBA)" = "an earlier image"
+check "with its mode" test "$(stat -c %a NGP.GBA)" = 444
+check "and nothing beside it" test "$(ls | wc -l)" -eq 4
+
+set +e
+run build -o new.gba a.ngp secret.ngp >"$work/out" 2>"$work/err"
+code=$?
+set -e
+check "a build from read-only and unreadable ROMs succeeds" test "$code" -eq 0
+check "the unreadable ROM is left out, named" grep -qF "Left out ROM secret.ngp" "$work/err"
+check "the image holds the readable one" grep -qF "Wrote new.gba: 1 entry," "$work/out"
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed"
+    exit 1
+fi
