@@ -60,6 +60,30 @@ UINT MessageBoxType(const MessageBoxRequest& request) {
     return type;
 }
 
+// The keys the dialog answers itself; Ctrl or Alt with them is left to the controls.
+std::optional<DialogKey> DialogKeyOf(WPARAM key) {
+    const bool shift = GetKeyState(VK_SHIFT) < 0;
+    if (GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0) {
+        return std::nullopt;
+    }
+    switch (key) {
+        case VK_TAB:
+            return shift ? DialogKey::kShiftTab : DialogKey::kTab;
+        case VK_LEFT:
+            return shift ? std::nullopt : std::optional(DialogKey::kLeft);
+        case VK_RIGHT:
+            return shift ? std::nullopt : std::optional(DialogKey::kRight);
+        case VK_UP:
+            return shift ? std::nullopt : std::optional(DialogKey::kUp);
+        case VK_DOWN:
+            return shift ? std::nullopt : std::optional(DialogKey::kDown);
+        case VK_SPACE:
+            return shift ? std::nullopt : std::optional(DialogKey::kSpace);
+        default:
+            return std::nullopt;
+    }
+}
+
 }  // namespace
 
 // The window procedures, which reach the host's private parts.
@@ -121,6 +145,10 @@ void Win32Host::DestroyWindow() {
     dialog_ = nullptr;
     controls_.clear();
     indexOf_.clear();
+    if (toolTips_) {
+        ::DestroyWindow(toolTips_);
+        toolTips_ = nullptr;
+    }
     if (window_) {
         HWND window = window_;
         window_ = nullptr;
@@ -186,6 +214,10 @@ WindowRect Win32Host::OpenWindow(Dialog& dialog) {
         }
     }
 
+    toolTips_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
+                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_,
+                                nullptr, GetModuleHandleW(nullptr), nullptr);
+
     RECT units{4, 8, 0, 0};
     MapDialogRect(window_, &units);
     units_ = BaseUnits{std::max<int>(1, units.left), std::max<int>(1, units.top)};
@@ -209,6 +241,7 @@ void Win32Host::ApplyAll(const Control& control) {
     ApplyCheck(control, window);
     ApplyImage(control, window);
     ApplyRows(control, window, ControlChange{ControlChangeKind::kRowsReset});
+    ApplyToolTip(control, window);
     if (control.kind() == ControlKind::kEdit) {
         SendMessageW(window, EM_SETLIMITTEXT, static_cast<const Edit&>(control).GetLimitText(), 0);
     }
@@ -242,6 +275,24 @@ void Win32Host::ApplyText(const Control& control, HWND window) {
         SendMessageW(window, EM_SETSEL, caret, static_cast<LPARAM>(caret));
     } else {
         SetWindowTextW(window, text.c_str());
+    }
+}
+
+void Win32Host::ApplyToolTip(const Control& control, HWND window) {
+    if (!toolTips_) {
+        return;
+    }
+    std::wstring text = WideFromUtf8(control.ToolTip());
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof(tool);
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = window_;
+    tool.uId = reinterpret_cast<UINT_PTR>(window);
+    SendMessageW(toolTips_, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    if (!text.empty()) {
+        // The control keeps its own copy of the text.
+        tool.lpszText = text.data();
+        SendMessageW(toolTips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
     }
 }
 
@@ -339,6 +390,9 @@ void Win32Host::ControlChanged(const Control& control, const ControlChange& chan
             break;
         case ControlChangeKind::kImage:
             ApplyImage(control, window);
+            break;
+        case ControlChangeKind::kToolTip:
+            ApplyToolTip(control, window);
             break;
         case ControlChangeKind::kLimit:
             // Characters here, bytes in the model: the model cuts what is typed.
@@ -498,6 +552,9 @@ void Win32Host::RunModal(Dialog& dialog) {
     DestroyWindow();
 }
 
+// Enter, Escape, Tab, the arrows and Space go to the window layer, which knows the tab
+// order, the radio groups and what the user can see; the dialog manager sees none of
+// them.
 bool Win32Host::PreTranslate(MSG& message) {
     if (!window_ || message.message != WM_KEYDOWN ||
         (message.hwnd != window_ && !IsChild(window_, message.hwnd))) {
@@ -511,8 +568,20 @@ bool Win32Host::PreTranslate(MSG& message) {
             Forward([](Dialog& dialog) { dialog.UserPressEscape(); });
             return true;
         default:
-            return false;
+            break;
     }
+    const std::optional<DialogKey> key = DialogKeyOf(message.wParam);
+    if (!key) {
+        return false;
+    }
+    bool taken = false;
+    Forward([&key, &taken](Dialog& dialog) { taken = dialog.UserKey(*key); });
+    if (!taken) {
+        // The focused control takes the key itself, never the dialog manager.
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    return true;
 }
 
 void Win32Host::ReportPosition() {

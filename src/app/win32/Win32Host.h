@@ -23,8 +23,8 @@ namespace vantrel {
 // brings the user's input to it. The window only mirrors the model: every change
 // comes in through ControlChanged and friends, and every click, key or drop goes out
 // through the Dialog's User* calls. Check boxes and radio buttons are not automatic,
-// Enter and Escape never reach the dialog manager, and the close box asks the
-// dialog, so the window layer decides each of them.
+// the keys that move the focus or press a button never reach the dialog manager, and
+// the close box asks the dialog, so the window layer decides each of them.
 class Win32Host : public DialogHost {
   public:
     // Stands in for GetOpenFileNameW / GetSaveFileNameW: gets what they would be
@@ -54,6 +54,8 @@ class Win32Host : public DialogHost {
     // The window of the template's control at `index`, or null.
     HWND__* controlAt(std::size_t index) const;
     BaseUnits baseUnits() const { return units_; }
+    // The tooltip control that shows the controls' tooltips.
+    HWND__* toolTips() const { return toolTips_; }
 
     WindowRect OpenWindow(Dialog& dialog) override;
     void WindowChanged(const Dialog& dialog) override;
@@ -76,11 +78,12 @@ class Win32Host : public DialogHost {
     std::intptr_t OnMessage(unsigned int message, std::uintptr_t wParam, std::intptr_t lParam);
     void OnControlCommand(int id, unsigned int code, HWND__* control);
     bool OnListMessage(int id, unsigned int message, std::uintptr_t wParam);
-    // Keys the window layer handles itself; true when the message was taken.
+    // Keys for the window layer; true when the message was handled here.
     bool PreTranslate(tagMSG& message);
     void ApplyAll(const Control& control);
     void ApplyText(const Control& control, HWND__* window);
     void ApplyCheck(const Control& control, HWND__* window);
+    void ApplyToolTip(const Control& control, HWND__* window);
     void ApplyImage(const Control& control, HWND__* window);
     void ApplyRows(const Control& control, HWND__* window, const ControlChange& change);
     void SyncSelection(const ListBox& list, HWND__* window);
@@ -96,6 +99,7 @@ class Win32Host : public DialogHost {
 
     Dialog* dialog_ = nullptr;
     HWND__* window_ = nullptr;
+    HWND__* toolTips_ = nullptr;
     std::vector<std::uint16_t> template_;
     // Template order.
     std::vector<HWND__*> controls_;

@@ -81,7 +81,8 @@ Win32ControlStyle ControlStyleOf(const ControlTemplate& control) {
             break;
         case ControlKind::kStatic:
             className = WC_STATICW;
-            style |= (has(kStyleRight) ? SS_RIGHT : SS_LEFT) | SS_NOPREFIX;
+            // SS_NOTIFY: the mouse reaches the static, so its tooltip can show.
+            style |= (has(kStyleRight) ? SS_RIGHT : SS_LEFT) | SS_NOPREFIX | SS_NOTIFY;
             break;
         case ControlKind::kGroupBox:
             style |= BS_GROUPBOX;

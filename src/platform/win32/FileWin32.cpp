@@ -92,10 +92,11 @@ bool IsReadOnly(const std::wstring& path) {
 FilePtr OpenForReading(const std::string& path) {
     const std::wstring wide = WideFromUtf8(path);
     // Folders do not open without FILE_FLAG_BACKUP_SEMANTICS; devices are turned away
-    // below, since they could block or never end.
-    const HANDLE handle =
-        CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    // below, since they could block or never end. Others may rename or delete the file
+    // meanwhile, as on Linux.
+    const HANDLE handle = CreateFileW(
+        wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         SetErrnoFromLastError();
         return nullptr;

@@ -201,6 +201,14 @@ TEST_F(Win32HostTest, ControlsAreRealAndLeaveTheDecisionsToTheDialog) {
     SelectRow(1);
     EXPECT_EQ(dialog->currentIndex(), 1);
     EXPECT_EQ(Text(Item(kIdFileName)), kUber);
+    wchar_t tip[512] = {};
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof(tool);
+    tool.hwnd = host.window();
+    tool.uId = reinterpret_cast<UINT_PTR>(Item(kIdFileName));
+    tool.lpszText = tip;
+    SendMessageW(host.toolTips(), TTM_GETTEXTW, std::size(tip), reinterpret_cast<LPARAM>(&tool));
+    EXPECT_EQ(Utf8FromWide(tip), dialog->EntryAt(1)->FullPath()) << "the full path as tooltip";
     Click(kIdSms2);
     EXPECT_EQ(SendMessageW(Item(kIdSms2), BM_GETCHECK, 0, 0), BST_CHECKED);
     EXPECT_EQ(SendMessageW(Item(kIdSms), BM_GETCHECK, 0, 0), BST_UNCHECKED);
@@ -216,6 +224,7 @@ TEST_F(Win32HostTest, ControlsAreRealAndLeaveTheDecisionsToTheDialog) {
 }
 
 TEST_F(Win32HostTest, TypingIsCutByTheDialogAndLeavingTheTitleRenamesTheRow) {
+    Click(kIdTogglePanel);
     SelectRow(0);
     const HWND title = Item(kIdTitle);
     SetFocus(title);
@@ -249,6 +258,27 @@ TEST_F(Win32HostTest, EnterChangesNothingButPressesAFocusedButton) {
     EXPECT_TRUE(dialog->ended());
     EXPECT_FALSE(host.window());
     EXPECT_TRUE(std::filesystem::exists(PathFromUtf8(dir.file("NGP.GBA"))));
+}
+
+TEST_F(Win32HostTest, TabAndTheArrowsMoveAsTheDialogSays) {
+    Key(kIdRomList, VK_TAB);
+    EXPECT_EQ(dialog->focus(), kIdAddFiles);
+    EXPECT_EQ(GetFocus(), Item(kIdAddFiles));
+    // The arrows are the list's own.
+    SetFocus(Item(kIdRomList));
+    host.ProcessMessages();
+    Key(kIdRomList, VK_DOWN);
+    EXPECT_EQ(SendMessageW(Item(kIdRomList), LB_GETCURSEL, 0, 0), 1);
+    EXPECT_EQ(dialog->currentIndex(), 1);
+
+    Click(kIdTogglePanel);
+    Click(kIdSms);
+    ASSERT_EQ(GetFocus(), Item(kIdSms));
+    Key(kIdSms, VK_DOWN);
+    EXPECT_EQ(dialog->focus(), kIdSms2);
+    EXPECT_EQ(GetFocus(), Item(kIdSms2));
+    EXPECT_EQ(SendMessageW(Item(kIdSms2), BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_EQ(SendMessageW(Item(kIdSms), BM_GETCHECK, 0, 0), BST_UNCHECKED);
 }
 
 TEST_F(Win32HostTest, EscapeEndsWithoutSavingAndTheCloseBoxSaves) {
