@@ -22,6 +22,7 @@
 
 #include "TempDir.h"
 #include "platform/File.h"
+#include "settings/Settings.h"
 
 namespace vantrel {
 
@@ -44,6 +45,32 @@ class ScratchFolder : public test::TempDir {
     bool write(std::string_view name, std::span<const unsigned char> bytes) const {
         return WriteAt(path() / name, bytes);
     }
+};
+
+// The folder a benchmarked dialog starts in, so its settings file lands in scratch space;
+// the old current directory comes back before the folder goes.
+class WorkFolder {
+  public:
+    WorkFolder() : saved_(std::filesystem::current_path()) {
+        std::filesystem::current_path(folder_.path());
+    }
+    ~WorkFolder() {
+        std::error_code ec;
+        std::filesystem::current_path(saved_, ec);
+    }
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
+
+    // Every run starts as the first: here, and with no settings left by the last.
+    void Reset() const {
+        std::error_code ec;
+        std::filesystem::current_path(folder_.path(), ec);
+        std::filesystem::remove(folder_.path() / kSettingsFileName, ec);
+    }
+
+  private:
+    std::filesystem::path saved_;
+    ScratchFolder folder_{"vantrel-work-"};
 };
 
 // Called before anything is written, so --help (which exits here) leaves nothing behind;

@@ -30,7 +30,6 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kRomSize = 64;
 constexpr char kAppName[] = "vantrel-builder";
-constexpr char kSettingsName[] = "NGP.ini";
 constexpr const char* kPhases[] = {"add_ms", "sort_ms", "move_ms", "remove_ms"};
 
 // N small ROMs of their own contents in one folder, and the chooser answers that add
@@ -75,28 +74,6 @@ class RomSet {
     ScratchFolder folder_{"vantrel-list-bench-"};
     std::vector<std::vector<std::string>> batches_;
     bool ok_ = false;
-};
-
-// The folder the dialog starts in, so its settings file lands there; the old current
-// directory comes back before the folder goes.
-class WorkFolder {
-  public:
-    WorkFolder() : saved_(fs::current_path()) { fs::current_path(folder_.path()); }
-    ~WorkFolder() {
-        std::error_code ec;
-        fs::current_path(saved_, ec);
-    }
-
-    // Every run starts as the first: here, and with no settings left by the last.
-    void Reset() const {
-        std::error_code ec;
-        fs::current_path(folder_.path(), ec);
-        fs::remove(folder_.path() / kSettingsName, ec);
-    }
-
-  private:
-    fs::path saved_;
-    ScratchFolder folder_{"vantrel-list-work-"};
 };
 
 using Clock = std::chrono::steady_clock;

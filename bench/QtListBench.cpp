@@ -32,7 +32,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kAppName[] = "vantrel-builder";
-constexpr char kSettingsName[] = "NGP.ini";
 constexpr std::size_t kRomSize = 64;
 constexpr int kDropCount = 10000;
 constexpr int kRemoveCounts[] = {1000, 10000};
@@ -58,25 +57,6 @@ struct RomFiles {
     std::vector<std::string> paths;
     QList<QUrl> urls;
     bool ok = false;
-};
-
-// The dialog's folder, so its settings file lands in scratch space; none is left from
-// one run to the next.
-class WorkFolder {
-  public:
-    WorkFolder() : saved_(fs::current_path()) { fs::current_path(folder_.path()); }
-    ~WorkFolder() {
-        std::error_code ec;
-        fs::current_path(saved_, ec);
-    }
-    void Reset() const {
-        std::error_code ec;
-        fs::remove(folder_.path() / kSettingsName, ec);
-    }
-
-  private:
-    fs::path saved_;
-    ScratchFolder folder_{"vantrel-qt-list-work-"};
 };
 
 enum class Side { kHeadless, kQt };

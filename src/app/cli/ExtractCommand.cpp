@@ -113,22 +113,7 @@ bool CopyOut(ImageReader& image, std::int64_t offset, std::int64_t length, const
         ok = WriteAll(file->get(), buffer.get(), want);
         done += static_cast<std::int64_t>(want);
     }
-    if (ok) {
-        errno = 0;
-        ok = file->Commit();
-    }
-    if (!ok) {
-        const int error = errno;
-        if (file) {
-            file->Discard();
-        }
-        err << CantWriteTo(path);
-        if (error != 0) {
-            err << "\n(" << std::error_code(error, std::generic_category()).message() << ")";
-        }
-        err << '\n';
-    }
-    return ok;
+    return FinishFile(file, ok, path, err);
 }
 
 bool AllZero(ImageReader& image, std::int64_t from, std::int64_t to) {

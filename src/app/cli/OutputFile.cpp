@@ -12,7 +12,12 @@ bool WriteWholeFile(const std::string& path, const void* data, std::size_t size,
                     std::ostream& err) {
     errno = 0;
     auto file = AtomicFile::Create(path);
-    bool written = file && WriteAll(file->get(), data, size);
+    const bool written = file && WriteAll(file->get(), data, size);
+    return FinishFile(file, written, path, err);
+}
+
+bool FinishFile(std::optional<AtomicFile>& file, bool written, const std::string& path,
+                std::ostream& err) {
     if (written) {
         errno = 0;
         written = file->Commit();

@@ -1,8 +1,10 @@
 #include "app/qt/QtDialogs.h"
 
 #include <algorithm>
+#include <memory>
 
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
 
@@ -14,7 +16,7 @@ namespace {
 
 // Room a title bar takes besides its caption (window icon, buttons, margins), in
 // lines of the title's font.
-constexpr int kTitleBarDecorations = 6;
+constexpr int kTitleBarDecorations = 8;
 
 // What the chooser lists for a filter: its description, or the pattern itself.
 QString ShownFilter(const ChooserFilter& filter) {
@@ -119,20 +121,6 @@ int CaptionWidth(const QMessageBox& box) {
     return metrics.horizontalAdvance(box.windowTitle()) + kTitleBarDecorations * metrics.height();
 }
 
-// Qt sizes a message box for its text as it is shown; this one then widens to its caption.
-class CaptionedMessageBox : public QMessageBox {
-  public:
-    using QMessageBox::QMessageBox;
-
-  protected:
-    void showEvent(QShowEvent* event) override {
-        QMessageBox::showEvent(event);
-        if (width() < CaptionWidth(*this)) {
-            setFixedSize(CaptionWidth(*this), height());
-        }
-    }
-};
-
 }  // namespace
 
 void PrepareMessageBox(QMessageBox& box) {
@@ -140,6 +128,16 @@ void PrepareMessageBox(QMessageBox& box) {
     box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                        Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                        Qt::MSWindowsFixedSizeDialogHint);
+    // The box sizes itself from its layout whenever it lays out again, so the room for
+    // the caption goes into the layout: a row as wide as the title bar needs.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        const QMargins margins = grid->contentsMargins();
+        const int width = CaptionWidth(box) - margins.left() - margins.right();
+        grid->addItem(std::make_unique<QSpacerItem>(width, 0, QSizePolicy::Minimum,
+                                                    QSizePolicy::Fixed)
+                          .release(),  // the layout owns its items
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
 }
 
 int MessageBoxCaptionWidth(const QMessageBox& box) {
@@ -147,16 +145,16 @@ int MessageBoxCaptionWidth(const QMessageBox& box) {
 }
 
 void RunMessageBox(QWidget* parent, const MessageBoxRequest& request) {
-    CaptionedMessageBox box(ToQtIcon(request.icon), FromUtf8(request.caption),
-                            FromUtf8(request.text), QMessageBox::Ok, parent);
+    QMessageBox box(ToQtIcon(request.icon), FromUtf8(request.caption), FromUtf8(request.text),
+                    QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     PrepareMessageBox(box);
     box.exec();
 }
 
 bool RunYesNoBox(QWidget* parent, const MessageBoxRequest& request) {
-    CaptionedMessageBox box(ToQtIcon(request.icon), FromUtf8(request.caption),
-                            FromUtf8(request.text), QMessageBox::Yes | QMessageBox::No, parent);
+    QMessageBox box(ToQtIcon(request.icon), FromUtf8(request.caption), FromUtf8(request.text),
+                    QMessageBox::Yes | QMessageBox::No, parent);
     PrepareMessageBox(box);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::No);

@@ -36,18 +36,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-failures=0
-check() {
-    local what=$1
-    shift
-    if "$@"; then
-        echo "ok: $what"
-    else
-        echo "FAILED: $what"
-        failures=$((failures + 1))
-    fi
-}
-contains() { grep -qF -- "$2" <<<"$1"; }
+source "$(dirname "$0")/../../support/checks.sh"
 sound() { "$cli" inspect "$@" >/dev/null; }
 
 head -c 1001 /dev/zero | tr '\0' E >"$data/vantrel.gba"
@@ -120,7 +109,4 @@ check "its message says so" contains "$(cat "$work/err")" \
 check "no image is left" test ! -e "$data/other.gba"
 check "no temporary file is left" test "$(temporaries)" -eq 0
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures check(s) failed"
-    exit 1
-fi
+finish_checks

@@ -34,17 +34,7 @@ if [ "$(id -u)" -eq 0 ]; then
     chown -R nobody "$work/files"
 fi
 
-failures=0
-check() {
-    local what=$1
-    shift
-    if "$@"; then
-        echo "ok: $what"
-    else
-        echo "FAILED: $what"
-        failures=$((failures + 1))
-    fi
-}
+source "$(dirname "$0")/../../support/checks.sh"
 
 set +e
 run build -o NGP.GBA a.ngp >"$work/out" 2>"$work/err"
@@ -65,7 +55,4 @@ check "a build from read-only and unreadable ROMs succeeds" test "$code" -eq 0
 check "the unreadable ROM is left out, named" grep -qF "Left out ROM secret.ngp" "$work/err"
 check "the image holds the readable one" grep -qF "Wrote new.gba: 1 entry," "$work/out"
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures check(s) failed"
-    exit 1
-fi
+finish_checks
