@@ -13,6 +13,7 @@
 #include "platform/DirectFile.h"
 #include "platform/File.h"
 #include "platform/Path.h"
+#include "platform/Utf8.h"
 #include "romlist/RomEntry.h"
 
 namespace vantrel {
@@ -31,13 +32,14 @@ BuildMessage Error(std::string text, MessageCaption caption) {
 // input is the input. A path that does not exist yet cannot be one of them.
 bool IsOneOfTheInputs(const BuildInputs& inputs) {
     std::error_code ec;
-    const std::filesystem::path output(inputs.outputPath);
+    const std::filesystem::path output = PathFromUtf8(inputs.outputPath);
     if (!std::filesystem::exists(output, ec) || ec) {
         return false;
     }
     const auto same = [&](const std::string& input) {
         std::error_code equivalentEc;
-        return !input.empty() && std::filesystem::equivalent(output, input, equivalentEc) &&
+        return !input.empty() &&
+               std::filesystem::equivalent(output, PathFromUtf8(input), equivalentEc) &&
                !equivalentEc;
     };
     if (same(inputs.emulatorPath) || same(inputs.splashPath) || same(inputs.bios1Path) ||
@@ -56,7 +58,7 @@ bool IsOneOfTheInputs(const BuildInputs& inputs) {
 // destroy it rather than write to it. A link is fine: the file it names is replaced.
 bool IsReplaceable(const std::string& output) {
     std::error_code ec;
-    const auto status = std::filesystem::status(output, ec);
+    const auto status = std::filesystem::status(PathFromUtf8(output), ec);
     return ec || !std::filesystem::exists(status) || std::filesystem::is_regular_file(status);
 }
 

@@ -22,6 +22,11 @@
 #include <sys/mman.h>
 #endif
 
+#include "platform/Utf8.h"
+#ifdef _WIN32
+#include "platform/win32/Wide.h"
+#endif
+
 namespace vantrel {
 
 namespace {
@@ -109,11 +114,11 @@ std::optional<ReadStatus> ReadMapped(const ReadOnlyFile& file, std::int64_t offs
 std::optional<ReadOnlyFile> ReadOnlyFile::Open(const std::string& path) {
     // Only regular files: a pipe or a device could block or never end.
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
+    if (!std::filesystem::is_regular_file(PathFromUtf8(path), ec)) {
         return std::nullopt;
     }
 #ifdef _WIN32
-    const int fd = _open(path.c_str(), _O_RDONLY | _O_BINARY);
+    const int fd = _wopen(WideFromUtf8(path).c_str(), _O_RDONLY | _O_BINARY);
 #else
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
 #endif

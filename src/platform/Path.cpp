@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/Utf8.h"
+
 namespace vantrel {
 
 std::string JoinPath(std::string_view folder, std::string_view name) {
@@ -16,7 +18,12 @@ std::string JoinPath(std::string_view folder, std::string_view name) {
 }
 
 std::optional<SplitPath> SplitAtLastSeparator(std::string_view path) {
+#ifdef _WIN32
+    // Windows takes either separator, and programs hand over both.
+    const auto pos = path.find_last_of("\\/");
+#else
     const auto pos = path.rfind(kPathSeparator);
+#endif
     if (pos == std::string_view::npos) {
         return std::nullopt;
     }
@@ -26,26 +33,34 @@ std::optional<SplitPath> SplitAtLastSeparator(std::string_view path) {
 std::string CurrentDirectory() {
     std::error_code ec;
     auto dir = std::filesystem::current_path(ec);
-    return ec ? std::string() : dir.string();
+    return ec ? std::string() : Utf8FromPath(dir);
 }
 
 bool ChangeCurrentDirectory(const std::string& folder) {
     std::error_code ec;
-    std::filesystem::current_path(folder, ec);
+#ifdef _WIN32
+    // A bare drive ("C:") would mean that drive's current folder; a chosen file's folder
+    // is its root.
+    if (folder.size() == 2 && folder[1] == ':') {
+        std::filesystem::current_path(PathFromUtf8(folder + kPathSeparator), ec);
+        return !ec;
+    }
+#endif
+    std::filesystem::current_path(PathFromUtf8(folder), ec);
     return !ec;
 }
 
 std::string FullPathName(std::string_view name) {
     std::error_code ec;
-    auto full = std::filesystem::absolute(std::filesystem::path(name), ec);
+    auto full = std::filesystem::absolute(PathFromUtf8(name), ec);
     if (ec) {
         return std::string(name);
     }
-    return full.lexically_normal().string();
+    return Utf8FromPath(full.lexically_normal());
 }
 
 std::string ResolveAgainst(std::string_view folder, std::string_view path) {
-    if (path.empty() || folder.empty() || !std::filesystem::path(path).is_relative()) {
+    if (path.empty() || folder.empty() || !PathFromUtf8(path).is_relative()) {
         return std::string(path);
     }
     return JoinPath(folder, path);

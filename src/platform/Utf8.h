@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace vantrel {
@@ -9,5 +11,11 @@ namespace vantrel {
 // inside a UTF-8 sequence. Bytes that are no valid UTF-8 count one by one, so a
 // name in another encoding is cut at the limit as before.
 std::size_t Utf8Prefix(std::string_view text, std::size_t limit);
+
+// Strings are UTF-8 inside the program. A std::filesystem::path made from a
+// std::string would go through Windows' ANSI code page, so every path crosses
+// over here.
+std::filesystem::path PathFromUtf8(std::string_view utf8);
+std::string Utf8FromPath(const std::filesystem::path& path);
 
 }  // namespace vantrel

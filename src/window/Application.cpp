@@ -2,10 +2,12 @@
 
 #include <filesystem>
 
+#include "platform/Utf8.h"
+
 namespace vantrel {
 
 std::string ApplicationNameFromPath(std::string_view programPath) {
-    return std::filesystem::path(programPath).stem().string();
+    return Utf8FromPath(PathFromUtf8(programPath).stem());
 }
 
 }  // namespace vantrel

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <cstdio>
 #include <optional>
 #include <random>
@@ -292,6 +294,12 @@ TEST(ComputeRomCrc, LeavesAReadErrorOnTheStream) {
     const FilePtr file(std::fopen(path.c_str(), "wb"));
     ASSERT_TRUE(file);
     EXPECT_EQ(ComputeRomCrc(file.get()), 0u);
+#ifdef _WIN32
+    // Wine's C runtime fails the read but sets no error flag on the stream; Windows' does.
+    if (std::getenv("WINELOADER") || std::getenv("WINEPREFIX")) {
+        GTEST_SKIP() << "Wine sets no error flag for a read from a write-only stream";
+    }
+#endif
     EXPECT_NE(std::ferror(file.get()), 0);
 }
 

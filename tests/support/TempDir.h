@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Utf8.h"
+
 // Shared by the tests and the benchmarks.
 namespace vantrel::test {
 
@@ -29,15 +31,18 @@ class TempDir {
     TempDir& operator=(const TempDir&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
-    std::string str() const { return path_.string(); }
-    std::string file(std::string_view name) const { return (path_ / name).string(); }
+    // Names and paths are UTF-8, as the program's own.
+    std::string str() const { return Utf8FromPath(path_); }
+    std::string file(std::string_view name) const {
+        return Utf8FromPath(path_ / PathFromUtf8(name));
+    }
 
     // Writes bytes to a file in this folder and returns its full path.
     std::string write(std::string_view name, std::string_view bytes) const {
-        const auto full = path_ / name;
+        const auto full = path_ / PathFromUtf8(name);
         std::filesystem::create_directories(full.parent_path());
         WriteAt(full, bytes);
-        return full.string();
+        return Utf8FromPath(full);
     }
     // False when the file could not be written whole.
     static bool WriteAt(const std::filesystem::path& path, std::string_view bytes) {

@@ -1,6 +1,8 @@
+#ifndef _WIN32
 #include <sys/resource.h>
 
 #include <csignal>
+#endif
 
 #include "DialogFixture.h"
 #include "image/ImageReader.h"
@@ -185,9 +187,15 @@ TEST_F(BuildFromDialogTest, RememberListOffRecordsNothing) {
 
 TEST_F(BuildFromDialogTest, AnInputIsNeverChosenAsTheOutput) {
     StartWithRows();
-    std::filesystem::create_symlink(dir.file("b.ngp"), dir.file("link.gba"));
+    std::vector<std::string> outputs = {dir.file("vantrel.gba")};
+    // MinGW's std::filesystem makes no links.
+    std::error_code linkError;
+    std::filesystem::create_symlink(dir.file("b.ngp"), dir.file("link.gba"), linkError);
+    if (!linkError) {
+        outputs.push_back(dir.file("link.gba"));
+    }
     const std::string before = ReadFile(dir.file("b.ngp"));
-    for (const std::string& output : {dir.file("vantrel.gba"), dir.file("link.gba")}) {
+    for (const std::string& output : outputs) {
         host.ClearRecords();
         Save(output);
         ASSERT_EQ(host.messageBoxes().size(), 1u) << output;
@@ -199,6 +207,8 @@ TEST_F(BuildFromDialogTest, AnInputIsNeverChosenAsTheOutput) {
     EXPECT_EQ(ReadFile(dir.file("b.ngp")), before);
 }
 
+// Windows file names can neither end in a blank nor hold a quote.
+#ifndef _WIN32
 TEST_F(BuildFromDialogTest, PathsWithBlanksAndQuotesComeBackAfterARestart) {
     dir.write("vantrel.gba", 10, 'E');
     Start();
@@ -216,6 +226,7 @@ TEST_F(BuildFromDialogTest, PathsWithBlanksAndQuotesComeBackAfterARestart) {
     EXPECT_EQ(dlg->EntryAt(1)->FullPath(), dir.file("\"quoted\""));
     EXPECT_EQ(dlg->splashPath(), splash);
 }
+#endif
 
 TEST_F(BuildFromDialogTest, ASettingsFileThatCannotBeWrittenIsReportedOnce) {
     // A folder in its place: every write fails, for root too.
@@ -229,6 +240,8 @@ TEST_F(BuildFromDialogTest, ASettingsFileThatCannotBeWrittenIsReportedOnce) {
     EXPECT_TRUE(dlg->ended());
 }
 
+// Windows has no file-size limit to make a write fail part way.
+#ifndef _WIN32
 TEST_F(BuildFromDialogTest, AFailedWriteKeepsTheEarlierFileAndTheWindow) {
     StartWithRows();
     dir.write("big.ngp", 200'000, 'B');
@@ -256,6 +269,7 @@ TEST_F(BuildFromDialogTest, AFailedWriteKeepsTheEarlierFileAndTheWindow) {
         EXPECT_EQ(file.path().filename().string().find(".tmp"), std::string::npos) << file.path();
     }
 }
+#endif
 
 }  // namespace
 }  // namespace vantrel::test

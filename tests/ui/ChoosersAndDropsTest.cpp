@@ -134,7 +134,7 @@ TEST_F(ChoosersAndDropsTest, EachDroppedFileComesFromItsOwnFolder) {
     for (int row = 0; row < List().GetCount(); ++row) {
         EXPECT_TRUE(std::filesystem::exists(dlg->EntryAt(row)->FullPath())) << row;
     }
-    EXPECT_EQ(dlg->EntryAt(2)->FullPath(), c);
+    EXPECT_EQ(dlg->EntryAt(2)->FullPath(), JoinPath(dir.file("two"), "c.ngp"));
     EXPECT_EQ(dlg->EntryAt(2)->size, 100 + 64) << "two/c.ngp, not one/c.ngp";
     // One shared string per folder of the drop.
     EXPECT_EQ(dlg->EntryAt(0)->directory, dlg->EntryAt(3)->directory);

@@ -9,6 +9,7 @@
 #include "image/BuildProcedure.h"
 #include "image/CartridgeLimit.h"
 #include "platform/Path.h"
+#include "platform/Utf8.h"
 #include "romlist/RememberedSettings.h"
 #include "romlist/RomEntry.h"
 #include "romlist/Title.h"
@@ -42,7 +43,7 @@ class ListBuilder {
 
     void AddArgument(const std::string& argument) {
         std::error_code ec;
-        if (std::filesystem::is_directory(argument, ec)) {
+        if (std::filesystem::is_directory(PathFromUtf8(argument), ec)) {
             err_ << "Left out ROM " << argument << ": it is a folder.\n";
             return;
         }
@@ -94,7 +95,7 @@ int RunBuildCommand(const BuildOptions& options, std::ostream& out, std::ostream
         const Settings settings(*options.ini);
         const ConfigSettings config = settings.LoadConfig();
         // Relative paths in it are relative to its folder, wherever it is read from.
-        const std::string base = std::filesystem::path(settings.filePath()).parent_path().string();
+        const std::string base = Utf8FromPath(PathFromUtf8(settings.filePath()).parent_path());
         inputs.splashPath = ResolveAgainst(base, config.splashFile);
         // A BIOS path without a folder is never written, so it stays as it is.
         const auto bios = [&base](const std::string& path) {
@@ -126,8 +127,8 @@ int RunBuildCommand(const BuildOptions& options, std::ostream& out, std::ostream
     if (options.emulator) {
         inputs.emulatorPath = *options.emulator;
     } else {
-        const std::filesystem::path output(FullPathName(options.output));
-        inputs.emulatorPath = JoinPath(output.parent_path().string(), kEmulatorFileName);
+        const std::filesystem::path output = PathFromUtf8(FullPathName(options.output));
+        inputs.emulatorPath = JoinPath(Utf8FromPath(output.parent_path()), kEmulatorFileName);
     }
 
     for (const std::string& rom : options.roms) {

@@ -18,6 +18,7 @@
 #include "image/SplashPicture.h"
 #include "platform/File.h"
 #include "platform/Path.h"
+#include "platform/Utf8.h"
 #include "romlist/RememberedSettings.h"
 #include "settings/GamesSection.h"
 #include "settings/Settings.h"
@@ -233,9 +234,9 @@ bool WriteSettings(const std::string& path, const Plan& plan, std::ostream& err)
 }
 
 std::string DefaultFolder(const std::string& image) {
-    const fs::path path(image);
-    std::string stem = path.stem().string();
-    if (stem.empty() || stem == path.filename().string()) {
+    const fs::path path = PathFromUtf8(image);
+    std::string stem = Utf8FromPath(path.stem());
+    if (stem.empty() || stem == Utf8FromPath(path.filename())) {
         stem += "-files";
     }
     return stem;
@@ -273,7 +274,8 @@ std::string SafeFileName(std::string_view title, std::string_view extension,
         name = kUntitled;
     }
     if (IsReservedOnWindows(name)) {
-        name.push_back('_');
+        // Windows reads "LPT1.txt_" as the device too: the mark goes before the first dot.
+        name.insert(std::min(name.find('.'), name.size()), "_");
     }
     std::string candidate = name + std::string(extension);
     for (int n = 2; used.contains(Folded(candidate)); ++n) {
@@ -328,7 +330,7 @@ int RunExtractCommand(const ExtractOptions& options, std::ostream& out, std::ost
     }
     const Plan plan = MakePlan(*layout, *entries, emulatorLength, err);
 
-    const fs::path folder(options.dir.value_or(DefaultFolder(options.image)));
+    const fs::path folder = PathFromUtf8(options.dir.value_or(DefaultFolder(options.image)));
     std::vector<std::string> targets = {kEmulatorFileName, std::string(kSettingsFileName)};
     if (plan.splashAt) {
         targets.insert(targets.end(), {kSplashRawName, kSplashPngName});
@@ -341,15 +343,19 @@ int RunExtractCommand(const ExtractOptions& options, std::ostream& out, std::ost
     for (const Plan::Part& rom : plan.roms) {
         targets.push_back(rom.name);
     }
-    const auto full = [&folder](const std::string& name) { return (folder / name).string(); };
+    const auto full = [&folder](const std::string& name) {
+        return Utf8FromPath(folder / PathFromUtf8(name));
+    };
     std::error_code ec;
     for (const std::string& name : targets) {
         const std::string path = full(name);
-        if (!fs::exists(fs::symlink_status(path, ec))) {
+        if (!fs::exists(fs::symlink_status(PathFromUtf8(path), ec))) {
             continue;
         }
-        const bool input = (fs::equivalent(path, options.image, ec) && !ec) ||
-                           (options.emulator && fs::equivalent(path, *options.emulator, ec) && !ec);
+        const auto same = [&](const std::string& other) {
+            return fs::equivalent(PathFromUtf8(path), PathFromUtf8(other), ec) && !ec;
+        };
+        const bool input = same(options.image) || (options.emulator && same(*options.emulator));
         if (input) {
             err << CantWriteTo(path) << "\nIt is one of the files extracted from.\n";
             return kExitFailed;
@@ -361,7 +367,7 @@ int RunExtractCommand(const ExtractOptions& options, std::ostream& out, std::ost
     }
     fs::create_directories(folder, ec);
     if (ec) {
-        err << "Can't create the folder " << folder.string() << " (" << ec.message() << ")\n";
+        err << "Can't create the folder " << Utf8FromPath(folder) << " (" << ec.message() << ")\n";
         return kExitFailed;
     }
 
@@ -386,9 +392,9 @@ int RunExtractCommand(const ExtractOptions& options, std::ostream& out, std::ost
     ok = WriteSettings(full(std::string(kSettingsFileName)), plan, err) && ok;
 
     const int bios = (plan.bios1 ? 1 : 0) + (plan.bios2 ? 1 : 0);
-    out << "Extracted " << options.image << " into " << folder.string() << ": " << plan.roms.size()
-        << (plan.roms.size() == 1 ? " ROM" : " ROMs") << ", " << bios << " BIOS, "
-        << (plan.splashAt ? "a splash screen" : "no splash screen")
+    out << "Extracted " << options.image << " into " << Utf8FromPath(folder) << ": "
+        << plan.roms.size() << (plan.roms.size() == 1 ? " ROM" : " ROMs") << ", " << bios
+        << " BIOS, " << (plan.splashAt ? "a splash screen" : "no splash screen")
         << (plan.biosGames ? ", the empty entry" : "") << '\n';
     if (damaged) {
         reportDamage();

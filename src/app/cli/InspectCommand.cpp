@@ -19,6 +19,7 @@
 #include "image/ImageWriter.h"
 #include "image/SplashPicture.h"
 #include "platform/File.h"
+#include "platform/Utf8.h"
 #include "romlist/EntryFlags.h"
 
 namespace vantrel::cli {
@@ -178,7 +179,9 @@ int RunInspectCommand(const InspectOptions& options, std::ostream& out, std::ost
             return kExitFailed;
         }
         std::error_code ec;
-        if (std::filesystem::equivalent(options.image, *options.splashPng, ec) && !ec) {
+        if (std::filesystem::equivalent(PathFromUtf8(options.image),
+                                        PathFromUtf8(*options.splashPng), ec) &&
+            !ec) {
             err << CantWriteTo(*options.splashPng) << "\nIt is the image itself.\n";
             return kExitFailed;
         }

@@ -8,12 +8,15 @@
 #include "image/BuildProcedure.h"
 #include "image/SplashPicture.h"
 #include "platform/File.h"
+#include "platform/Utf8.h"
 
 namespace vantrel::cli {
 
 int RunSplashCommand(const SplashOptions& options, std::ostream& out, std::ostream& err) {
     std::error_code ec;
-    if (std::filesystem::equivalent(options.picture, options.output, ec) && !ec) {
+    if (std::filesystem::equivalent(PathFromUtf8(options.picture), PathFromUtf8(options.output),
+                                    ec) &&
+        !ec) {
         err << CantWriteTo(options.output) << "\nIt is the picture itself.\n";
         return kExitFailed;
     }

@@ -1,13 +1,16 @@
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/cli/BuildCommand.h"
 #include "app/cli/ExitCodes.h"
 #include "app/cli/ExtractCommand.h"
 #include "app/cli/InspectCommand.h"
 #include "app/cli/SplashCommand.h"
+#include "platform/CommandLine.h"
 #include "platform/Path.h"
 
 namespace {
@@ -23,6 +26,7 @@ std::optional<T> IfGiven(const CLI::Option* option, const T& value) {
 int main(int argc, char** argv) {
     // A write past the file size limit must fail and be reported, not kill us.
     vantrel::IgnoreFileSizeSignal();
+    vantrel::UseUtf8Console();
 
     CLI::App app("Builds and checks compilation images for the Vantrel emulator.", "vantrel-cli");
     app.set_version_flag("--version", VANTREL_VERSION);
@@ -115,7 +119,13 @@ int main(int argc, char** argv) {
     extractCommand->add_flag("--force", extract.force, "Replace files that are already there");
 
     try {
-        app.parse(argc, argv);
+        // CLI11 takes the arguments last first, without the program's name.
+        std::vector<std::string> arguments = vantrel::CommandLineArguments(argc, argv);
+        if (!arguments.empty()) {
+            arguments.erase(arguments.begin());
+        }
+        std::reverse(arguments.begin(), arguments.end());
+        app.parse(arguments);
     } catch (const CLI::ParseError& e) {
         // Help and version end here too, with 0.
         return app.exit(e) == 0 ? vantrel::cli::kExitOk : vantrel::cli::kExitUsage;

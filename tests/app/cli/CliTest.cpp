@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -11,11 +10,13 @@
 #include <sstream>
 
 #include "ProfileReads.h"
+#include "RunProgram.h"
 #include "TempDir.h"
 #include "image/BuildProcedure.h"
 #include "image/EntryHeader.h"
 #include "image/ImageWriter.h"
 #include "image/SplashPicture.h"
+#include "platform/Utf8.h"
 #include "romlist/EntryFlags.h"
 #include "romlist/RememberedSettings.h"
 #include "romlist/RomEntry.h"
@@ -24,29 +25,23 @@ namespace vantrel {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Outcome;
 using test::ReadFile;
+using test::RunProgram;
+using test::SplitWords;
 using test::TempDir;
 
-struct Outcome {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
-
-// Runs `command` through the shell in `folder`; "CLI" in it stands for the program.
-Outcome Shell(const std::string& folder, std::string command) {
-    const TempDir capture;
-    for (std::size_t at; (at = command.find("CLI")) != std::string::npos;) {
-        command.replace(at, 3, VANTREL_CLI);
+// Runs `command` in `folder`, split into words as a shell would but run without one;
+// "CLI" in it stands for the program.
+Outcome Shell(const std::string& folder, const std::string& command) {
+    std::vector<std::string> words = SplitWords(command);
+    for (std::string& word : words) {
+        for (std::size_t at = 0; (at = word.find("CLI", at)) != std::string::npos;) {
+            word.replace(at, 3, VANTREL_CLI);
+            at += std::string_view(VANTREL_CLI).size();
+        }
     }
-    const std::string line = "cd '" + folder + "' && " + command + " >'" + capture.file("out") +
-                             "' 2>'" + capture.file("err") + "'";
-    const int status = std::system(line.c_str());
-    Outcome run;
-    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = ReadFile(capture.file("out"));
-    run.err = ReadFile(capture.file("err"));
-    return run;
+    return RunProgram(folder, words);
 }
 
 // Images are too long to print: say where they part.
@@ -132,6 +127,22 @@ TEST_F(CliTest, BuildWritesWhatTheDialogWrites) {
         << "a ROM that does not open is named";
 }
 
+TEST_F(CliTest, NamesOutsideAsciiReachTheFilesAndTheOutput) {
+    dir.write("\u00dcber Spiel.ngp", 2500, 'u');
+    dir.write("\u65e5\u672c\u306e\u30b2\u30fc\u30e0 (J).ngp", 1800, 'j');
+    const std::string expected =
+        Reference({"\u00dcber Spiel.ngp", "\u65e5\u672c\u306e\u30b2\u30fc\u30e0 (J).ngp"});
+    ASSERT_GT(expected.size(), 2500u + 1800u);
+    const Outcome run = Shell(dir.str(),
+                              "CLI build -o '\u00e4 Bild.gba' '\u00dcber Spiel.ngp' "
+                              "'\u65e5\u672c\u306e\u30b2\u30fc\u30e0 (J).ngp'");
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(SameBytes(ReadFile(PathFromUtf8(dir.file("\u00e4 Bild.gba"))), expected));
+    EXPECT_EQ(run.out,
+              "Wrote \u00e4 Bild.gba: 2 entries, " + std::to_string(expected.size()) + " bytes\n");
+}
+
 TEST_F(CliTest, BuildReadsTheSettingsFileWithoutWritingIt) {
     const std::string ini = dir.write(
         "NGP.ini",
@@ -182,16 +193,25 @@ TEST_F(CliTest, BuildFailuresExitWithOne) {
         const char* command;
         const char* message;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"CLI build -o out.gba --emulator none.gba Alpha.gg", "Can't open none.gba\n"},
         {"CLI build -o Alpha.gg Beta_Game_\\(J\\).ngp Alpha.gg",
          "Can't write to Alpha.gg.\nIt is one of the files the image is built from.\n"},
-        {"CLI build -o link.gg --sms-bios Alpha.gg",
-         "Can't write to link.gg.\nIt is one of the files the image is built from.\n"},
-        {"bash -c 'ulimit -f 4; exec CLI build -o out.gba Alpha.gg Beta_Game_\\(J\\).ngp'",
-         "Can't write to out.gba.\n(File too large)\n"},
     };
-    fs::create_symlink(dir.file("Alpha.gg"), dir.file("link.gg"));
+    // MinGW's std::filesystem makes no links, and Windows has no file size limit.
+    std::error_code linkError;
+    fs::create_symlink(dir.file("Alpha.gg"), dir.file("link.gg"), linkError);
+    const bool haveLink = !linkError;
+    if (haveLink) {
+        cases.push_back(
+            {"CLI build -o link.gg --sms-bios Alpha.gg",
+             "Can't write to link.gg.\nIt is one of the files the image is built from.\n"});
+    }
+#ifndef _WIN32
+    cases.push_back(
+        {"bash -c 'ulimit -f 4; exec CLI build -o out.gba Alpha.gg Beta_Game_\\(J\\).ngp'",
+         "Can't write to out.gba.\n(File too large)\n"});
+#endif
     const auto names = [&] {
         std::vector<std::string> found;
         for (const auto& item : fs::directory_iterator(dir.path())) {
@@ -209,7 +229,7 @@ TEST_F(CliTest, BuildFailuresExitWithOne) {
         EXPECT_TRUE(run.out.empty());
         EXPECT_EQ(ReadFile(dir.file("out.gba")), "an earlier image");
         EXPECT_TRUE(SameBytes(ReadFile(dir.file("Alpha.gg")), std::string(3001, 'a')));
-        EXPECT_TRUE(fs::is_symlink(dir.file("link.gg")));
+        EXPECT_EQ(fs::is_symlink(dir.file("link.gg")), haveLink);
         EXPECT_EQ(names(), before);
     }
 }
@@ -578,7 +598,7 @@ TEST_F(ExtractTest, FileNamesFromTitlesAreSafeOnWindowsAndLinux) {
         {"", "untitled.ngp"},
         {"  blanks and dots.. ", "blanks and dots.ngp"},
         {"CON", "CON_.ngp"},
-        {"lpt1.txt", "lpt1.txt_.ngp"},
+        {"lpt1.txt", "lpt1_.txt.ngp"},
         {"COM10", "COM10.ngp"},
         {"Pok\xC3\xA9mon \xE3\x83\x93", "Pok\xC3\xA9mon \xE3\x83\x93.ngp"},
         {"caf\xE9 \xC3", "caf_ _.ngp"},  // not UTF-8
@@ -591,7 +611,8 @@ TEST_F(ExtractTest, FileNamesFromTitlesAreSafeOnWindowsAndLinux) {
     Build("in.gba", roms, false, false, false, false, 100);
     ASSERT_EQ(Shell(dir.str(), "CLI extract in.gba -d names").code, 0);
     for (const auto& [title, name] : cases) {
-        EXPECT_TRUE(fs::exists(dir.file(std::string("names/") + name))) << title << " -> " << name;
+        EXPECT_TRUE(fs::exists(PathFromUtf8(dir.file(std::string("names/") + name))))
+            << title << " -> " << name;
     }
 }
 

@@ -1,8 +1,12 @@
-// Draws the program's icons into PNG files: vantrel-make-icons OUTPUT_FOLDER.
-// The PNGs are kept in the source tree; run this again only to change the art.
+// Draws the program's icons into PNG files for the Qt window and .ico files for the
+// Win32 one: vantrel-make-icons OUTPUT_FOLDER. Both are kept in the source tree;
+// run this again only to change the art.
 
+#include <cstdint>
 #include <cstdio>
+#include <vector>
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -126,18 +130,121 @@ void DrawApp(QPainter& p, int size) {
 }
 
 template <typename Draw>
-bool Save(const QString& path, int size, Draw draw) {
+QImage Render(int size, Draw draw) {
     QImage image = Blank(size);
     {
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
         draw(p);
     }
-    if (!image.save(path, "PNG")) {
+    return image;
+}
+
+template <typename Draw>
+bool Save(const QString& path, int size, Draw draw) {
+    if (!Render(size, draw).save(path, "PNG")) {
         std::fprintf(stderr, "can't write %s\n", path.toLocal8Bit().constData());
         return false;
     }
     return true;
+}
+
+void Put16(QByteArray& out, int value) {
+    out.append(static_cast<char>(value & 0xFF));
+    out.append(static_cast<char>((value >> 8) & 0xFF));
+}
+
+void Put32(QByteArray& out, std::uint32_t value) {
+    Put16(out, static_cast<int>(value & 0xFFFF));
+    Put16(out, static_cast<int>(value >> 16));
+}
+
+// One icon image as Windows stores it: a 32-bit bottom-up bitmap of twice the height
+// (colour, then an AND mask that the alpha channel makes redundant but which
+// older readers still want).
+QByteArray IconImage(const QImage& picture) {
+    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    const int size = image.width();
+    const int maskStride = ((size + 31) / 32) * 4;
+    QByteArray out;
+    Put32(out, 40);
+    Put32(out, static_cast<std::uint32_t>(size));
+    Put32(out, static_cast<std::uint32_t>(size * 2));
+    Put16(out, 1);   // planes
+    Put16(out, 32);  // bits per pixel
+    Put32(out, 0);   // uncompressed
+    Put32(out, static_cast<std::uint32_t>(size * size * 4 + maskStride * size));
+    for (int i = 0; i < 4; ++i) {
+        Put32(out, 0);
+    }
+    for (int y = size - 1; y >= 0; --y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < size; ++x) {
+            out.append(static_cast<char>(qBlue(row[x])));
+            out.append(static_cast<char>(qGreen(row[x])));
+            out.append(static_cast<char>(qRed(row[x])));
+            out.append(static_cast<char>(qAlpha(row[x])));
+        }
+    }
+    for (int y = size - 1; y >= 0; --y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        QByteArray mask(maskStride, '\0');
+        for (int x = 0; x < size; ++x) {
+            if (qAlpha(row[x]) == 0) {
+                mask[x / 8] = static_cast<char>(mask[x / 8] | (0x80 >> (x % 8)));
+            }
+        }
+        out.append(mask);
+    }
+    return out;
+}
+
+// An .ico file holding the same picture at several sizes.
+bool SaveIco(const QString& path, const std::vector<QImage>& images) {
+    QByteArray out;
+    Put16(out, 0);
+    Put16(out, 1);  // icon
+    Put16(out, static_cast<int>(images.size()));
+    std::vector<QByteArray> data;
+    for (const QImage& image : images) {
+        data.push_back(IconImage(image));
+    }
+    std::uint32_t offset = 6 + 16 * static_cast<std::uint32_t>(images.size());
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        const int size = images[i].width();
+        out.append(static_cast<char>(size >= 256 ? 0 : size));
+        out.append(static_cast<char>(size >= 256 ? 0 : size));
+        out.append('\0');  // no palette
+        out.append('\0');
+        Put16(out, 1);
+        Put16(out, 32);
+        Put32(out, static_cast<std::uint32_t>(data[i].size()));
+        Put32(out, offset);
+        offset += static_cast<std::uint32_t>(data[i].size());
+    }
+    for (const QByteArray& image : data) {
+        out.append(image);
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size()) {
+        std::fprintf(stderr, "can't write %s\n", path.toLocal8Bit().constData());
+        return false;
+    }
+    return true;
+}
+
+// A button picture at the sizes a Win32 button asks for at 100 %, 150 % and 200 %:
+// the 16 x 16 drawing alone, scaled.
+template <typename Draw>
+bool SaveButtonIco(const QString& path, Draw draw) {
+    std::vector<QImage> images;
+    for (const int size : {16, 24, 32}) {
+        images.push_back(Render(size, [&](QPainter& p) {
+            p.scale(size / 16.0, size / 16.0);
+            draw(p);
+        }));
+    }
+    return SaveIco(path, images);
 }
 
 }  // namespace
@@ -160,5 +267,14 @@ int main(int argc, char** argv) {
                   [size](QPainter& p) { DrawApp(p, size); }) &&
              ok;
     }
+
+    ok = SaveButtonIco(folder + "add.ico", DrawAdd) && ok;
+    ok = SaveButtonIco(folder + "remove.ico", DrawRemove) && ok;
+    ok = SaveButtonIco(folder + "save.ico", DrawSave) && ok;
+    std::vector<QImage> appImages;
+    for (const int size : {16, 24, 32, 48, 64}) {
+        appImages.push_back(Render(size, [size](QPainter& p) { DrawApp(p, size); }));
+    }
+    ok = SaveIco(folder + "app.ico", appImages) && ok;
     return ok ? 0 : 1;
 }

@@ -1,0 +1,19 @@
+# The Windows download: a ZIP with both programs, the README and the licence texts.
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
+if(EXISTS ${PROJECT_SOURCE_DIR}/LICENSE)
+    install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
+endif()
+# The MinGW-w64 runtime is linked in statically; its terms travel with it.
+string(REPLACE "_" "-" vantrel_mingw_arch "${CMAKE_SYSTEM_PROCESSOR}")
+set(vantrel_mingw_copyright /usr/share/doc/mingw-w64-${vantrel_mingw_arch}-dev/copyright)
+if(EXISTS ${vantrel_mingw_copyright})
+    install(FILES ${vantrel_mingw_copyright} DESTINATION . RENAME MinGW-w64-runtime-copyright.txt)
+endif()
+
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_NAME vantrel-builder)
+set(CPACK_PACKAGE_FILE_NAME
+    "vantrel-builder-${PROJECT_VERSION}-windows-${CMAKE_SYSTEM_PROCESSOR}")
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+set(CPACK_STRIP_FILES ON)
+include(CPack)

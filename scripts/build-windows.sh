@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows programs with MinGW-w64 and packs them:
+#   build-windows/vantrel-builder.exe, vantrel-cli.exe    64-bit
+#   build-windows/i686/vantrel-builder.exe, vantrel-cli.exe  32-bit, for every Windows
+#   build-windows/vantrel-builder-VERSION-windows-ARCH.zip  one download per architecture
+# With --test it also runs the 64-bit tests under Wine, on an X display of Xvfb.
+# Installs what is missing from Debian's packages. Extra arguments go to CMake.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+run_tests=0
+cmake_args=()
+for argument in "$@"; do
+    case "$argument" in
+        --test) run_tests=1 ;;
+        *) cmake_args+=("$argument") ;;
+    esac
+done
+
+packages=(cmake ninja-build libcli11-dev libstb-dev googletest g++-mingw-w64-x86-64-posix
+          g++-mingw-w64-i686-posix)
+if [ "$run_tests" -eq 1 ]; then
+    packages+=(wine wine64 xvfb xauth)
+fi
+missing=()
+for package in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$package")
+    fi
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    started=$SECONDS
+    sudo=""
+    if [ "$(id -u)" -ne 0 ]; then
+        sudo="sudo"
+    fi
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
+        --no-install-recommends "${missing[@]}"
+    echo "Installed in $((SECONDS - started)) s"
+fi
+
+out=build-windows
+jobs=$(nproc)
+for arch in x86_64 i686; do
+    tree="$out/build-$arch"
+    dest="$out"
+    tests=ON
+    if [ "$arch" = i686 ]; then
+        # Only the programs: their tests would need Wine's 32-bit half.
+        dest="$out/i686"
+        tests=OFF
+    fi
+    echo "Cross-building for $arch-w64-mingw32"
+    started=$SECONDS
+    cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchains/MinGW-w64-$arch.cmake" \
+        -DVANTREL_WERROR=ON -DVANTREL_BUILD_TESTS="$tests" "${cmake_args[@]}"
+    cmake --build "$tree" --parallel "$jobs"
+    cmake --install "$tree" --prefix "$dest" --strip
+    (cd "$tree" && cpack -B "$PWD/../packages" >/dev/null)
+    echo "Built and packed for $arch in $((SECONDS - started)) s"
+done
+mv -f "$out"/packages/*.zip "$out"/
+rm -rf "$out/packages"
+ls -l "$out"/*.exe "$out"/i686/*.exe "$out"/*.zip
+
+# The same inputs, names outside ASCII among them, must give the same image on both
+# systems.
+compare_with_linux() {
+    local linux_cli=${BUILD_DIR:-build}/src/app/cli/vantrel-cli
+    if [ ! -x "$linux_cli" ]; then
+        echo "No Linux vantrel-cli in ${BUILD_DIR:-build}/; not compared"
+        return
+    fi
+    local work
+    work=$(mktemp -d)
+    linux_cli=$(realpath "$linux_cli")
+    head -c 1000 /dev/urandom >"$work/vantrel.gba"
+    head -c 76800 /dev/urandom >"$work/splash.raw"
+    head -c 2048 /dev/urandom >"$work/bios.sms"
+    head -c 5001 /dev/urandom >"$work/Über Spiel.ngp"
+    head -c 3000 /dev/urandom >"$work/日本のゲーム (J).ngp"
+    local roms=("Über Spiel.ngp" "日本のゲーム (J).ngp")
+    (cd "$work" && "$linux_cli" build -o linux.gba --splash splash.raw --sms-bios bios.sms \
+        --bios-games --sort "${roms[@]}" >/dev/null)
+    (cd "$work" && LC_ALL=C.UTF-8 "$OLDPWD/scripts/wine-run.sh" "$OLDPWD/$out/vantrel-cli.exe" \
+        build -o "Bild ä.gba" --splash splash.raw --sms-bios bios.sms --bios-games --sort \
+        "${roms[@]}" >/dev/null)
+    if cmp "$work/linux.gba" "$work/Bild ä.gba"; then
+        echo "vantrel-cli.exe under Wine wrote the same $(stat -c %s "$work/linux.gba") bytes as vantrel-cli"
+        rm -rf "$work"
+    else
+        echo "vantrel-cli.exe under Wine and vantrel-cli wrote different images (in $work)"
+        return 1
+    fi
+}
+
+if [ "$run_tests" -eq 1 ]; then
+    echo "Running the 64-bit tests under Wine"
+    started=$SECONDS
+    xvfb-run -a -s "-screen 0 1024x768x24" \
+        ctest --test-dir "$out/build-x86_64" --output-on-failure --parallel "$jobs"
+    compare_with_linux
+    echo "Tested under Wine in $((SECONDS - started)) s"
+fi

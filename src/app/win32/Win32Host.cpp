@@ -1,0 +1,725 @@
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <commctrl.h>
+#include <commdlg.h>
+#include <shellapi.h>
+
+#include <algorithm>
+
+#include "app/win32/Win32Host.h"
+#include "app/win32/Win32Template.h"
+#include "platform/win32/Wide.h"
+#include "window/DepthScope.h"
+
+namespace vantrel {
+
+namespace {
+
+// Posted to the dialog window: run the dialog's posted work.
+constexpr UINT kRunPosted = WM_APP + 1;
+// What the button pictures measure at the reference font.
+constexpr int kButtonIconPixels = 16;
+// Room for a multiple choice in UTF-16; the window layer checks what fits its own buffer.
+constexpr DWORD kChooserBufferLength = 0x10000;
+
+std::wstring WindowText(HWND window) {
+    const int length = GetWindowTextLengthW(window);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    const int got = GetWindowTextW(window, text.data(), length + 1);
+    text.resize(static_cast<std::size_t>(std::max(got, 0)));
+    return text;
+}
+
+void EnsureCommonControls() {
+    static const bool ready = [] {
+        INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX),
+                                      ICC_STANDARD_CLASSES | ICC_UPDOWN_CLASS};
+        return InitCommonControlsEx(&controls) != FALSE;
+    }();
+    static_cast<void>(ready);
+}
+
+UINT MessageBoxType(const MessageBoxRequest& request) {
+    UINT type = request.buttons == MessageBoxButtons::kYesNo ? MB_YESNO | MB_DEFBUTTON2 : MB_OK;
+    switch (request.icon) {
+        case MessageBoxIcon::kError:
+            type |= MB_ICONERROR;
+            break;
+        case MessageBoxIcon::kWarning:
+            type |= MB_ICONWARNING;
+            break;
+        case MessageBoxIcon::kNone:
+            break;
+    }
+    return type;
+}
+
+// The keys the dialog answers itself; Ctrl or Alt with them is left to the controls.
+std::optional<DialogKey> DialogKeyOf(WPARAM key) {
+    const bool shift = GetKeyState(VK_SHIFT) < 0;
+    if (GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0) {
+        return std::nullopt;
+    }
+    switch (key) {
+        case VK_TAB:
+            return shift ? DialogKey::kShiftTab : DialogKey::kTab;
+        case VK_LEFT:
+            return shift ? std::nullopt : std::optional(DialogKey::kLeft);
+        case VK_RIGHT:
+            return shift ? std::nullopt : std::optional(DialogKey::kRight);
+        case VK_UP:
+            return shift ? std::nullopt : std::optional(DialogKey::kUp);
+        case VK_DOWN:
+            return shift ? std::nullopt : std::optional(DialogKey::kDown);
+        case VK_SPACE:
+            return shift ? std::nullopt : std::optional(DialogKey::kSpace);
+        default:
+            return std::nullopt;
+    }
+}
+
+}  // namespace
+
+// The window procedures, which reach the host's private parts.
+struct Win32Host::Procs {
+    static INT_PTR CALLBACK Dialog(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message == WM_INITDIALOG) {
+            SetWindowLongPtrW(window, DWLP_USER, lParam);
+            reinterpret_cast<Win32Host*>(lParam)->window_ = window;
+            return FALSE;  // the window layer sets the focus
+        }
+        auto* host = reinterpret_cast<Win32Host*>(GetWindowLongPtrW(window, DWLP_USER));
+        if (!host || host->window_ != window) {
+            return FALSE;
+        }
+        return static_cast<INT_PTR>(host->OnMessage(message, wParam, lParam));
+    }
+
+    // The subclass's ID is the control's.
+    static LRESULT CALLBACK List(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                 UINT_PTR id, DWORD_PTR data) {
+        auto* host = reinterpret_cast<Win32Host*>(data);
+        if (host && host->OnListMessage(static_cast<int>(id), message, wParam)) {
+            return 0;
+        }
+        if (message == WM_NCDESTROY) {
+            RemoveWindowSubclass(window, List, id);
+        }
+        return DefSubclassProc(window, message, wParam, lParam);
+    }
+};
+
+template <typename Action>
+void Win32Host::Forward(Action&& action) {
+    if (applying_ > 0 || !dialog_ || dialog_->ended()) {
+        return;
+    }
+    {
+        DepthScope scope(forwarding_);
+        action(*dialog_);
+    }
+    if (forwarding_ == 0 && postedPending_) {
+        postedPending_ = false;
+        PostedWork();
+    }
+}
+
+Win32Host::Win32Host() {
+    EnsureCommonControls();
+}
+
+Win32Host::~Win32Host() {
+    DestroyWindow();
+    for (const auto& [key, icon] : icons_) {
+        DestroyIcon(icon);
+    }
+}
+
+void Win32Host::DestroyWindow() {
+    dialog_ = nullptr;
+    controls_.clear();
+    indexOf_.clear();
+    if (toolTips_) {
+        ::DestroyWindow(toolTips_);
+        toolTips_ = nullptr;
+    }
+    if (window_) {
+        HWND window = window_;
+        window_ = nullptr;
+        ::DestroyWindow(window);
+    }
+}
+
+HWND Win32Host::controlAt(std::size_t index) const {
+    return index < controls_.size() ? controls_[index] : nullptr;
+}
+
+HWND Win32Host::WindowOf(const Control& control) const {
+    const auto found = indexOf_.find(&control);
+    return found == indexOf_.end() ? nullptr : controlAt(found->second);
+}
+
+int Win32Host::ScaleReferencePixels(int pixels) const {
+    return vantrel::ScaleReferencePixels(pixels, units_);
+}
+
+HICON Win32Host::Icon(IconId id, int size) {
+    if (id == IconId::kNone) {
+        return nullptr;
+    }
+    const auto key = std::make_pair(static_cast<int>(id), size);
+    if (const auto found = icons_.find(key); found != icons_.end()) {
+        return found->second;
+    }
+    auto* icon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr),
+                                               MAKEINTRESOURCEW(static_cast<int>(id)), IMAGE_ICON,
+                                               size, size, LR_DEFAULTCOLOR));
+    if (icon) {
+        icons_[key] = icon;
+    }
+    return icon;
+}
+
+WindowRect Win32Host::OpenWindow(Dialog& dialog) {
+    DestroyWindow();
+    shown_ = false;
+    postedPending_ = false;
+    template_ = BuildWin32Template(dialog.tmpl());
+    // WM_INITDIALOG stores the window; the template's controls exist from then on.
+    CreateDialogIndirectParamW(GetModuleHandleW(nullptr),
+                               reinterpret_cast<LPCDLGTEMPLATEW>(template_.data()), nullptr,
+                               Procs::Dialog, reinterpret_cast<LPARAM>(this));
+    if (!window_) {
+        return WindowRect{};
+    }
+    dialog_ = &dialog;
+
+    // Template order is the order of the children.
+    for (HWND child = GetWindow(window_, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        controls_.push_back(child);
+    }
+    const auto& controls = dialog.controls();
+    for (std::size_t i = 0; i < controls.size() && i < controls_.size(); ++i) {
+        indexOf_[controls[i].get()] = i;
+        if (controls[i]->HasStyle(kStyleAcceptFiles)) {
+            DragAcceptFiles(controls_[i], TRUE);
+            SetWindowSubclass(controls_[i], Procs::List, static_cast<UINT_PTR>(controls[i]->id()),
+                              reinterpret_cast<DWORD_PTR>(this));
+        }
+    }
+
+    toolTips_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
+                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_,
+                                nullptr, GetModuleHandleW(nullptr), nullptr);
+
+    RECT units{4, 8, 0, 0};
+    MapDialogRect(window_, &units);
+    units_ = BaseUnits{std::max<int>(1, units.left), std::max<int>(1, units.top)};
+
+    for (const auto& control : controls) {
+        ApplyAll(*control);
+    }
+    RECT rect{};
+    GetWindowRect(window_, &rect);
+    return WindowRect{rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
+}
+
+void Win32Host::ApplyAll(const Control& control) {
+    HWND window = WindowOf(control);
+    if (!window) {
+        return;
+    }
+    DepthScope scope(applying_);
+    EnableWindow(window, control.IsWindowEnabled());
+    ApplyText(control, window);
+    ApplyCheck(control, window);
+    ApplyImage(control, window);
+    ApplyRows(control, window, ControlChange{ControlChangeKind::kRowsReset});
+    ApplyToolTip(control, window);
+    if (control.kind() == ControlKind::kEdit) {
+        SendMessageW(window, EM_SETLIMITTEXT, static_cast<const Edit&>(control).GetLimitText(), 0);
+    }
+}
+
+void Win32Host::ApplyText(const Control& control, HWND window) {
+    switch (control.kind()) {
+        case ControlKind::kPushButton:
+            if (control.HasStyle(kStyleIcon)) {
+                return;
+            }
+            break;
+        case ControlKind::kListBox:
+        case ControlKind::kUpDown:
+            return;
+        default:
+            break;
+    }
+    const std::wstring text = WideFromUtf8(control.Text());
+    if (WindowText(window) == text) {
+        return;
+    }
+    if (control.kind() == ControlKind::kEdit) {
+        // Keep the caret where the user left it, as far as the new text allows.
+        DWORD start = 0;
+        DWORD end = 0;
+        SendMessageW(window, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                     reinterpret_cast<LPARAM>(&end));
+        SetWindowTextW(window, text.c_str());
+        const auto caret = static_cast<WPARAM>(std::min<std::size_t>(end, text.size()));
+        SendMessageW(window, EM_SETSEL, caret, static_cast<LPARAM>(caret));
+    } else {
+        SetWindowTextW(window, text.c_str());
+    }
+}
+
+void Win32Host::ApplyToolTip(const Control& control, HWND window) {
+    if (!toolTips_) {
+        return;
+    }
+    std::wstring text = WideFromUtf8(control.ToolTip());
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof(tool);
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = window_;
+    tool.uId = reinterpret_cast<UINT_PTR>(window);
+    SendMessageW(toolTips_, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    if (!text.empty()) {
+        // The control keeps its own copy of the text.
+        tool.lpszText = text.data();
+        SendMessageW(toolTips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+}
+
+void Win32Host::ApplyCheck(const Control& control, HWND window) {
+    if (control.kind() != ControlKind::kCheckBox && control.kind() != ControlKind::kRadioButton) {
+        return;
+    }
+    const bool checked = static_cast<const Button&>(control).GetCheck() != 0;
+    SendMessageW(window, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+void Win32Host::ApplyImage(const Control& control, HWND window) {
+    if (control.kind() != ControlKind::kPushButton) {
+        return;
+    }
+    HICON icon = Icon(static_cast<const Button&>(control).GetImage(),
+                      ScaleReferencePixels(kButtonIconPixels));
+    SendMessageW(window, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
+}
+
+void Win32Host::ApplyRows(const Control& control, HWND window, const ControlChange& change) {
+    if (control.kind() != ControlKind::kListBox) {
+        return;
+    }
+    const auto& list = static_cast<const ListBox&>(control);
+    switch (change.kind) {
+        case ControlChangeKind::kRowInserted:
+            SendMessageW(window, LB_INSERTSTRING, static_cast<WPARAM>(change.row),
+                         reinterpret_cast<LPARAM>(WideFromUtf8(list.GetText(change.row)).c_str()));
+            break;
+        case ControlChangeKind::kRowDeleted:
+            SendMessageW(window, LB_DELETESTRING, static_cast<WPARAM>(change.row), 0);
+            break;
+        case ControlChangeKind::kRowsReset:
+            SendMessageW(window, WM_SETREDRAW, FALSE, 0);
+            SendMessageW(window, LB_RESETCONTENT, 0, 0);
+            for (int row = 0; row < list.GetCount(); ++row) {
+                SendMessageW(window, LB_ADDSTRING, 0,
+                             reinterpret_cast<LPARAM>(WideFromUtf8(list.GetText(row)).c_str()));
+            }
+            SendMessageW(window, WM_SETREDRAW, TRUE, 0);
+            InvalidateRect(window, nullptr, TRUE);
+            break;
+        default:
+            break;
+    }
+    SyncSelection(list, window);
+}
+
+void Win32Host::SyncSelection(const ListBox& list, HWND window) {
+    DepthScope scope(applying_);
+    const int selected = list.GetCurSel();
+    if (static_cast<int>(SendMessageW(window, LB_GETCURSEL, 0, 0)) != selected) {
+        SendMessageW(window, LB_SETCURSEL, static_cast<WPARAM>(selected), 0);
+    }
+}
+
+void Win32Host::ResyncButtons(int id) {
+    if (!dialog_) {
+        return;
+    }
+    const Control* control = dialog_->GetDlgItem(id);
+    if (!control) {
+        return;
+    }
+    DepthScope scope(applying_);
+    if (control->kind() == ControlKind::kRadioButton) {
+        for (const int member : dialog_->RadioGroup(id)) {
+            if (const Control* other = dialog_->GetDlgItem(member)) {
+                if (HWND window = WindowOf(*other)) {
+                    ApplyCheck(*other, window);
+                }
+            }
+        }
+    } else if (HWND window = WindowOf(*control)) {
+        ApplyCheck(*control, window);
+    }
+}
+
+void Win32Host::ControlChanged(const Control& control, const ControlChange& change) {
+    HWND window = WindowOf(control);
+    if (!window) {
+        return;
+    }
+    DepthScope scope(applying_);
+    switch (change.kind) {
+        case ControlChangeKind::kText:
+            ApplyText(control, window);
+            break;
+        case ControlChangeKind::kCheck:
+            ApplyCheck(control, window);
+            break;
+        case ControlChangeKind::kEnabled:
+            EnableWindow(window, control.IsWindowEnabled());
+            break;
+        case ControlChangeKind::kImage:
+            ApplyImage(control, window);
+            break;
+        case ControlChangeKind::kToolTip:
+            ApplyToolTip(control, window);
+            break;
+        case ControlChangeKind::kLimit:
+            // Characters here, bytes in the model: the model cuts what is typed.
+            SendMessageW(window, EM_SETLIMITTEXT, static_cast<const Edit&>(control).GetLimitText(),
+                         0);
+            break;
+        case ControlChangeKind::kRowInserted:
+        case ControlChangeKind::kRowDeleted:
+        case ControlChangeKind::kRowsReset:
+        case ControlChangeKind::kRowSelected:
+            ApplyRows(control, window, change);
+            break;
+    }
+}
+
+void Win32Host::WindowChanged(const Dialog& dialog) {
+    if (!window_) {
+        return;
+    }
+    DepthScope scope(applying_);
+    SetWindowTextW(window_, WideFromUtf8(dialog.caption()).c_str());
+    SendMessageW(window_, WM_SETICON, ICON_BIG,
+                 reinterpret_cast<LPARAM>(Icon(dialog.icon(), GetSystemMetrics(SM_CXICON))));
+    SendMessageW(window_, WM_SETICON, ICON_SMALL,
+                 reinterpret_cast<LPARAM>(Icon(dialog.icon(), GetSystemMetrics(SM_CXSMICON))));
+    const WindowRect rect = dialog.GetWindowRect();
+    SetWindowPos(window_, nullptr, rect.left, rect.top, rect.width, rect.height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Win32Host::FocusChanged(int id) {
+    if (!window_ || id == kIdStatic) {
+        return;
+    }
+    if (HWND control = GetDlgItem(window_, id)) {
+        DepthScope scope(applying_);
+        SetFocus(control);
+    }
+}
+
+int Win32Host::RunMessageBox(const MessageBoxRequest& request) {
+    const UINT type = MessageBoxType(request);
+    if (messageBoxHook_) {
+        return messageBoxHook_(request, type);
+    }
+    return MessageBoxW(window_, WideFromUtf8(request.text).c_str(),
+                       WideFromUtf8(request.caption).c_str(), type);
+}
+
+void Win32Host::ShowMessageBox(const MessageBoxRequest& request) {
+    RunMessageBox(request);
+}
+
+bool Win32Host::AskYesNo(const MessageBoxRequest& request) {
+    MessageBoxRequest question = request;
+    question.buttons = MessageBoxButtons::kYesNo;
+    // Closing the box answers IDNO, as its default button does.
+    return RunMessageBox(question) == IDYES;
+}
+
+std::optional<ChooserAnswer> Win32Host::RunChooser(const ChooserRequest& request) {
+    const NativeChooser native = MakeNativeChooser(request);
+    if (chooserHook_) {
+        return chooserHook_(request, native);
+    }
+    std::wstring buffer(kChooserBufferLength, L'\0');
+    std::copy_n(native.file.begin(), std::min<std::size_t>(native.file.size(), buffer.size() - 1),
+                buffer.begin());
+    OPENFILENAMEW chooser{};
+    chooser.lStructSize = sizeof(chooser);
+    chooser.hwndOwner = window_;
+    chooser.lpstrFilter = native.filter.c_str();
+    chooser.nFilterIndex = native.filterIndex;
+    chooser.lpstrFile = buffer.data();
+    chooser.nMaxFile = kChooserBufferLength;
+    chooser.lpstrInitialDir = native.initialFolder.empty() ? nullptr : native.initialFolder.c_str();
+    chooser.lpstrTitle = native.title.empty() ? nullptr : native.title.c_str();
+    chooser.lpstrDefExt =
+        native.defaultExtension.empty() ? nullptr : native.defaultExtension.c_str();
+    chooser.Flags = native.flags;
+    const BOOL chosen = native.save ? GetSaveFileNameW(&chooser) : GetOpenFileNameW(&chooser);
+    if (!chosen) {
+        return std::nullopt;
+    }
+    ChooserAnswer answer;
+    answer.paths = ChosenPaths(buffer);
+    answer.filterIndex = static_cast<int>(chooser.nFilterIndex);
+    return answer;
+}
+
+void Win32Host::PostedWork() {
+    if (window_) {
+        PostMessageW(window_, kRunPosted, 0, 0);
+    }
+}
+
+void Win32Host::DialogEnded(int) {
+    // The window goes once the handler that ended the dialog has returned.
+    dialog_ = nullptr;
+    if (window_) {
+        ShowWindow(window_, SW_HIDE);
+        PostMessageW(window_, WM_NULL, 0, 0);
+    }
+}
+
+void Win32Host::Show() {
+    if (!window_) {
+        return;
+    }
+    if (!shown_) {
+        shown_ = true;
+        ShowWindow(window_, SW_SHOW);
+        SetForegroundWindow(window_);
+        ReportPosition();
+        // Showing lets the dialog manager move the focus; it belongs where the dialog put it.
+        if (dialog_) {
+            FocusChanged(dialog_->focus());
+        }
+    }
+}
+
+void Win32Host::ProcessMessages() {
+    MSG message{};
+    while (window_ && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(message.wParam));
+            break;
+        }
+        if (PreTranslate(message) || IsDialogMessageW(window_, &message)) {
+            continue;
+        }
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    if (window_ && !dialog_) {
+        DestroyWindow();
+    }
+}
+
+void Win32Host::RunModal(Dialog& dialog) {
+    if (dialog.ended() || dialog_ != &dialog) {
+        return;
+    }
+    Show();
+    MSG message{};
+    while (dialog_ && window_) {
+        const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+        if (got == 0 || got == -1) {
+            break;
+        }
+        if (PreTranslate(message) || IsDialogMessageW(window_, &message)) {
+            continue;
+        }
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    DestroyWindow();
+}
+
+// Enter, Escape, Tab, the arrows and Space go to the window layer, which knows the tab
+// order, the radio groups and what the user can see; the dialog manager sees none of
+// them.
+bool Win32Host::PreTranslate(MSG& message) {
+    if (!window_ || message.message != WM_KEYDOWN ||
+        (message.hwnd != window_ && !IsChild(window_, message.hwnd))) {
+        return false;
+    }
+    switch (message.wParam) {
+        case VK_RETURN:
+            Forward([](Dialog& dialog) { dialog.UserPressEnter(); });
+            return true;
+        case VK_ESCAPE:
+            Forward([](Dialog& dialog) { dialog.UserPressEscape(); });
+            return true;
+        default:
+            break;
+    }
+    const std::optional<DialogKey> key = DialogKeyOf(message.wParam);
+    if (!key) {
+        return false;
+    }
+    bool taken = false;
+    Forward([&key, &taken](Dialog& dialog) { taken = dialog.UserKey(*key); });
+    if (!taken) {
+        // The focused control takes the key itself, never the dialog manager.
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    return true;
+}
+
+void Win32Host::ReportPosition() {
+    if (!window_ || !dialog_ || applying_ > 0 || !IsWindowVisible(window_)) {
+        return;
+    }
+    RECT rect{};
+    GetWindowRect(window_, &rect);
+    dialog_->UserMoveWindow(rect.left, rect.top);
+}
+
+std::intptr_t Win32Host::OnMessage(unsigned int message, std::uintptr_t wParam,
+                                   std::intptr_t lParam) {
+    switch (message) {
+        case WM_COMMAND: {
+            const int id = LOWORD(wParam);
+            const unsigned int code = HIWORD(wParam);
+            auto* control = reinterpret_cast<HWND>(lParam);
+            if (!control) {
+                // From the dialog manager or an accelerator, never from our own keys.
+                if (id == IDOK) {
+                    Forward([](Dialog& dialog) { dialog.UserPressEnter(); });
+                } else if (id == IDCANCEL) {
+                    Forward([](Dialog& dialog) { dialog.UserPressEscape(); });
+                }
+            } else {
+                OnControlCommand(id, code, control);
+            }
+            return TRUE;
+        }
+        case WM_NOTIFY: {
+            const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+            if (header->code == static_cast<UINT>(UDN_DELTAPOS)) {
+                const auto* change = reinterpret_cast<const NMUPDOWN*>(lParam);
+                const int id = static_cast<int>(header->idFrom);
+                const int step = change->iDelta;
+                Forward([id, step](Dialog& dialog) { dialog.UserUpDown(id, step); });
+                // The position is the model's; the control itself never moves.
+                SetWindowLongPtrW(window_, DWLP_MSGRESULT, TRUE);
+                return TRUE;
+            }
+            return FALSE;
+        }
+        case WM_CLOSE:
+            Forward([](Dialog& dialog) { dialog.UserRequestClose(); });
+            return TRUE;
+        case kRunPosted:
+            if (forwarding_ > 0) {
+                // A modal loop inside an event got here first: wait for the event's end.
+                postedPending_ = true;
+            } else {
+                Forward([](Dialog& dialog) { dialog.RunPosted(); });
+            }
+            return TRUE;
+        case WM_MOVE:
+            ReportPosition();
+            return FALSE;
+        case WM_QUERYDRAGICON:
+            return reinterpret_cast<std::intptr_t>(
+                dialog_ ? Icon(dialog_->icon(), GetSystemMetrics(SM_CXICON)) : nullptr);
+        default:
+            return FALSE;
+    }
+}
+
+void Win32Host::OnControlCommand(int id, unsigned int code, HWND control) {
+    if (applying_ > 0 || !dialog_) {
+        return;
+    }
+    const Control* model = dialog_->GetDlgItem(id);
+    if (!model) {
+        return;
+    }
+    switch (model->kind()) {
+        case ControlKind::kPushButton:
+        case ControlKind::kCheckBox:
+        case ControlKind::kRadioButton:
+            if (code == BN_CLICKED) {
+                Forward([id](Dialog& dialog) { dialog.UserClick(id); });
+                // Nothing checks itself here; show what the dialog decided.
+                ResyncButtons(id);
+            } else if (code == BN_SETFOCUS) {
+                Forward([id](Dialog& dialog) { dialog.UserFocus(id); });
+            }
+            break;
+        case ControlKind::kListBox: {
+            const int row = static_cast<int>(SendMessageW(control, LB_GETCURSEL, 0, 0));
+            if (code == LBN_SELCHANGE) {
+                Forward([id, row](Dialog& dialog) { dialog.UserSelectRow(id, row); });
+            } else if (code == LBN_DBLCLK) {
+                Forward([id, row](Dialog& dialog) { dialog.UserDoubleClick(id, row); });
+            } else if (code == LBN_SETFOCUS) {
+                Forward([id](Dialog& dialog) { dialog.UserFocus(id); });
+            }
+            if (dialog_) {
+                SyncSelection(dialog_->Item<ListBox>(id), control);
+            }
+            break;
+        }
+        case ControlKind::kEdit:
+            if (code == EN_CHANGE) {
+                const std::string text = Utf8FromWide(WindowText(control));
+                Forward([id, &text](Dialog& dialog) { dialog.UserType(id, text); });
+                // The dialog may have cut or filtered what was typed.
+                if (dialog_) {
+                    DepthScope scope(applying_);
+                    ApplyText(dialog_->Item<Edit>(id), control);
+                }
+            } else if (code == EN_SETFOCUS) {
+                Forward([id](Dialog& dialog) { dialog.UserFocus(id); });
+            }
+            break;
+        case ControlKind::kStatic:
+        case ControlKind::kGroupBox:
+        case ControlKind::kUpDown:
+            break;
+    }
+}
+
+bool Win32Host::OnListMessage(int id, unsigned int message, std::uintptr_t wParam) {
+    if (message != WM_DROPFILES) {
+        return false;
+    }
+    auto* drop = reinterpret_cast<HDROP>(wParam);
+    std::vector<std::string> paths;
+    const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        const UINT length = DragQueryFileW(drop, i, nullptr, 0);
+        std::wstring path(static_cast<std::size_t>(length) + 1, L'\0');
+        DragQueryFileW(drop, i, path.data(), length + 1);
+        path.resize(length);
+        paths.push_back(Utf8FromWide(path));
+    }
+    DragFinish(drop);
+    if (!paths.empty()) {
+        Forward([id, &paths](Dialog& dialog) { dialog.UserDropFiles(id, paths); });
+    }
+    return true;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,243 @@
+// File.h on Windows: every path through the wide API, the temporary file made
+// with CREATE_NEW and put in place with MoveFileExW.
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <cerrno>
+#include <random>
+
+#include "platform/File.h"
+#include "platform/win32/Wide.h"
+
+namespace vantrel {
+
+namespace {
+
+void SetErrnoFromLastError() {
+    errno = ErrnoFromWin32(GetLastError());
+}
+
+// A buffered stream over a handle; the stream owns the handle from here on.
+FilePtr StreamOver(HANDLE handle, int flags, const char* mode) {
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), flags | _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(handle);
+        return nullptr;
+    }
+    FilePtr file(_fdopen(fd, mode));
+    if (!file) {
+        _close(fd);
+    }
+    return file;
+}
+
+std::wstring TemporaryName(const std::wstring& target) {
+    static constexpr wchar_t kDigits[] = L"0123456789abcdef";
+    std::random_device seed;
+    std::minstd_rand rng(seed());
+    std::wstring name = target + L".tmp-";
+    for (int i = 0; i < 8; ++i) {
+        name.push_back(kDigits[rng() % 16]);
+    }
+    return name;
+}
+
+// The file a link names, so that replacing it keeps the link, as writing through it
+// would; the path itself when it is no link or cannot be followed.
+std::wstring FileBehindLinks(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        return path;
+    }
+    const HANDLE handle =
+        CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return path;
+    }
+    std::wstring final(MAX_PATH, L'\0');
+    DWORD length = GetFinalPathNameByHandleW(handle, final.data(), static_cast<DWORD>(final.size()),
+                                             FILE_NAME_NORMALIZED);
+    if (length >= final.size()) {
+        final.resize(length);
+        length = GetFinalPathNameByHandleW(handle, final.data(), static_cast<DWORD>(final.size()),
+                                           FILE_NAME_NORMALIZED);
+    }
+    CloseHandle(handle);
+    if (length == 0 || length >= final.size()) {
+        return path;
+    }
+    final.resize(length);
+    return final;
+}
+
+// Replacing a read-only file would write where writing is refused. Windows' own
+// MoveFileExW refuses too, but Wine's does not, so the check is ours.
+bool IsReadOnly(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+}
+
+}  // namespace
+
+FilePtr OpenForReading(const std::string& path) {
+    const std::wstring wide = WideFromUtf8(path);
+    // Folders do not open without FILE_FLAG_BACKUP_SEMANTICS; devices are turned away
+    // below, since they could block or never end. Others may rename or delete the file
+    // meanwhile, as on Linux.
+    const HANDLE handle = CreateFileW(
+        wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        SetErrnoFromLastError();
+        return nullptr;
+    }
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+        CloseHandle(handle);
+        errno = ENOENT;
+        return nullptr;
+    }
+    return StreamOver(handle, _O_RDONLY, "rb");
+}
+
+std::optional<std::int64_t> SeekToEnd(std::FILE* file) {
+    if (_fseeki64(file, 0, SEEK_END) != 0) {
+        return std::nullopt;
+    }
+    const std::int64_t pos = _ftelli64(file);
+    if (pos < 0) {
+        return std::nullopt;
+    }
+    return pos;
+}
+
+bool SeekTo(std::FILE* file, std::int64_t offset) {
+    return _fseeki64(file, offset, SEEK_SET) == 0;
+}
+
+std::optional<std::size_t> ReadUpTo(std::FILE* file, void* data, std::size_t size) {
+    const std::size_t got = std::fread(data, 1, size, file);
+    if (got < size && std::ferror(file) != 0) {
+        return std::nullopt;
+    }
+    return got;
+}
+
+bool WriteAll(std::FILE* file, const void* data, std::size_t size) {
+    return size == 0 || std::fwrite(data, 1, size, file) == size;
+}
+
+std::optional<AtomicFile> AtomicFile::Create(const std::string& target) {
+    const std::wstring wideTarget = FileBehindLinks(WideFromUtf8(target));
+    if (IsReadOnly(wideTarget)) {
+        errno = EACCES;
+        return std::nullopt;
+    }
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const std::wstring temp = TemporaryName(wideTarget);
+        // CREATE_NEW: never reuse a name that exists, a stray file or a link included.
+        const HANDLE handle = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
+                continue;
+            }
+            errno = ErrnoFromWin32(error);
+            return std::nullopt;
+        }
+        FilePtr file = StreamOver(handle, _O_WRONLY, "wb");
+        if (!file) {
+            DeleteFileW(temp.c_str());
+            return std::nullopt;
+        }
+        return AtomicFile(std::move(file), Utf8FromWide(wideTarget), Utf8FromWide(temp));
+    }
+    errno = EEXIST;
+    return std::nullopt;
+}
+
+AtomicFile::AtomicFile(FilePtr file, std::string target, std::string temp)
+    : file_(std::move(file)), target_(std::move(target)), temp_(std::move(temp)) {}
+
+AtomicFile::AtomicFile(AtomicFile&& other) noexcept
+    : file_(std::move(other.file_)),
+      target_(std::move(other.target_)),
+      temp_(std::move(other.temp_)) {
+    other.temp_.clear();
+}
+
+AtomicFile& AtomicFile::operator=(AtomicFile&& other) noexcept {
+    if (this != &other) {
+        Discard();
+        file_ = std::move(other.file_);
+        target_ = std::move(other.target_);
+        temp_ = std::move(other.temp_);
+        other.temp_.clear();
+    }
+    return *this;
+}
+
+AtomicFile::~AtomicFile() {
+    Discard();
+}
+
+void AtomicFile::Discard() {
+    file_.reset();
+    if (!temp_.empty()) {
+        DeleteFileW(WideFromUtf8(temp_).c_str());
+        temp_.clear();
+    }
+}
+
+bool AtomicFile::Commit() {
+    if (!file_) {
+        return false;
+    }
+    std::FILE* file = file_.get();
+    bool ok = std::ferror(file) == 0 && std::fflush(file) == 0 && _commit(_fileno(file)) == 0;
+    const int writeErrno = errno;
+    ok = (std::fclose(file_.release()) == 0) && ok;
+    if (ok) {
+        const std::wstring temp = WideFromUtf8(temp_);
+        const std::wstring target = WideFromUtf8(target_);
+        // Keep what marks the file being replaced.
+        const DWORD attributes = GetFileAttributesW(target.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES) {
+            SetFileAttributesW(temp.c_str(),
+                               attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                             FILE_ATTRIBUTE_ARCHIVE));
+        }
+        if (IsReadOnly(target)) {
+            ok = false;
+            errno = EACCES;
+        } else {
+            ok = MoveFileExW(temp.c_str(), target.c_str(),
+                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+            if (!ok) {
+                SetErrnoFromLastError();
+            }
+        }
+    } else if (writeErrno != 0) {
+        errno = writeErrno;
+    }
+    if (ok) {
+        temp_.clear();
+    } else {
+        const int error = errno;
+        Discard();
+        errno = error;
+    }
+    return ok;
+}
+
+}  // namespace vantrel

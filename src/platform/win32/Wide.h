@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vantrel {
+
+// Windows' wide strings at the edge of the program, UTF-8 inside.
+//
+// Text that is not UTF-8 is read in the system's ANSI code page instead: settings
+// files written by the older ANSI program hold their paths that way.
+std::wstring WideFromUtf8(std::string_view utf8);
+// Unpaired surrogates, which file names may hold, become U+FFFD.
+std::string Utf8FromWide(std::wstring_view wide);
+
+// errno for a Win32 error code, for callers that report errno.
+int ErrnoFromWin32(unsigned long error);
+
+}  // namespace vantrel

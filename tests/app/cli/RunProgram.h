@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vantrel::test {
+
+struct Outcome {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs a program with these arguments (the program first) in `folder`, without a
+// shell, and collects its exit code, standard output and standard error.
+Outcome RunProgram(const std::string& folder, const std::vector<std::string>& arguments);
+
+// Splits a command line as a POSIX shell would for plain words: blanks separate,
+// quotes and backslashes keep what they cover.
+std::vector<std::string> SplitWords(const std::string& command);
+
+}  // namespace vantrel::test

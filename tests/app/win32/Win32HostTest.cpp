@@ -1,0 +1,377 @@
+// The builder's dialog in the native Win32 window, driven with the messages the
+// controls send when a user clicks, types, presses keys or drops files, from a
+// settings file in a fresh folder that is the current directory.
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <commctrl.h>
+#include <commdlg.h>
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TempDir.h"
+#include "app/win32/Win32Chooser.h"
+#include "app/win32/Win32Host.h"
+#include "image/BuildProcedure.h"
+#include "platform/Path.h"
+#include "platform/Utf8.h"
+#include "platform/win32/Wide.h"
+#include "ui/BuilderDlg.h"
+#include "ui/ControlIds.h"
+
+namespace vantrel {
+namespace {
+
+constexpr char kAppName[] = "vantrel-builder";
+const std::string kAlpha = "Alpha_(J).ngp";
+const std::string kUber = "\u00dcber Spiel.ngp";
+
+std::string WriteRom(const test::TempDir& dir, const std::string& name) {
+    std::string bytes(16, 'h');
+    bytes += name;
+    bytes.resize(4096, 'r');
+    return dir.write(name, bytes);
+}
+
+std::string Text(HWND window) {
+    wchar_t text[512] = {};
+    GetWindowTextW(window, text, 512);
+    return Utf8FromWide(text);
+}
+
+std::string Row(HWND list, int row) {
+    const auto length = SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(row), 0);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<std::size_t>(length));
+    return Utf8FromWide(text);
+}
+
+LONG_PTR Style(HWND window) {
+    return GetWindowLongPtrW(window, GWL_STYLE);
+}
+
+// A drop from the desktop as the shell hands it over: DROPFILES, then wide paths.
+HDROP MakeDrop(const std::vector<std::string>& paths) {
+    std::wstring names;
+    for (const std::string& path : paths) {
+        names += WideFromUtf8(path);
+        names.push_back(L'\0');
+    }
+    names.push_back(L'\0');
+    const std::size_t bytes = sizeof(DROPFILES) + names.size() * sizeof(wchar_t);
+    HGLOBAL memory = GlobalAlloc(GHND, bytes);
+    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = TRUE;
+    std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), names.data(),
+                names.size() * sizeof(wchar_t));
+    GlobalUnlock(memory);
+    return static_cast<HDROP>(memory);
+}
+
+class Win32HostTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        saved_ = std::filesystem::current_path();
+        std::filesystem::current_path(dir.path());
+        const std::string alpha = WriteRom(dir, kAlpha);
+        const std::string uber = WriteRom(dir, kUber);
+        dir.write(kEmulatorFileName, std::string(1024, 'e'));
+        dir.write("NGP.ini", "[config]\r\nsavelist=1\r\n[romlist]\r\ncount=2\r\n0=" + alpha +
+                                 "\r\n1=" + uber + "\r\n");
+        host.SetMessageBoxHook([this](const MessageBoxRequest& request, unsigned int type) {
+            messages.push_back({request, type});
+            return (type & MB_YESNO) ? IDNO : IDOK;
+        });
+        host.SetChooserHook([this](const ChooserRequest&, const NativeChooser& native) {
+            choosers.push_back(native);
+            std::optional<ChooserAnswer> answer;
+            if (!answers.empty()) {
+                answer = answers.front();
+                answers.erase(answers.begin());
+            }
+            return answer;
+        });
+        dialog = std::make_unique<CBuilderDlg>(kAppName);
+        dialog->Create(host);
+        host.Show();
+        host.ProcessMessages();
+    }
+    void TearDown() override {
+        dialog.reset();
+        std::filesystem::current_path(saved_);
+    }
+
+    HWND Item(int id) const { return GetDlgItem(host.window(), id); }
+    void Click(int id) {
+        SendMessageW(Item(id), BM_CLICK, 0, 0);
+        host.ProcessMessages();
+    }
+    // What the list box tells its dialog when the user picks a row.
+    void SelectRow(int row) {
+        SendMessageW(Item(kIdRomList), LB_SETCURSEL, static_cast<WPARAM>(row), 0);
+        SendMessageW(host.window(), WM_COMMAND, MAKEWPARAM(kIdRomList, LBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(Item(kIdRomList)));
+        host.ProcessMessages();
+    }
+    void Key(int id, WPARAM key) {
+        PostMessageW(Item(id), WM_KEYDOWN, key, 0);
+        host.ProcessMessages();
+    }
+    std::string Ini() const { return test::ReadFile(dir.file("NGP.ini")); }
+
+    struct Shown {
+        MessageBoxRequest request;
+        unsigned int type;
+    };
+
+    test::TempDir dir;
+    Win32Host host;
+    std::unique_ptr<CBuilderDlg> dialog;
+    std::vector<Shown> messages;
+    std::vector<NativeChooser> choosers;
+    std::vector<ChooserAnswer> answers;
+
+  private:
+    std::filesystem::path saved_;
+};
+
+TEST_F(Win32HostTest, OpensCaptionedNarrowWithTheRememberedList) {
+    ASSERT_TRUE(host.window());
+    EXPECT_EQ(Text(host.window()), kProgramCaption);
+    EXPECT_TRUE(IsWindowVisible(host.window()));
+
+    const HWND list = Item(kIdRomList);
+    ASSERT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 2);
+    EXPECT_EQ(Row(list, 0), "Alpha");
+    EXPECT_EQ(Row(list, 1), "\u00dcber Spiel");
+    EXPECT_EQ(GetFocus(), list);
+
+    // Narrow: the options column lies beyond the right edge.
+    RECT window{};
+    GetWindowRect(host.window(), &window);
+    const WindowRect model = dialog->GetWindowRect();
+    EXPECT_EQ(window.right - window.left, model.width);
+    EXPECT_EQ(window.bottom - window.top, model.height);
+    RECT client{};
+    GetClientRect(host.window(), &client);
+    RECT options{157, 1, 0, 0};
+    MapDialogRect(host.window(), &options);
+    EXPECT_LT(client.right, options.left);
+    EXPECT_EQ(Text(Item(kIdTogglePanel)), kShowPanelText);
+    EXPECT_NE(SendMessageW(Item(kIdAddFiles), BM_GETIMAGE, IMAGE_ICON, 0), 0);
+}
+
+TEST_F(Win32HostTest, ControlsAreRealAndLeaveTheDecisionsToTheDialog) {
+    EXPECT_EQ(Style(Item(kIdRememberList)) & BS_TYPEMASK, BS_CHECKBOX) << "not automatic";
+    EXPECT_EQ(Style(Item(kIdSms)) & BS_TYPEMASK, BS_RADIOBUTTON) << "not automatic";
+    EXPECT_EQ(Style(Item(kIdAddFiles)) & BS_ICON, BS_ICON);
+    EXPECT_EQ(Style(Item(kIdFollowValue)) & ES_NUMBER, ES_NUMBER);
+    EXPECT_EQ(SendMessageW(Item(kIdTitle), EM_GETLIMITTEXT, 0, 0), 31);
+    EXPECT_EQ(SendMessageW(Item(kIdFollowValue), EM_GETLIMITTEXT, 0, 0), 4);
+    wchar_t className[64] = {};
+    GetClassNameW(Item(kIdMove), className, 64);
+    EXPECT_STREQ(className, UPDOWN_CLASSW);
+    // Only the list takes dropped files.
+    for (HWND child = GetWindow(host.window(), GW_CHILD); child;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        const bool accepts = (GetWindowLongPtrW(child, GWL_EXSTYLE) & WS_EX_ACCEPTFILES) != 0;
+        EXPECT_EQ(accepts, child == Item(kIdRomList)) << GetDlgCtrlID(child);
+    }
+
+    // The model checks; the window shows it.
+    Click(kIdRememberList);
+    EXPECT_EQ(dialog->Item<Button>(kIdRememberList).GetCheck(), 0);
+    EXPECT_EQ(SendMessageW(Item(kIdRememberList), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    SelectRow(1);
+    EXPECT_EQ(dialog->currentIndex(), 1);
+    EXPECT_EQ(Text(Item(kIdFileName)), kUber);
+    wchar_t tip[512] = {};
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof(tool);
+    tool.hwnd = host.window();
+    tool.uId = reinterpret_cast<UINT_PTR>(Item(kIdFileName));
+    tool.lpszText = tip;
+    SendMessageW(host.toolTips(), TTM_GETTEXTW, std::size(tip), reinterpret_cast<LPARAM>(&tool));
+    EXPECT_EQ(Utf8FromWide(tip), dialog->EntryAt(1)->FullPath()) << "the full path as tooltip";
+    Click(kIdSms2);
+    EXPECT_EQ(SendMessageW(Item(kIdSms2), BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_EQ(SendMessageW(Item(kIdSms), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    EXPECT_EQ(dialog->Item<Button>(kIdSms).GetCheck(), 0);
+
+    // "More >>" widens the window by the column, scaled to the font.
+    const WindowRect narrow = dialog->GetWindowRect();
+    Click(kIdTogglePanel);
+    RECT wide{};
+    GetWindowRect(host.window(), &wide);
+    EXPECT_EQ(wide.right - wide.left, narrow.width + host.ScaleReferencePixels(kPanelWidth));
+    EXPECT_EQ(Text(Item(kIdTogglePanel)), kHidePanelText);
+}
+
+TEST_F(Win32HostTest, TypingIsCutByTheDialogAndLeavingTheTitleRenamesTheRow) {
+    Click(kIdTogglePanel);
+    SelectRow(0);
+    const HWND title = Item(kIdTitle);
+    SetFocus(title);
+    host.ProcessMessages();
+    EXPECT_EQ(dialog->focus(), kIdTitle);
+    SetWindowTextW(title, L"A title far longer than the thirty-one the field takes");
+    host.ProcessMessages();
+    EXPECT_EQ(Text(title), "A title far longer than the thi");
+    SetFocus(Item(kIdRomList));
+    host.ProcessMessages();
+    EXPECT_EQ(Row(Item(kIdRomList), 0), "A title far longer than the thi");
+    EXPECT_EQ(dialog->EntryAt(0)->title, "A title far longer than the thi");
+}
+
+TEST_F(Win32HostTest, EnterChangesNothingButPressesAFocusedButton) {
+    Key(kIdRomList, VK_RETURN);
+    EXPECT_FALSE(dialog->ended());
+    EXPECT_TRUE(messages.empty());
+
+    answers.push_back(ChooserAnswer{{dir.file("NGP.GBA")}, 1});
+    SetFocus(Item(kIdSave));
+    host.ProcessMessages();
+    Key(kIdSave, VK_RETURN);
+    ASSERT_EQ(choosers.size(), 1u);
+    EXPECT_TRUE(choosers[0].save);
+    EXPECT_EQ(choosers[0].defaultExtension, L"GBA");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].request.text, kDoneMessage);
+    EXPECT_EQ(messages[0].type, static_cast<unsigned int>(MB_OK));
+    // The close request is posted: the dialog ends once the message is handled.
+    EXPECT_TRUE(dialog->ended());
+    EXPECT_FALSE(host.window());
+    EXPECT_TRUE(std::filesystem::exists(PathFromUtf8(dir.file("NGP.GBA"))));
+}
+
+TEST_F(Win32HostTest, TabAndTheArrowsMoveAsTheDialogSays) {
+    Key(kIdRomList, VK_TAB);
+    EXPECT_EQ(dialog->focus(), kIdAddFiles);
+    EXPECT_EQ(GetFocus(), Item(kIdAddFiles));
+    // The arrows are the list's own.
+    SetFocus(Item(kIdRomList));
+    host.ProcessMessages();
+    Key(kIdRomList, VK_DOWN);
+    EXPECT_EQ(SendMessageW(Item(kIdRomList), LB_GETCURSEL, 0, 0), 1);
+    EXPECT_EQ(dialog->currentIndex(), 1);
+
+    Click(kIdTogglePanel);
+    Click(kIdSms);
+    ASSERT_EQ(GetFocus(), Item(kIdSms));
+    Key(kIdSms, VK_DOWN);
+    EXPECT_EQ(dialog->focus(), kIdSms2);
+    EXPECT_EQ(GetFocus(), Item(kIdSms2));
+    EXPECT_EQ(SendMessageW(Item(kIdSms2), BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_EQ(SendMessageW(Item(kIdSms), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+}
+
+TEST_F(Win32HostTest, EscapeEndsWithoutSavingAndTheCloseBoxSaves) {
+    const std::string before = Ini();
+    Click(kIdRememberList);
+    Key(kIdRomList, VK_ESCAPE);
+    EXPECT_TRUE(dialog->ended());
+    EXPECT_EQ(Ini(), before);
+
+    dialog = std::make_unique<CBuilderDlg>(kAppName);
+    dialog->Create(host);
+    host.Show();
+    Click(kIdRememberList);
+    SendMessageW(host.window(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    host.ProcessMessages();
+    EXPECT_TRUE(dialog->ended());
+    EXPECT_NE(Ini().find("savelist=0"), std::string::npos) << Ini();
+}
+
+TEST_F(Win32HostTest, ErrorsShowTheErrorIcon) {
+    std::filesystem::remove(PathFromUtf8(dir.file(kEmulatorFileName)));
+    answers.push_back(ChooserAnswer{{dir.file("NGP.GBA")}, 1});
+    Click(kIdSave);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].request.caption, kOhNoCaption);
+    EXPECT_EQ(messages[0].type, static_cast<unsigned int>(MB_OK | MB_ICONERROR));
+    EXPECT_FALSE(dialog->ended());
+}
+
+TEST_F(Win32HostTest, QuestionsOfferYesAndNoWithNoTheDefault) {
+    const MessageBoxRequest question{"Go on?", kProgramCaption, MessageBoxIcon::kWarning};
+    EXPECT_FALSE(host.AskYesNo(question));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].type,
+              static_cast<unsigned int>(MB_YESNO | MB_DEFBUTTON2 | MB_ICONWARNING));
+}
+
+TEST_F(Win32HostTest, FilesComeFromTheChooserAndFromDrops) {
+    const std::string one = WriteRom(dir, "\u65e5\u672c\u306e\u30b2\u30fc\u30e0 (J).ngp");
+    const std::string two = WriteRom(dir, "Two.ws");
+    answers.push_back(ChooserAnswer{{one, two}, 2});
+    Click(kIdAddFiles);
+    ASSERT_EQ(choosers.size(), 1u);
+    static constexpr wchar_t kFilter[] = L"*.NGP;*.WS\0*.NGP;*.WS\0*.*\0*.*\0";
+    EXPECT_EQ(choosers[0].filter, std::wstring(kFilter, std::size(kFilter)));
+    EXPECT_EQ(choosers[0].title, L"Add files...");
+    const unsigned long wanted =
+        OFN_ALLOWMULTISELECT | OFN_EXPLORER | OFN_HIDEREADONLY | OFN_FILEMUSTEXIST;
+    EXPECT_EQ(choosers[0].flags & wanted, wanted);
+    const HWND list = Item(kIdRomList);
+    ASSERT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 4);
+    EXPECT_EQ(Row(list, 2), "\u65e5\u672c\u306e\u30b2\u30fc\u30e0");
+    EXPECT_EQ(Row(list, 3), "Two");
+
+    SendMessageW(list, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({two, one})), 0);
+    host.ProcessMessages();
+    ASSERT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 6);
+    EXPECT_EQ(Row(list, 4), "Two");
+    EXPECT_EQ(Row(list, 5), "\u65e5\u672c\u306e\u30b2\u30fc\u30e0");
+}
+
+TEST_F(Win32HostTest, TheUpDownMovesTheRowAndStaysStill) {
+    SelectRow(0);
+    NMUPDOWN change{};
+    change.hdr.hwndFrom = Item(kIdMove);
+    change.hdr.idFrom = kIdMove;
+    change.hdr.code = static_cast<UINT>(UDN_DELTAPOS);
+    change.iDelta = 1;
+    const LRESULT refused =
+        SendMessageW(host.window(), WM_NOTIFY, kIdMove, reinterpret_cast<LPARAM>(&change));
+    host.ProcessMessages();
+    EXPECT_NE(refused, 0);
+    EXPECT_EQ(Row(Item(kIdRomList), 0), "\u00dcber Spiel");
+    EXPECT_EQ(Row(Item(kIdRomList), 1), "Alpha");
+    EXPECT_EQ(SendMessageW(Item(kIdRomList), LB_GETCURSEL, 0, 0), 1);
+}
+
+TEST(ChosenPaths, TakesTheBufferApart) {
+    struct Case {
+        std::wstring buffer;
+        std::vector<std::string> paths;
+    };
+    const Case cases[] = {
+        {std::wstring(L"C:\\roms\\a.ngp\0", 14), {"C:\\roms\\a.ngp"}},
+        {std::wstring(L"C:\\roms\0a.ngp\0\u00fc.ws\0\0", 23),
+         {"C:\\roms\\a.ngp", "C:\\roms\\\u00fc.ws"}},
+        {std::wstring(L"C:\\\0a.ngp\0b.ngp\0\0", 17), {"C:\\a.ngp", "C:\\b.ngp"}},
+        {std::wstring(L"\0", 1), {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ChosenPaths(c.buffer), c.paths);
+    }
+}
+
+}  // namespace
+}  // namespace vantrel
