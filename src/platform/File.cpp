@@ -1,3 +1,4 @@
+// The POSIX side of File.h; win32/FileWin32.cpp is the Windows side.
 #include "platform/File.h"
 
 #include <cerrno>
@@ -5,23 +6,15 @@
 #include <random>
 #include <system_error>
 
-#ifdef _WIN32
-#include <io.h>
-#else
 #include <fcntl.h>
 #include <unistd.h>
-#endif
 
 namespace vantrel {
 
 namespace {
 
 bool SyncToDisk(std::FILE* file) {
-#ifdef _WIN32
-    return _commit(_fileno(file)) == 0;
-#else
     return fsync(fileno(file)) == 0;
-#endif
 }
 
 // The file a path names once links are followed, a dangling one included, so that the
@@ -48,29 +41,11 @@ std::optional<std::filesystem::path> FollowLinks(std::filesystem::path path) {
 
 // A rename needs only the folder to be writable; the file's own permission counts too.
 bool MayReplace(const std::filesystem::path& path) {
-#ifdef _WIN32
-    std::error_code ec;
-    const auto status = std::filesystem::status(path, ec);
-    if (ec || !std::filesystem::exists(status)) {
-        return true;
-    }
-    if ((status.permissions() & std::filesystem::perms::owner_write) ==
-        std::filesystem::perms::none) {
-        errno = EACCES;
-        return false;
-    }
-    return true;
-#else
     return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 || errno == ENOENT;
-#endif
 }
 
 // After a rename the new name is only durable once the folder itself is on disk.
 bool SyncFolderOf(const std::filesystem::path& file) {
-#ifdef _WIN32
-    (void)file;  // folders cannot be synced there; the rename is journalled
-    return true;
-#else
     const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
     const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
@@ -82,7 +57,6 @@ bool SyncFolderOf(const std::filesystem::path& file) {
     close(fd);
     errno = error;
     return ok;
-#endif
 }
 
 std::string TemporaryName(const std::string& target) {
@@ -109,17 +83,10 @@ FilePtr OpenForReading(const std::string& path) {
 }
 
 std::optional<std::int64_t> SeekToEnd(std::FILE* file) {
-#ifdef _WIN32
-    if (_fseeki64(file, 0, SEEK_END) != 0) {
-        return std::nullopt;
-    }
-    const std::int64_t pos = _ftelli64(file);
-#else
     if (fseeko(file, 0, SEEK_END) != 0) {
         return std::nullopt;
     }
     const std::int64_t pos = ftello(file);
-#endif
     if (pos < 0) {
         return std::nullopt;
     }
@@ -127,11 +94,7 @@ std::optional<std::int64_t> SeekToEnd(std::FILE* file) {
 }
 
 bool SeekTo(std::FILE* file, std::int64_t offset) {
-#ifdef _WIN32
-    return _fseeki64(file, offset, SEEK_SET) == 0;
-#else
     return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
-#endif
 }
 
 std::optional<std::size_t> ReadUpTo(std::FILE* file, void* data, std::size_t size) {
