@@ -31,8 +31,15 @@ for target in "${targets[@]}"; do
     corpus="$build_dir/corpus/$target"
     artifacts="$build_dir/artifacts/$target"
     mkdir -p "$corpus" "$artifacts"
-    echo "Fuzzing $target for $seconds s"
+    log="$build_dir/$target.log"
+    echo "Fuzzing $target for $seconds s (progress in $log)"
     # New inputs go to the first folder; the checked-in seeds are only read.
-    "$build_dir/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-        -print_final_stats=1 -artifact_prefix="$artifacts/" "$corpus" "fuzz/corpus/$target"
+    if ! "$build_dir/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+        -print_final_stats=1 -artifact_prefix="$artifacts/" "$corpus" "fuzz/corpus/$target" \
+        >"$log" 2>&1; then
+        tail -n 80 "$log"
+        echo "$target failed; the input is in $artifacts/"
+        exit 1
+    fi
+    grep -E '^(Done|stat::number_of_executed_units|stat::peak_rss_mb)' "$log" || true
 done
