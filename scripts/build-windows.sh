@@ -3,7 +3,8 @@
 #   build-windows/vantrel-builder.exe, vantrel-cli.exe    64-bit
 #   build-windows/i686/vantrel-builder.exe, vantrel-cli.exe  32-bit, for every Windows
 #   build-windows/vantrel-builder-VERSION-windows-ARCH.zip  one download per architecture
-# With --test it also runs the 64-bit tests under Wine, on an X display of Xvfb.
+# With --test it also runs the tests of both architectures under Wine, on an X display
+# of Xvfb (the 32-bit ones need Wine's 32-bit half, from Debian's i386 packages).
 # Installs what is missing from Debian's packages. Extra arguments go to CMake.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,7 +21,14 @@ done
 packages=(cmake ninja-build libcli11-dev libstb-dev googletest g++-mingw-w64-x86-64-posix
           g++-mingw-w64-i686-posix)
 if [ "$run_tests" -eq 1 ]; then
-    packages+=(wine wine64 xvfb xauth)
+    packages+=(wine wine64 wine32:i386 xvfb xauth)
+fi
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then
+    sudo="sudo"
+fi
+if [ "$run_tests" -eq 1 ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    $sudo dpkg --add-architecture i386
 fi
 missing=()
 for package in "${packages[@]}"; do
@@ -31,10 +39,6 @@ done
 if [ ${#missing[@]} -gt 0 ]; then
     echo "Installing: ${missing[*]}"
     started=$SECONDS
-    sudo=""
-    if [ "$(id -u)" -ne 0 ]; then
-        sudo="sudo"
-    fi
     $sudo apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
         --no-install-recommends "${missing[@]}"
@@ -48,9 +52,9 @@ for arch in x86_64 i686; do
     dest="$out"
     tests=ON
     if [ "$arch" = i686 ]; then
-        # Only the programs: their tests would need Wine's 32-bit half.
         dest="$out/i686"
-        tests=OFF
+        # The tests only when they are to be run.
+        tests=$([ "$run_tests" -eq 1 ] && echo ON || echo OFF)
     fi
     echo "Cross-building for $arch-w64-mingw32"
     started=$SECONDS
@@ -104,4 +108,13 @@ if [ "$run_tests" -eq 1 ]; then
         ctest --test-dir "$out/build-x86_64" --output-on-failure --parallel "$jobs"
     compare_with_linux
     echo "Tested under Wine in $((SECONDS - started)) s"
+
+    echo "Running the 32-bit tests under Wine"
+    started=$SECONDS
+    # A 32-bit prefix of its own: a 64-bit one made before Wine's 32-bit half was
+    # installed cannot start 32-bit programs.
+    VANTREL_WINEPREFIX=${VANTREL_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/vantrel-wine}-i686 \
+        WINEARCH=win32 xvfb-run -a -s "-screen 0 1024x768x24" \
+        ctest --test-dir "$out/build-i686" --output-on-failure --parallel "$jobs"
+    echo "Tested the 32-bit build under Wine in $((SECONDS - started)) s"
 fi

@@ -10,18 +10,24 @@ export WINEPREFIX=${VANTREL_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/vantrel-
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 ready="$WINEPREFIX/.vantrel-ready"
-if [ ! -e "$ready" ]; then
+# A prefix made before Wine's 32-bit half was installed (or removed) starts no program
+# any more, so the prefix is made again when that changes, or when Wine does.
+signature="$(wine --version 2>/dev/null) $([ -e /usr/lib/wine/wine ] && echo with-32-bit)"
+if [ "$(cat "$ready" 2>/dev/null)" != "$signature" ]; then
     mkdir -p "$(dirname "$WINEPREFIX")"
     # Several tests may start at once; one of them makes the prefix.
     exec 9>"$WINEPREFIX.lock"
     flock 9
-    if [ ! -e "$ready" ]; then
+    if [ "$(cat "$ready" 2>/dev/null)" != "$signature" ]; then
+        if [ -e "$ready" ]; then
+            rm -rf "$WINEPREFIX"  # one of ours, made for another Wine
+        fi
         wineboot --init >/dev/null 2>&1 || true
         wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
         wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f \
             >/dev/null 2>&1
         wineserver --wait || true
-        touch "$ready"
+        printf '%s' "$signature" >"$ready"
     fi
     flock -u 9
     exec 9>&-
