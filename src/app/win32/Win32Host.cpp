@@ -21,20 +21,10 @@ namespace vantrel {
 
 namespace {
 
-// Posted to the dialog window: run the dialog's posted work.
-constexpr UINT kRunPosted = WM_APP + 1;
 // What the button pictures measure at the reference font.
 constexpr int kButtonIconPixels = 16;
 // Room for a multiple choice in UTF-16; the window layer checks what fits its own buffer.
 constexpr DWORD kChooserBufferLength = 0x10000;
-
-std::wstring WindowText(HWND window) {
-    const int length = GetWindowTextLengthW(window);
-    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-    const int got = GetWindowTextW(window, text.data(), length + 1);
-    text.resize(static_cast<std::size_t>(std::max(got, 0)));
-    return text;
-}
 
 void EnsureCommonControls() {
     static const bool ready = [] {
@@ -60,31 +50,15 @@ UINT MessageBoxType(const MessageBoxRequest& request) {
     return type;
 }
 
-// The keys the dialog answers itself; Ctrl or Alt with them is left to the controls.
-std::optional<DialogKey> DialogKeyOf(WPARAM key) {
-    const bool shift = GetKeyState(VK_SHIFT) < 0;
-    if (GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0) {
-        return std::nullopt;
-    }
-    switch (key) {
-        case VK_TAB:
-            return shift ? DialogKey::kShiftTab : DialogKey::kTab;
-        case VK_LEFT:
-            return shift ? std::nullopt : std::optional(DialogKey::kLeft);
-        case VK_RIGHT:
-            return shift ? std::nullopt : std::optional(DialogKey::kRight);
-        case VK_UP:
-            return shift ? std::nullopt : std::optional(DialogKey::kUp);
-        case VK_DOWN:
-            return shift ? std::nullopt : std::optional(DialogKey::kDown);
-        case VK_SPACE:
-            return shift ? std::nullopt : std::optional(DialogKey::kSpace);
-        default:
-            return std::nullopt;
-    }
-}
-
 }  // namespace
+
+std::wstring Win32Host::WindowText(HWND window) {
+    const int length = GetWindowTextLengthW(window);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    const int got = GetWindowTextW(window, text.data(), length + 1);
+    text.resize(static_cast<std::size_t>(std::max(got, 0)));
+    return text;
+}
 
 // The window procedures, which reach the host's private parts.
 struct Win32Host::Procs {
@@ -114,21 +88,6 @@ struct Win32Host::Procs {
         return DefSubclassProc(window, message, wParam, lParam);
     }
 };
-
-template <typename Action>
-void Win32Host::Forward(Action&& action) {
-    if (applying_ > 0 || !dialog_ || dialog_->ended()) {
-        return;
-    }
-    {
-        DepthScope scope(forwarding_);
-        action(*dialog_);
-    }
-    if (forwarding_ == 0 && postedPending_) {
-        postedPending_ = false;
-        PostedWork();
-    }
-}
 
 Win32Host::Win32Host() {
     EnsureCommonControls();
@@ -485,7 +444,7 @@ std::optional<ChooserAnswer> Win32Host::RunChooser(const ChooserRequest& request
 
 void Win32Host::PostedWork() {
     if (window_) {
-        PostMessageW(window_, kRunPosted, 0, 0);
+        PostMessageW(window_, kRunPostedMessage, 0, 0);
     }
 }
 
@@ -550,176 +509,6 @@ void Win32Host::RunModal(Dialog& dialog) {
         DispatchMessageW(&message);
     }
     DestroyWindow();
-}
-
-// Enter, Escape, Tab, the arrows and Space go to the window layer, which knows the tab
-// order, the radio groups and what the user can see; the dialog manager sees none of
-// them.
-bool Win32Host::PreTranslate(MSG& message) {
-    if (!window_ || message.message != WM_KEYDOWN ||
-        (message.hwnd != window_ && !IsChild(window_, message.hwnd))) {
-        return false;
-    }
-    switch (message.wParam) {
-        case VK_RETURN:
-            Forward([](Dialog& dialog) { dialog.UserPressEnter(); });
-            return true;
-        case VK_ESCAPE:
-            Forward([](Dialog& dialog) { dialog.UserPressEscape(); });
-            return true;
-        default:
-            break;
-    }
-    const std::optional<DialogKey> key = DialogKeyOf(message.wParam);
-    if (!key) {
-        return false;
-    }
-    bool taken = false;
-    Forward([&key, &taken](Dialog& dialog) { taken = dialog.UserKey(*key); });
-    if (!taken) {
-        // The focused control takes the key itself, never the dialog manager.
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
-    return true;
-}
-
-void Win32Host::ReportPosition() {
-    if (!window_ || !dialog_ || applying_ > 0 || !IsWindowVisible(window_)) {
-        return;
-    }
-    RECT rect{};
-    GetWindowRect(window_, &rect);
-    dialog_->UserMoveWindow(rect.left, rect.top);
-}
-
-std::intptr_t Win32Host::OnMessage(unsigned int message, std::uintptr_t wParam,
-                                   std::intptr_t lParam) {
-    switch (message) {
-        case WM_COMMAND: {
-            const int id = LOWORD(wParam);
-            const unsigned int code = HIWORD(wParam);
-            auto* control = reinterpret_cast<HWND>(lParam);
-            if (!control) {
-                // From the dialog manager or an accelerator, never from our own keys.
-                if (id == IDOK) {
-                    Forward([](Dialog& dialog) { dialog.UserPressEnter(); });
-                } else if (id == IDCANCEL) {
-                    Forward([](Dialog& dialog) { dialog.UserPressEscape(); });
-                }
-            } else {
-                OnControlCommand(id, code, control);
-            }
-            return TRUE;
-        }
-        case WM_NOTIFY: {
-            const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-            if (header->code == static_cast<UINT>(UDN_DELTAPOS)) {
-                const auto* change = reinterpret_cast<const NMUPDOWN*>(lParam);
-                const int id = static_cast<int>(header->idFrom);
-                const int step = change->iDelta;
-                Forward([id, step](Dialog& dialog) { dialog.UserUpDown(id, step); });
-                // The position is the model's; the control itself never moves.
-                SetWindowLongPtrW(window_, DWLP_MSGRESULT, TRUE);
-                return TRUE;
-            }
-            return FALSE;
-        }
-        case WM_CLOSE:
-            Forward([](Dialog& dialog) { dialog.UserRequestClose(); });
-            return TRUE;
-        case kRunPosted:
-            if (forwarding_ > 0) {
-                // A modal loop inside an event got here first: wait for the event's end.
-                postedPending_ = true;
-            } else {
-                Forward([](Dialog& dialog) { dialog.RunPosted(); });
-            }
-            return TRUE;
-        case WM_MOVE:
-            ReportPosition();
-            return FALSE;
-        case WM_QUERYDRAGICON:
-            return reinterpret_cast<std::intptr_t>(
-                dialog_ ? Icon(dialog_->icon(), GetSystemMetrics(SM_CXICON)) : nullptr);
-        default:
-            return FALSE;
-    }
-}
-
-void Win32Host::OnControlCommand(int id, unsigned int code, HWND control) {
-    if (applying_ > 0 || !dialog_) {
-        return;
-    }
-    const Control* model = dialog_->GetDlgItem(id);
-    if (!model) {
-        return;
-    }
-    switch (model->kind()) {
-        case ControlKind::kPushButton:
-        case ControlKind::kCheckBox:
-        case ControlKind::kRadioButton:
-            if (code == BN_CLICKED) {
-                Forward([id](Dialog& dialog) { dialog.UserClick(id); });
-                // Nothing checks itself here; show what the dialog decided.
-                ResyncButtons(id);
-            } else if (code == BN_SETFOCUS) {
-                Forward([id](Dialog& dialog) { dialog.UserFocus(id); });
-            }
-            break;
-        case ControlKind::kListBox: {
-            const int row = static_cast<int>(SendMessageW(control, LB_GETCURSEL, 0, 0));
-            if (code == LBN_SELCHANGE) {
-                Forward([id, row](Dialog& dialog) { dialog.UserSelectRow(id, row); });
-            } else if (code == LBN_DBLCLK) {
-                Forward([id, row](Dialog& dialog) { dialog.UserDoubleClick(id, row); });
-            } else if (code == LBN_SETFOCUS) {
-                Forward([id](Dialog& dialog) { dialog.UserFocus(id); });
-            }
-            if (dialog_) {
-                SyncSelection(dialog_->Item<ListBox>(id), control);
-            }
-            break;
-        }
-        case ControlKind::kEdit:
-            if (code == EN_CHANGE) {
-                const std::string text = Utf8FromWide(WindowText(control));
-                Forward([id, &text](Dialog& dialog) { dialog.UserType(id, text); });
-                // The dialog may have cut or filtered what was typed.
-                if (dialog_) {
-                    DepthScope scope(applying_);
-                    ApplyText(dialog_->Item<Edit>(id), control);
-                }
-            } else if (code == EN_SETFOCUS) {
-                Forward([id](Dialog& dialog) { dialog.UserFocus(id); });
-            }
-            break;
-        case ControlKind::kStatic:
-        case ControlKind::kGroupBox:
-        case ControlKind::kUpDown:
-            break;
-    }
-}
-
-bool Win32Host::OnListMessage(int id, unsigned int message, std::uintptr_t wParam) {
-    if (message != WM_DROPFILES) {
-        return false;
-    }
-    auto* drop = reinterpret_cast<HDROP>(wParam);
-    std::vector<std::string> paths;
-    const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
-    for (UINT i = 0; i < count; ++i) {
-        const UINT length = DragQueryFileW(drop, i, nullptr, 0);
-        std::wstring path(static_cast<std::size_t>(length) + 1, L'\0');
-        DragQueryFileW(drop, i, path.data(), length + 1);
-        path.resize(length);
-        paths.push_back(Utf8FromWide(path));
-    }
-    DragFinish(drop);
-    if (!paths.empty()) {
-        Forward([id, &paths](Dialog& dialog) { dialog.UserDropFiles(id, paths); });
-    }
-    return true;
 }
 
 }  // namespace vantrel

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -91,11 +92,15 @@ class Win32Host : public DialogHost {
     void ReportPosition();
     HICON__* Icon(IconId id, int size);
     HWND__* WindowOf(const Control& control) const;
+    static std::wstring WindowText(HWND__* window);
 
     // Runs `action` on the dialog when the input came from the user, not from our
     // own drawing, and the dialog still takes input.
     template <typename Action>
     void Forward(Action&& action);
+
+    // Posted to the dialog window (WM_APP + 1): run the dialog's posted work.
+    static constexpr unsigned int kRunPostedMessage = 0x8000 + 1;
 
     Dialog* dialog_ = nullptr;
     HWND__* window_ = nullptr;
@@ -115,5 +120,20 @@ class Win32Host : public DialogHost {
     ChooserHook chooserHook_;
     MessageBoxHook messageBoxHook_;
 };
+
+template <typename Action>
+void Win32Host::Forward(Action&& action) {
+    if (applying_ > 0 || !dialog_ || dialog_->ended()) {
+        return;
+    }
+    {
+        DepthScope scope(forwarding_);
+        action(*dialog_);
+    }
+    if (forwarding_ == 0 && postedPending_) {
+        postedPending_ = false;
+        PostedWork();
+    }
+}
 
 }  // namespace vantrel
