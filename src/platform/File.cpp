@@ -97,18 +97,6 @@ bool SeekTo(std::FILE* file, std::int64_t offset) {
     return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
 }
 
-std::optional<std::size_t> ReadUpTo(std::FILE* file, void* data, std::size_t size) {
-    const std::size_t got = std::fread(data, 1, size, file);
-    if (got < size && std::ferror(file) != 0) {
-        return std::nullopt;
-    }
-    return got;
-}
-
-bool WriteAll(std::FILE* file, const void* data, std::size_t size) {
-    return size == 0 || std::fwrite(data, 1, size, file) == size;
-}
-
 std::optional<AtomicFile> AtomicFile::Create(const std::string& target) {
     const auto followed = FollowLinks(target);
     if (!followed || !MayReplace(*followed)) {
@@ -126,40 +114,6 @@ std::optional<AtomicFile> AtomicFile::Create(const std::string& target) {
         }
     }
     return std::nullopt;
-}
-
-AtomicFile::AtomicFile(FilePtr file, std::string target, std::string temp)
-    : file_(std::move(file)), target_(std::move(target)), temp_(std::move(temp)) {}
-
-AtomicFile::AtomicFile(AtomicFile&& other) noexcept
-    : file_(std::move(other.file_)),
-      target_(std::move(other.target_)),
-      temp_(std::move(other.temp_)) {
-    other.temp_.clear();
-}
-
-AtomicFile& AtomicFile::operator=(AtomicFile&& other) noexcept {
-    if (this != &other) {
-        Discard();
-        file_ = std::move(other.file_);
-        target_ = std::move(other.target_);
-        temp_ = std::move(other.temp_);
-        other.temp_.clear();
-    }
-    return *this;
-}
-
-AtomicFile::~AtomicFile() {
-    Discard();
-}
-
-void AtomicFile::Discard() {
-    file_.reset();
-    if (!temp_.empty()) {
-        std::error_code ec;
-        std::filesystem::remove(temp_, ec);
-        temp_.clear();
-    }
 }
 
 bool AtomicFile::Commit() {

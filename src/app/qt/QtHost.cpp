@@ -99,7 +99,7 @@ WindowRect QtHost::OpenWindow(Dialog& dialog) {
     DestroyWindow();
     dialog_ = &dialog;
     shown_ = false;
-    postedPending_ = false;
+    gate_.postedPending = false;
 
     font_ = DialogFont(dialog.tmpl());
     const QFontMetrics metrics(font_);
@@ -156,7 +156,7 @@ WindowRect QtHost::OpenWindow(Dialog& dialog) {
     QRect rect(0, 0, client.width, client.height);
     rect.moveCenter(AvailableScreen().center());
     {
-        DepthScope scope(applying_);
+        DepthScope scope(gate_.applying);
         window_->setWindowTitle(FromUtf8(dialog.caption()));
         window_->setFixedSize(rect.size());
         window_->setGeometry(rect);
@@ -298,7 +298,7 @@ void QtHost::Connect(const Control& control, QWidget& widget) {
             QObject::connect(
                 list->selectionModel(), &QItemSelectionModel::selectionChanged, list,
                 [this, id, list] {
-                    if (applying_ == 0 && dialog_) {
+                    if (gate_.applying == 0 && dialog_) {
                         SyncSelection(dialog_->Item<ListBox>(id), *list);
                     }
                 },
@@ -318,7 +318,7 @@ void QtHost::Connect(const Control& control, QWidget& widget) {
                     Forward([id, &text](Dialog& dialog) { dialog.UserType(id, ToUtf8(text)); });
                     // The dialog may have cut or filtered what was typed.
                     if (dialog_) {
-                        DepthScope scope(applying_);
+                        DepthScope scope(gate_.applying);
                         ApplyText(dialog_->Item<Edit>(id), *edit);
                     }
                 });
@@ -341,7 +341,7 @@ void QtHost::ApplyAll(const Control& control) {
         return;
     }
     QWidget* widget = found->second;
-    DepthScope scope(applying_);
+    DepthScope scope(gate_.applying);
     widget->setEnabled(control.IsWindowEnabled());
     ApplyText(control, *widget);
     ApplyCheck(control, *widget);
@@ -439,7 +439,7 @@ void QtHost::ApplyRows(const Control& control, QWidget& widget, const ControlCha
 void QtHost::SyncSelection(const ListBox& list, QWidget& widget) {
     auto& view = static_cast<QListWidget&>(widget);
     const int selected = list.GetCurSel();
-    DepthScope scope(applying_);
+    DepthScope scope(gate_.applying);
     const QSignalBlocker blocker(&view);
     if (selected < 0 || selected >= view.count()) {
         if (view.currentRow() != -1 || !view.selectedItems().isEmpty()) {
@@ -458,7 +458,7 @@ void QtHost::ResyncButtons(int id) {
     if (!control) {
         return;
     }
-    DepthScope scope(applying_);
+    DepthScope scope(gate_.applying);
     if (control->kind() == ControlKind::kRadioButton) {
         for (const int member : dialog_->RadioGroup(id)) {
             const Control* other = dialog_->GetDlgItem(member);
@@ -477,7 +477,7 @@ void QtHost::ControlChanged(const Control& control, const ControlChange& change)
         return;
     }
     QWidget& widget = *found->second;
-    DepthScope scope(applying_);
+    DepthScope scope(gate_.applying);
     switch (change.kind) {
         case ControlChangeKind::kText:
             ApplyText(control, widget);
@@ -510,7 +510,7 @@ void QtHost::WindowChanged(const Dialog& dialog) {
     if (!window_) {
         return;
     }
-    DepthScope scope(applying_);
+    DepthScope scope(gate_.applying);
     window_->setWindowTitle(FromUtf8(dialog.caption()));
     window_->setWindowIcon(MakeIcon(dialog.icon()));
     const WindowRect rect = dialog.GetWindowRect();
@@ -524,7 +524,7 @@ void QtHost::FocusChanged(int id) {
     if (!target) {
         return;
     }
-    DepthScope scope(applying_);
+    DepthScope scope(gate_.applying);
     // Focus moved by a key shows as keyboard focus, and an edit tabbed into selects its text.
     const Qt::FocusReason reason = !keyInProgress_ ? Qt::OtherFocusReason
                                    : *keyInProgress_ == DialogKey::kShiftTab
@@ -567,9 +567,9 @@ void QtHost::PostedWork() {
     QMetaObject::invokeMethod(
         window_.get(),
         [this] {
-            if (forwarding_ > 0) {
+            if (gate_.forwarding > 0) {
                 // A modal loop inside an event got here first: wait for the event's end.
-                postedPending_ = true;
+                gate_.postedPending = true;
                 return;
             }
             Forward([](Dialog& dialog) { dialog.RunPosted(); });
@@ -596,7 +596,7 @@ void QtHost::Show() {
         QRect rect = window_->geometry();
         rect.moveCenter(AvailableScreen().center());
         {
-            DepthScope scope(applying_);
+            DepthScope scope(gate_.applying);
             window_->setGeometry(rect);
         }
         if (dialog_) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <QFont>
@@ -12,6 +13,7 @@
 #include "window/DepthScope.h"
 #include "window/Dialog.h"
 #include "window/DialogHost.h"
+#include "window/InputGate.h"
 
 class QEventLoop;
 class QFileDialog;
@@ -115,11 +117,7 @@ class QtHost : public DialogHost {
     QMetaObject::Connection focusConnection_;
     QFont font_;
     BaseUnits units_;
-    // Above zero while we draw the model, so nothing drawn echoes back as input.
-    int applying_ = 0;
-    // Above zero while a forwarded event runs; posted work waits until it is done.
-    int forwarding_ = 0;
-    bool postedPending_ = false;
+    InputGate gate_;
     // Set while the dialog answers a key, so focus it hands out shows as keyboard focus.
     std::optional<DialogKey> keyInProgress_;
     bool shown_ = false;
@@ -131,17 +129,7 @@ class QtHost : public DialogHost {
 
 template <typename Action>
 void QtHost::Forward(Action&& action) {
-    if (applying_ > 0 || !dialog_ || dialog_->ended()) {
-        return;
-    }
-    {
-        DepthScope scope(forwarding_);
-        action(*dialog_);
-    }
-    if (forwarding_ == 0 && postedPending_) {
-        postedPending_ = false;
-        PostedWork();
-    }
+    gate_.Forward(dialog_, std::forward<Action>(action), [this] { PostedWork(); });
 }
 
 }  // namespace vantrel

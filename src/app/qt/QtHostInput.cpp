@@ -37,7 +37,7 @@ void QtHost::OnCloseRequested() {
 }
 
 void QtHost::OnMoved() {
-    if (applying_ > 0 || !dialog_ || !window_ || !window_->isVisible()) {
+    if (gate_.applying > 0 || !dialog_ || !window_ || !window_->isVisible()) {
         return;
     }
     const QRect rect = window_->geometry();

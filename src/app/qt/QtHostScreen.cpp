@@ -14,7 +14,7 @@ void QtHost::ApplyVisibility() {
     if (!dialog_) {
         return;
     }
-    DepthScope scope(applying_);
+    DepthScope scope(gate_.applying);
     for (const auto& control : dialog_->controls()) {
         if (const auto found = byControl_.find(control.get()); found != byControl_.end()) {
             found->second->setVisible(dialog_->IsControlVisible(*control));

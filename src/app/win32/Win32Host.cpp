@@ -148,7 +148,7 @@ HICON Win32Host::Icon(IconId id, int size) {
 WindowRect Win32Host::OpenWindow(Dialog& dialog) {
     DestroyWindow();
     shown_ = false;
-    postedPending_ = false;
+    gate_.postedPending = false;
     template_ = BuildWin32Template(dialog.tmpl());
     // WM_INITDIALOG stores the window; the template's controls exist from then on.
     CreateDialogIndirectParamW(GetModuleHandleW(nullptr),
@@ -194,7 +194,7 @@ void Win32Host::ApplyAll(const Control& control) {
     if (!window) {
         return;
     }
-    DepthScope scope(applying_);
+    DepthScope scope(gate_.applying);
     EnableWindow(window, control.IsWindowEnabled());
     ApplyText(control, window);
     ApplyCheck(control, window);
@@ -302,7 +302,7 @@ void Win32Host::ApplyRows(const Control& control, HWND window, const ControlChan
 }
 
 void Win32Host::SyncSelection(const ListBox& list, HWND window) {
-    DepthScope scope(applying_);
+    DepthScope scope(gate_.applying);
     const int selected = list.GetCurSel();
     if (static_cast<int>(SendMessageW(window, LB_GETCURSEL, 0, 0)) != selected) {
         SendMessageW(window, LB_SETCURSEL, static_cast<WPARAM>(selected), 0);
@@ -317,7 +317,7 @@ void Win32Host::ResyncButtons(int id) {
     if (!control) {
         return;
     }
-    DepthScope scope(applying_);
+    DepthScope scope(gate_.applying);
     if (control->kind() == ControlKind::kRadioButton) {
         for (const int member : dialog_->RadioGroup(id)) {
             if (const Control* other = dialog_->GetDlgItem(member)) {
@@ -336,7 +336,7 @@ void Win32Host::ControlChanged(const Control& control, const ControlChange& chan
     if (!window) {
         return;
     }
-    DepthScope scope(applying_);
+    DepthScope scope(gate_.applying);
     switch (change.kind) {
         case ControlChangeKind::kText:
             ApplyText(control, window);
@@ -371,7 +371,7 @@ void Win32Host::WindowChanged(const Dialog& dialog) {
     if (!window_) {
         return;
     }
-    DepthScope scope(applying_);
+    DepthScope scope(gate_.applying);
     SetWindowTextW(window_, WideFromUtf8(dialog.caption()).c_str());
     SendMessageW(window_, WM_SETICON, ICON_BIG,
                  reinterpret_cast<LPARAM>(Icon(dialog.icon(), GetSystemMetrics(SM_CXICON))));
@@ -387,7 +387,7 @@ void Win32Host::FocusChanged(int id) {
         return;
     }
     if (HWND control = GetDlgItem(window_, id)) {
-        DepthScope scope(applying_);
+        DepthScope scope(gate_.applying);
         SetFocus(control);
     }
 }

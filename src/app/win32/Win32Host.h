@@ -6,12 +6,14 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "app/win32/Win32Chooser.h"
 #include "window/Dialog.h"
 #include "window/DialogHost.h"
 #include "window/DialogUnits.h"
+#include "window/InputGate.h"
 
 // Window handles as <windows.h> declares them, so this header needs none of it.
 struct HWND__;
@@ -111,11 +113,7 @@ class Win32Host : public DialogHost {
     std::unordered_map<const Control*, std::size_t> indexOf_;
     std::map<std::pair<int, int>, HICON__*> icons_;
     BaseUnits units_ = kReferenceBaseUnits;
-    // Above zero while we draw the model, so nothing drawn echoes back as input.
-    int applying_ = 0;
-    // Above zero while a forwarded event runs; posted work waits until it is done.
-    int forwarding_ = 0;
-    bool postedPending_ = false;
+    InputGate gate_;
     bool shown_ = false;
     ChooserHook chooserHook_;
     MessageBoxHook messageBoxHook_;
@@ -123,17 +121,7 @@ class Win32Host : public DialogHost {
 
 template <typename Action>
 void Win32Host::Forward(Action&& action) {
-    if (applying_ > 0 || !dialog_ || dialog_->ended()) {
-        return;
-    }
-    {
-        DepthScope scope(forwarding_);
-        action(*dialog_);
-    }
-    if (forwarding_ == 0 && postedPending_) {
-        postedPending_ = false;
-        PostedWork();
-    }
+    gate_.Forward(dialog_, std::forward<Action>(action), [this] { PostedWork(); });
 }
 
 }  // namespace vantrel

@@ -81,7 +81,7 @@ bool Win32Host::PreTranslate(MSG& message) {
 }
 
 void Win32Host::ReportPosition() {
-    if (!window_ || !dialog_ || applying_ > 0 || !IsWindowVisible(window_)) {
+    if (!window_ || !dialog_ || gate_.applying > 0 || !IsWindowVisible(window_)) {
         return;
     }
     RECT rect{};
@@ -125,9 +125,9 @@ std::intptr_t Win32Host::OnMessage(unsigned int message, std::uintptr_t wParam,
             Forward([](Dialog& dialog) { dialog.UserRequestClose(); });
             return TRUE;
         case kRunPostedMessage:
-            if (forwarding_ > 0) {
+            if (gate_.forwarding > 0) {
                 // A modal loop inside an event got here first: wait for the event's end.
-                postedPending_ = true;
+                gate_.postedPending = true;
             } else {
                 Forward([](Dialog& dialog) { dialog.RunPosted(); });
             }
@@ -144,7 +144,7 @@ std::intptr_t Win32Host::OnMessage(unsigned int message, std::uintptr_t wParam,
 }
 
 void Win32Host::OnControlCommand(int id, unsigned int code, HWND control) {
-    if (applying_ > 0 || !dialog_) {
+    if (gate_.applying > 0 || !dialog_) {
         return;
     }
     const Control* model = dialog_->GetDlgItem(id);
@@ -183,7 +183,7 @@ void Win32Host::OnControlCommand(int id, unsigned int code, HWND control) {
                 Forward([id, &text](Dialog& dialog) { dialog.UserType(id, text); });
                 // The dialog may have cut or filtered what was typed.
                 if (dialog_) {
-                    DepthScope scope(applying_);
+                    DepthScope scope(gate_.applying);
                     ApplyText(dialog_->Item<Edit>(id), control);
                 }
             } else if (code == EN_SETFOCUS) {
