@@ -23,27 +23,15 @@ packages=(cmake ninja-build libcli11-dev libstb-dev googletest g++-mingw-w64-x86
 if [ "$run_tests" -eq 1 ]; then
     packages+=(wine wine64 wine32:i386 xvfb xauth)
 fi
-sudo=""
-if [ "$(id -u)" -ne 0 ]; then
-    sudo="sudo"
-fi
 if [ "$run_tests" -eq 1 ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
-    $sudo dpkg --add-architecture i386
-fi
-missing=()
-for package in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
-        missing+=("$package")
+    # Wine's 32-bit half comes from Debian's i386 packages.
+    if [ "$(id -u)" -eq 0 ]; then
+        dpkg --add-architecture i386
+    else
+        sudo dpkg --add-architecture i386
     fi
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "Installing: ${missing[*]}"
-    started=$SECONDS
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
-        --no-install-recommends "${missing[@]}"
-    echo "Installed in $((SECONDS - started)) s"
 fi
+bash scripts/install-packages.sh "${packages[@]}"
 
 out=build-windows
 jobs=$(nproc)
