@@ -34,7 +34,7 @@ fi
 bash scripts/install-packages.sh "${packages[@]}"
 
 out=build-windows
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 for arch in x86_64 i686; do
     tree="$out/build-$arch"
     dest="$out"

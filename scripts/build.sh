@@ -11,4 +11,4 @@ fi
 cmake -S . -B "$build_dir" "${generator[@]}" \
     -DVANTREL_WERROR="${VANTREL_WERROR:-OFF}" \
     -DVANTREL_SANITIZE="${VANTREL_SANITIZE:-OFF}" "$@"
-cmake --build "$build_dir" --parallel "$(nproc)"
+cmake --build "$build_dir" --parallel "${JOBS:-$(nproc)}"

@@ -25,7 +25,7 @@ fi
 CC=clang CXX=clang++ cmake -S . -B "$build_dir" "${generator[@]}" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_BUILD_FUZZ=ON \
     -DVANTREL_BUILD_TESTS=OFF -DVANTREL_BUILD_BENCH=OFF -DVANTREL_BUILD_GUI=OFF
-cmake --build "$build_dir" --parallel "$(nproc)" --target "${targets[@]}"
+cmake --build "$build_dir" --parallel "${JOBS:-$(nproc)}" --target "${targets[@]}"
 
 for target in "${targets[@]}"; do
     corpus="$build_dir/corpus/$target"
