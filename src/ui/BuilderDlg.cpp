@@ -1,7 +1,6 @@
 #include "ui/BuilderDlg.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <functional>
@@ -402,13 +401,18 @@ void CBuilderDlg::BuildCompilation() {
         entries.push_back(EntryAt(row));
         inputs.entries.push_back(entries.back().get());
     }
-    inputs.approveOversize = [this](std::int64_t size) {
+    inputs.settingsPath = settingsPath_;
+    // The warnings that arose while the image was measured come before the question.
+    std::size_t shown = 0;
+    inputs.approveOversize = [this, &shown](std::int64_t size,
+                                            const std::vector<BuildMessage>& earlier) {
+        for (const BuildMessage& message : earlier) {
+            ShowBuildMessage(message);
+        }
+        shown = earlier.size();
         return AskYesNo(OversizeQuestion(size), kProgramCaption, MessageBoxIcon::kWarning);
     };
     const BuildResult result = RunBuild(inputs);
-    if (result.declined) {
-        return;  // as if the chooser had been cancelled
-    }
 
     if (result.splashForgotten) {
         splashPath_.clear();
@@ -419,14 +423,8 @@ void CBuilderDlg::BuildCompilation() {
     if (result.bios2Forgotten) {
         bios2Path_.clear();
     }
-    for (const BuildMessage& message : result.messages) {
-        std::string caption;
-        if (message.caption == MessageCaption::kOhNo) {
-            caption = kOhNoCaption;
-        } else if (message.caption == MessageCaption::kVantrel) {
-            caption = kProgramCaption;
-        }
-        ShowMessage(message.text, caption, ToIcon(message.icon));
+    for (std::size_t i = shown; i < result.messages.size(); ++i) {
+        ShowBuildMessage(result.messages[i]);
     }
     if (!result.success) {
         // The window stays open: keep every box in step with its path.
@@ -460,6 +458,16 @@ void CBuilderDlg::BuildCompilation() {
     }
     ShowMessage(done, kProgramCaption, MessageBoxIcon::kNone);
     PostClose();
+}
+
+void CBuilderDlg::ShowBuildMessage(const BuildMessage& message) {
+    std::string caption;
+    if (message.caption == MessageCaption::kOhNo) {
+        caption = kOhNoCaption;
+    } else if (message.caption == MessageCaption::kVantrel) {
+        caption = kProgramCaption;
+    }
+    ShowMessage(message.text, caption, ToIcon(message.icon));
 }
 
 std::optional<std::string> CBuilderDlg::ChooseSingleFile(const char* title, const char* pattern) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "image/BuildProcedure.h"
 #include "romlist/RememberedSettings.h"
 #include "romlist/RomEntry.h"
 #include "settings/Settings.h"
@@ -76,6 +77,7 @@ class CBuilderDlg : public Dialog {
 
     void BuildCompilation();
     bool ChooseOutputFile(std::string& path);
+    void ShowBuildMessage(const BuildMessage& message);
     void OnAddFiles();
     void OnDropFiles(const DroppedFiles& files);
     void OnSplashOption();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <system_error>
 
 #include "TempDir.h"
+#include "image/CartridgeLimit.h"
 #include "image/EntryHeader.h"
 #include "image/ImageReader.h"
 #include "image/ImageWriter.h"
@@ -79,6 +81,18 @@ void ExpectEntries(const std::vector<ParsedEntry>& actual, const std::vector<Exp
 }
 
 const std::string kEmptyData(kEmptyEntryDataSize, '\xFF');
+
+std::string Reason(int error) {
+    return std::error_code(error, std::generic_category()).message();
+}
+
+// Other ways to name the file at `path` in `dir`: through "./", through "../dir/", and
+// relative to the current folder.
+std::vector<std::string> OtherSpellings(const TempDir& dir, const std::string& name) {
+    const fs::path folder = dir.path();
+    return {(folder / "." / name).string(), (folder / ".." / folder.filename() / name).string(),
+            fs::relative(folder / name).string()};
+}
 
 class BuildProcedureTest : public ::testing::Test {
   protected:
@@ -239,6 +253,46 @@ TEST_F(BuildProcedureTest, SplashIsTakenOnlyAtItsSize) {
     }
 }
 
+TEST_F(BuildProcedureTest, TheSizeIsKnownBeforeAnythingIsWritten) {
+    // Sparse, and short enough that only the parts after it pass the limit; every kind of
+    // part is there, and the size asked about must be the image's.
+    fs::resize_file(inputs.emulatorPath, static_cast<std::uintmax_t>(kCartridgeLimit - 1001));
+    inputs.splashPath = dir.write("splash.raw", std::string(kSplashSize - 2, 'S'));
+    inputs.bios1Path = dir.write("bios.sms", std::string(61, '1'));
+    inputs.bios2Path = dir.file("missing.gg");
+    inputs.biosGames = true;
+    AddRom("a.ngp", 37, 'a');
+    AddRom("b.ngp", 100, 'b');
+    dir.write("NGP.GBA", "an earlier image");
+    const auto before = Names();
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "yes" : "no");
+        std::optional<std::int64_t> asked;
+        std::vector<BuildMessage> earlier;
+        inputs.approveOversize = [&](std::int64_t size, const std::vector<BuildMessage>& so) {
+            asked = size;
+            earlier = so;
+            EXPECT_EQ(Names(), before) << "nothing written before the question";
+            return yes;
+        };
+        const BuildResult result = RunBuild(inputs);
+        ASSERT_TRUE(asked);
+        const std::vector<BuildMessage> warning{
+            {"Can't open GG BIOS.", MessageCaption::kOhNo, MessageIcon::kWarning}};
+        EXPECT_EQ(earlier, warning);
+        EXPECT_EQ(result.messages, warning) << "kept, whatever the answer";
+        EXPECT_TRUE(result.bios2Forgotten);
+        EXPECT_EQ(result.declined, !yes);
+        EXPECT_EQ(result.success, yes);
+        if (yes) {
+            EXPECT_EQ(static_cast<std::int64_t>(Image().size()), *asked);
+        } else {
+            EXPECT_EQ(ReadFile(inputs.outputPath), "an earlier image");
+            EXPECT_EQ(Names(), before);
+        }
+    }
+}
+
 // Restores the current directory, for the paths without a folder.
 class CurrentDirectoryGuard {
   public:
@@ -341,8 +395,8 @@ TEST_F(BuildProcedureTest, FailuresBeforeWritingLeaveNothingBehind) {
         {"output folder missing",
          dir.file("vantrel.gba"),
          noFolder,
-         {"Can't write to " + noFolder + ".", MessageCaption::kApplicationName,
-          MessageIcon::kError}},
+         {"Can't write to " + noFolder + ".\n(" + Reason(ENOENT) + ")",
+          MessageCaption::kApplicationName, MessageIcon::kError}},
     };
     const auto before = Names();
     for (const Case& c : cases) {
@@ -369,6 +423,9 @@ TEST_F(BuildProcedureTest, RefusesToOverwriteAnInput) {
 
     std::vector<std::string> outputs = {inputs.emulatorPath, inputs.splashPath, inputs.bios1Path,
                                         dir.file("Game.ngp")};
+    for (const std::string& other : OtherSpellings(dir, "Game.ngp")) {
+        outputs.push_back(other);
+    }
     if (haveSymlink) {
         outputs.push_back(dir.file("link.gba"));
     }
@@ -393,6 +450,48 @@ TEST_F(BuildProcedureTest, RefusesToOverwriteAnInput) {
     if (haveSymlink) {
         EXPECT_TRUE(fs::is_symlink(dir.file("link.gba")));
     }
+}
+
+TEST_F(BuildProcedureTest, RefusesTheSettingsFileUnderEverySpelling) {
+    AddRom("Game.ngp", 12, 'g');
+    std::error_code ec;
+    fs::create_symlink(dir.file("NGP.ini"), dir.file("link.gba"), ec);
+    const bool haveSymlink = !ec;
+    for (const bool exists : {false, true}) {
+        SCOPED_TRACE(exists ? "settings file there" : "settings file yet to be made");
+        if (exists) {
+            dir.write("NGP.ini", "[config]\n");
+        }
+        inputs.settingsPath = dir.file("NGP.ini");
+        std::vector<std::string> outputs = OtherSpellings(dir, "NGP.ini");
+        outputs.push_back(dir.file("NGP.ini"));
+        if (haveSymlink) {
+            outputs.push_back(dir.file("link.gba"));
+        }
+        if (exists && (fs::create_hard_link(dir.file("NGP.ini"), dir.file("hard.gba"), ec), !ec)) {
+            outputs.push_back(dir.file("hard.gba"));
+        }
+#ifdef _WIN32
+        outputs.push_back(dir.file("ngp.INI"));
+#endif
+        const auto before = Names();
+        for (const std::string& output : outputs) {
+            SCOPED_TRACE(output);
+            inputs.outputPath = output;
+            const BuildResult result = RunBuild(inputs);
+            EXPECT_FALSE(result.success);
+            EXPECT_EQ(result.messages,
+                      (std::vector<BuildMessage>{
+                          {"Can't write to " + output + ".\nIt is the settings file.",
+                           MessageCaption::kApplicationName, MessageIcon::kError}}));
+            EXPECT_EQ(Names(), before);
+        }
+        if (exists) {
+            EXPECT_EQ(ReadFile(dir.file("NGP.ini")), "[config]\n");
+        }
+    }
+    inputs.outputPath = dir.file("NGP.GBA");
+    EXPECT_TRUE(RunBuild(inputs).success) << "another name is fine";
 }
 
 TEST_F(BuildProcedureTest, OutputThatIsNoRegularFileIsRefused) {
@@ -453,8 +552,9 @@ TEST_F(BuildProcedureTest, UnprivilegedAWriteProtectedImageIsNotReplaced) {
     const BuildResult result = RunBuild(inputs);
     EXPECT_FALSE(result.success);
     EXPECT_EQ(result.messages,
-              (std::vector<BuildMessage>{{"Can't write to " + inputs.outputPath + ".",
-                                          MessageCaption::kApplicationName, MessageIcon::kError}}));
+              (std::vector<BuildMessage>{
+                  {"Can't write to " + inputs.outputPath + ".\n(" + Reason(EACCES) + ")",
+                   MessageCaption::kApplicationName, MessageIcon::kError}}));
     EXPECT_EQ(ReadFile(inputs.outputPath), "an earlier image");
     EXPECT_EQ(fs::status(inputs.outputPath).permissions(), fs::perms::owner_read);
     EXPECT_EQ(Names(), before);

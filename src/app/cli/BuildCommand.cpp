@@ -92,6 +92,8 @@ int RunBuildCommand(const BuildOptions& options, std::ostream& out, std::ostream
 
     if (options.ini) {
         // Read as the dialog reads it at start-up; never written from here.
+        // An input like every other: never the output.
+        inputs.settingsPath = *options.ini;
         const Settings settings(*options.ini);
         const ConfigSettings config = settings.LoadConfig();
         // Relative paths in it are relative to its folder, wherever it is read from.

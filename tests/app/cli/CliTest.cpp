@@ -198,6 +198,21 @@ TEST_F(CliTest, BuildFailuresExitWithOne) {
         {"CLI build -o Alpha.gg Beta_Game_\\(J\\).ngp Alpha.gg",
          "Can't write to Alpha.gg.\nIt is one of the files the image is built from.\n"},
     };
+    // The settings file is an input too, however it is spelled.
+    dir.write("NGP.ini", "[config]\n");
+    const std::string settingsCases[][2] = {
+        {"NGP.ini", "./NGP.ini"},
+        {"../" + dir.path().filename().string() + "/NGP.ini", "NGP.ini"},
+#ifdef _WIN32
+        {"ngp.INI", "NGP.ini"},
+#endif
+    };
+    std::deque<std::string> texts;
+    for (const auto& [ini, output] : settingsCases) {
+        texts.push_back("CLI build --ini " + ini + " -o " + output + " Alpha.gg");
+        texts.push_back("Can't write to " + output + ".\nIt is the settings file.\n");
+        cases.push_back({texts[texts.size() - 2].c_str(), texts.back().c_str()});
+    }
     // MinGW's std::filesystem makes no links, and Windows has no file size limit.
     std::error_code linkError;
     fs::create_symlink(dir.file("Alpha.gg"), dir.file("link.gg"), linkError);
@@ -227,6 +242,7 @@ TEST_F(CliTest, BuildFailuresExitWithOne) {
         EXPECT_EQ(run.code, 1);
         EXPECT_EQ(run.err, c.message);
         EXPECT_TRUE(run.out.empty());
+        EXPECT_EQ(ReadFile(dir.file("NGP.ini")), "[config]\n");
         EXPECT_EQ(ReadFile(dir.file("out.gba")), "an earlier image");
         EXPECT_TRUE(SameBytes(ReadFile(dir.file("Alpha.gg")), std::string(3001, 'a')));
         EXPECT_EQ(fs::is_symlink(dir.file("link.gg")), haveLink);
@@ -384,10 +400,11 @@ TEST_F(CliTest, AnImageBeyondTheCartridgeLimitIsWrittenWithAWarning) {
     fs::resize_file(dir.file("big.gba"), 32 * 1024 * 1024);
     const Outcome run = Shell(dir.str(), "CLI build -o out.gba --emulator big.gba Alpha.gg");
     EXPECT_EQ(run.code, 0);
-    EXPECT_EQ(run.err.rfind("Warning: The image is 33557500 bytes, more than the 33554432 bytes "
-                            "(32 MiB)",
-                            0),
-              0u)
+    EXPECT_EQ(
+        run.err.rfind("Warning: The image is 33,557,500 bytes, more than the 33,554,432 bytes "
+                      "(32 MiB)",
+                      0),
+        0u)
         << run.err;
     EXPECT_EQ(fs::file_size(dir.file("out.gba")), 33557500u);
 }

@@ -42,7 +42,7 @@ code=$?
 set -e
 check "a write-protected image is refused" test "$code" -eq 1
 check "with the message for an output that can't be written" \
-    test "$(cat "$work/err")" = "Can't write to NGP.GBA."
+    test "$(cat "$work/err")" = "Can't write to NGP.GBA."$'\n'"(Permission denied)"
 check "and is left as it was" test "$(cat NGP.GBA)" = "an earlier image"
 check "with its mode" test "$(stat -c %a NGP.GBA)" = 444
 check "and nothing beside it" test "$(ls | wc -l)" -eq 4
