@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <memory>
 #include <unordered_map>
 #include <utility>
 
 #include "image/ImageWriter.h"
 #include "romlist/Crc32.h"
+#include "romlist/EntryFlags.h"
 #include "romlist/RomCrc.h"
 #include "romlist/RomEntry.h"
 
@@ -83,6 +85,16 @@ class ChainWalker {
     std::unordered_map<std::int64_t, ChainEnd> known_;
 };
 
+// "0x0040": unknown flag bits.
+std::string HexWord(std::uint16_t value) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string hex = "0x";
+    for (int shift = 12; shift >= 0; shift -= 4) {
+        hex.push_back(kDigits[(value >> shift) & 0xF]);
+    }
+    return hex;
+}
+
 }  // namespace
 
 std::string DescribeOffset(std::int64_t offset) {
@@ -94,6 +106,34 @@ std::string DescribeOffset(std::int64_t offset) {
         value /= 16;
     } while (value != 0);
     return std::to_string(offset) + " (0x" + hex + ")";
+}
+
+std::string DescribeFlags(std::uint16_t flags) {
+    // The machine: SMS unless an entry asks for another, as the dialog's choice shows it.
+    std::string text;
+    const auto add = [&](const char* name) { text.append(text.empty() ? "" : ", ").append(name); };
+    if (flags & kFlagGameGear) {
+        add("GameGear");
+    }
+    if (flags & kFlagSms2) {
+        add("SMS2");
+    }
+    if (text.empty()) {
+        add("SMS");
+    }
+    if (flags & kFlagPalTiming) {
+        add("PAL timing");
+    }
+    if (flags & kFlagSpeedHack) {
+        add("speed hack");
+    }
+    add((flags & kFlagFollowMem) ? "follow mem" : "follow sprite");
+    constexpr std::uint16_t kKnown =
+        kFlagGameGear | kFlagSms2 | kFlagPalTiming | kFlagSpeedHack | kFlagFollowMem;
+    if (const auto other = static_cast<std::uint16_t>(flags & ~kKnown)) {
+        add(("other bits " + HexWord(other)).c_str());
+    }
+    return text;
 }
 
 std::optional<ImageReader> ImageReader::Open(const std::string& path) {
@@ -109,7 +149,17 @@ std::optional<ImageReader> ImageReader::Open(const std::string& path) {
 }
 
 bool ImageReader::Read(std::int64_t offset, void* data, std::size_t size) {
-    return SeekTo(file_.get(), offset) && std::fread(data, 1, size, file_.get()) == size;
+    return SeekTo(file_.get(), offset) && ReadNext(file_.get(), data, size);
+}
+
+bool ImageReader::ReadNext(std::FILE* file, void* data, std::size_t size) {
+    if (std::fread(data, 1, size, file) == size) {
+        return true;
+    }
+    if (std::ferror(file) != 0 && readError_ == 0) {
+        readError_ = errno != 0 ? errno : EIO;
+    }
+    return false;
 }
 
 ImageReader::Step ImageReader::HeaderAt(std::int64_t offset) {
@@ -198,8 +248,10 @@ LayoutResult ImageReader::LayoutAfterEmulator(std::int64_t emulatorLength) {
 
 LayoutResult ImageReader::FindLayout() {
     // A second handle reads the file in order while the walker seeks about in this one.
+    errno = 0;
     auto scan = Open(path_);
     if (!scan || !SeekTo(scan->file_.get(), 0)) {
+        readError_ = errno != 0 ? errno : EIO;
         return Broken(0, "read error");
     }
     constexpr auto kMagic = MagicBytes();
@@ -213,6 +265,7 @@ LayoutResult ImageReader::FindLayout() {
     while (!first) {
         const auto read = ReadUpTo(scan->file_.get(), buffer.get(), kChunk);
         if (!read) {
+            readError_ = errno != 0 ? errno : EIO;
             return Broken(base, "read error");
         }
         const std::size_t got = *read;
@@ -269,7 +322,7 @@ std::optional<std::vector<ImageEntry>> ImageReader::ReadEntries(std::int64_t fir
     const std::int64_t last = std::min(size_, until.value_or(size_));
     for (std::int64_t offset = first; offset < last;) {
         EntryHeader::Bytes bytes;
-        if (std::fread(bytes.data(), 1, bytes.size(), file_.get()) != bytes.size()) {
+        if (!ReadNext(file_.get(), bytes.data(), bytes.size())) {
             return std::nullopt;
         }
         auto header = EntryHeader::Decode(bytes);
@@ -282,7 +335,7 @@ std::optional<std::vector<ImageEntry>> ImageReader::ReadEntries(std::int64_t fir
         while (done < header->dataLength) {
             const auto want =
                 static_cast<std::size_t>(std::min<std::int64_t>(kChunk, header->dataLength - done));
-            if (std::fread(buffer.get(), 1, want, file_.get()) != want) {
+            if (!ReadNext(file_.get(), buffer.get(), want)) {
                 return std::nullopt;
             }
             const auto skip = static_cast<std::size_t>(std::clamp<std::int64_t>(

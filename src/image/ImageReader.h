@@ -86,6 +86,10 @@ class ImageReader {
     // Exactly `size` bytes at `offset`, or false.
     bool Read(std::int64_t offset, void* data, std::size_t size);
 
+    // errno of the first read that failed, 0 while none did: damage found after a read
+    // error says nothing of the image, so callers report this instead.
+    int readError() const { return readError_; }
+
   private:
     ImageReader(std::string path, FilePtr file, std::int64_t size)
         : path_(std::move(path)), file_(std::move(file)), size_(size) {}
@@ -93,15 +97,22 @@ class ImageReader {
     // The header at `offset` if its magic is there, whatever its length says.
     std::optional<EntryHeader> DecodeAt(std::int64_t offset);
     bool LooksLikeSplash(std::int64_t at);
+    // Reads from the reader's stream, noting a read error.
+    bool ReadNext(std::FILE* file, void* data, std::size_t size);
     // The layout of entries found from `first` on, without the emulator's length.
     ImageLayout GuessSplash(std::int64_t first);
 
     std::string path_;
     FilePtr file_;
     std::int64_t size_ = 0;
+    int readError_ = 0;
 };
 
 // "1234 (0x4D2)": how offsets read in damage reports.
 std::string DescribeOffset(std::int64_t offset);
+
+// "SMS2, PAL timing, follow mem": an entry's options as the dialog names them, the
+// machine first (SMS when neither GameGear nor SMS2 is set), unknown bits last.
+std::string DescribeFlags(std::uint16_t flags);
 
 }  // namespace vantrel

@@ -12,6 +12,15 @@ namespace vantrel {
 // name in another encoding is cut at the limit as before.
 std::size_t Utf8Prefix(std::string_view text, std::size_t limit);
 
+// `text` made safe to print: C0 and C1 control characters, DEL and bytes that are no
+// UTF-8 become "\x1B"-style escapes, the invisible controls of text direction (U+202E and
+// kin) "\u202E"-style ones; everything else is kept, backslashes included.
+std::string PrintableText(std::string_view text);
+
+// How many terminal columns `text` takes: East Asian wide and fullwidth characters two,
+// combining marks and zero-width characters none, every other character or stray byte one.
+std::size_t DisplayWidth(std::string_view text);
+
 // Strings are UTF-8 inside the program. A std::filesystem::path made from a
 // std::string would go through Windows' ANSI code page, so every path crosses
 // over here.

@@ -130,3 +130,31 @@ TEST(ImageReaderTest, ReportsDamageWithItsOffset) {
 
 }  // namespace
 }  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+TEST(DescribeFlagsTest, NamesTheMachineOnceAndEveryOption) {
+    const struct {
+        std::uint16_t flags;
+        const char* text;
+    } cases[] = {
+        {0x00, "SMS, follow sprite"},
+        {0x04, "GameGear, follow sprite"},
+        {0x08, "SMS2, follow sprite"},
+        {0x0C, "GameGear, SMS2, follow sprite"},  // both, as the dialog shows them
+        {0x01, "SMS, PAL timing, follow sprite"},
+        {0x10, "SMS, speed hack, follow sprite"},
+        {0x20, "SMS, follow mem"},
+        {0x39, "SMS2, PAL timing, speed hack, follow mem"},
+        {0x3D, "GameGear, SMS2, PAL timing, speed hack, follow mem"},
+        {0x02, "SMS, follow sprite, other bits 0x0002"},
+        {0xC04A, "SMS2, follow sprite, other bits 0xC042"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DescribeFlags(c.flags), c.text) << c.flags;
+    }
+}
+
+}  // namespace
+}  // namespace vantrel
