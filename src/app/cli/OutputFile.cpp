@@ -1,7 +1,6 @@
 #include "app/cli/OutputFile.h"
 
 #include <cerrno>
-#include <system_error>
 
 #include "image/BuildProcedure.h"
 #include "platform/File.h"
@@ -20,18 +19,20 @@ bool FinishFile(std::optional<AtomicFile>& file, bool written, const std::string
                 std::ostream& err) {
     if (written) {
         errno = 0;
-        written = file->Commit();
+        if (!file->Commit()) {
+            if (file->renamed()) {
+                err << NotSyncedText(path, errno) << '\n';
+                return true;
+            }
+            written = false;
+        }
     }
     if (!written) {
         const int error = errno;
         if (file) {
             file->Discard();
         }
-        err << CantWriteTo(path);
-        if (error != 0) {
-            err << "\n(" << std::error_code(error, std::generic_category()).message() << ")";
-        }
-        err << '\n';
+        err << CantWriteTo(path, error) << '\n';
     }
     return written;
 }
