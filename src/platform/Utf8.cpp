@@ -1,6 +1,6 @@
 #include "platform/Utf8.h"
 
-#include <cstdint>
+#include <algorithm>
 #include <initializer_list>
 
 #ifdef _WIN32
@@ -33,31 +33,48 @@ std::size_t SequenceLength(char lead) {
     return 0;
 }
 
+// The code point of the valid sequence at the start of `text` and its length,
+// or a length of 0 when the first byte begins no valid sequence (overlong
+// forms, surrogates and values past U+10FFFF included).
 struct Decoded {
     char32_t code = 0;
-    std::size_t length = 0;  // 0: no character starts here, only a stray byte
+    std::size_t length = 0;
 };
 
-// The character at the start of `text`, rejecting overlong forms and surrogates.
-Decoded DecodeAt(std::string_view text) {
+Decoded DecodeOne(std::string_view text) {
+    const auto lead = static_cast<unsigned char>(text[0]);
+    if (lead < 0x80) {
+        return {lead, 1};
+    }
     const std::size_t length = SequenceLength(text[0]);
     if (length == 0 || text.size() < length) {
         return {};
     }
-    const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    char32_t code = byte(0) & (0x7F >> length);
+    char32_t code = lead & (0x7F >> length);
     for (std::size_t i = 1; i < length; ++i) {
         if (!IsContinuation(text[i])) {
             return {};
         }
-        code = (code << 6) | (byte(i) & 0x3F);
+        code = (code << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
     }
-    constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < kLeast[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) {
+    constexpr char32_t kLeastOfLength[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < kLeastOfLength[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
         return {};
     }
     return {code, length};
 }
+
+bool IsControl(char32_t code) {
+    return code < 0x20 || (code >= 0x7F && code <= 0x9F);
+}
+
+// Marks that change the direction of the text after them.
+bool IsBidiFormatting(char32_t code) {
+    return (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069) ||
+           code == 0x200E || code == 0x200F || code == 0x061C;
+}
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 struct Range {
     char32_t first;
@@ -65,17 +82,9 @@ struct Range {
 };
 
 bool InRanges(char32_t code, std::initializer_list<Range> ranges) {
-    for (const Range& range : ranges) {
-        if (code >= range.first && code <= range.last) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// Characters that turn the direction of the text around them.
-bool IsDirectionControl(char32_t code) {
-    return InRanges(code, {{0x061C, 0x061C}, {0x200E, 0x200F}, {0x202A, 0x202E}, {0x2066, 0x2069}});
+    return std::any_of(ranges.begin(), ranges.end(), [code](const Range& range) {
+        return code >= range.first && code <= range.last;
+    });
 }
 
 // The common blocks of combining marks and zero-width characters; a terminal puts them
@@ -111,52 +120,14 @@ bool TakesTwoColumns(char32_t code) {
                {0x1F300, 0x1F64F}, {0x1F900, 0x1F9FF}, {0x20000, 0x2FFFD}, {0x30000, 0x3FFFD}});
 }
 
-void AppendHex(std::string& out, const char* prefix, std::uint32_t value, int digits) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    out += prefix;
-    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) {
-        out.push_back(kDigits[(value >> shift) & 0xF]);
-    }
-}
-
 }  // namespace
-
-std::string PrintableText(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    while (!text.empty()) {
-        const auto byte = static_cast<unsigned char>(text[0]);
-        if (byte < 0x80) {
-            if (byte < 0x20 || byte == 0x7F) {
-                AppendHex(out, "\\x", byte, 2);
-            } else {
-                out.push_back(text[0]);
-            }
-            text.remove_prefix(1);
-            continue;
-        }
-        const Decoded decoded = DecodeAt(text);
-        if (decoded.length == 0) {
-            AppendHex(out, "\\x", byte, 2);
-            text.remove_prefix(1);
-            continue;
-        }
-        if (decoded.code <= 0x9F || IsDirectionControl(decoded.code)) {
-            AppendHex(out, "\\u", decoded.code, 4);
-        } else {
-            out.append(text.substr(0, decoded.length));
-        }
-        text.remove_prefix(decoded.length);
-    }
-    return out;
-}
 
 std::size_t DisplayWidth(std::string_view text) {
     std::size_t width = 0;
     while (!text.empty()) {
-        const Decoded decoded = DecodeAt(text);
+        const Decoded decoded = DecodeOne(text);
         if (decoded.length == 0) {
-            ++width;
+            ++width;  // a stray byte
             text.remove_prefix(1);
             continue;
         }
@@ -164,6 +135,33 @@ std::size_t DisplayWidth(std::string_view text) {
         text.remove_prefix(decoded.length);
     }
     return width;
+}
+
+std::string PrintableText(std::string_view text) {
+    std::string printable;
+    printable.reserve(text.size());
+    while (!text.empty()) {
+        const Decoded decoded = DecodeOne(text);
+        if (decoded.length == 0) {
+            const auto byte = static_cast<unsigned char>(text[0]);
+            printable += "\\x";
+            printable += kHexDigits[byte >> 4];
+            printable += kHexDigits[byte & 0xF];
+            text.remove_prefix(1);
+            continue;
+        }
+        if (IsControl(decoded.code) || IsBidiFormatting(decoded.code)) {
+            printable += "\\u{";
+            for (int shift = 12; shift >= 0; shift -= 4) {
+                printable += kHexDigits[(decoded.code >> shift) & 0xF];
+            }
+            printable += '}';
+        } else {
+            printable.append(text.substr(0, decoded.length));
+        }
+        text.remove_prefix(decoded.length);
+    }
+    return printable;
 }
 
 std::size_t Utf8Prefix(std::string_view text, std::size_t limit) {

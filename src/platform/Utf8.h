@@ -12,9 +12,10 @@ namespace vantrel {
 // name in another encoding is cut at the limit as before.
 std::size_t Utf8Prefix(std::string_view text, std::size_t limit);
 
-// `text` made safe to print: C0 and C1 control characters, DEL and bytes that are no
-// UTF-8 become "\x1B"-style escapes, the invisible controls of text direction (U+202E and
-// kin) "\u202E"-style ones; everything else is kept, backslashes included.
+// `text` made safe to print on a terminal or in a log: control characters
+// (C0, DEL, C1) and the bidirectional formatting marks that can reorder what
+// follows them become \u{XXXX}; bytes that are no valid UTF-8 become \xNN.
+// Every other character is kept as it is.
 std::string PrintableText(std::string_view text);
 
 // How many terminal columns `text` takes: East Asian wide and fullwidth characters two,

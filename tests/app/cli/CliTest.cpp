@@ -482,7 +482,7 @@ TEST_F(CliTest, InspectKeepsItsColumnsAndPrintsNoControls) {
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(run.out.find("\xE2\x80\xAE"), std::string::npos);
     EXPECT_EQ(run.out.find("\xC2\x85"), std::string::npos);
-    EXPECT_NE(run.out.find("\"x\\u202Ey\\u0085z\""), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\"x\\u{202E}y\\u{0085}z\""), std::string::npos) << run.out;
     // Every row's options start in the same terminal column as the heading's.
     std::istringstream lines(run.out);
     std::vector<std::size_t> columns;
