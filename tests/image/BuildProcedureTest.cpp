@@ -90,8 +90,13 @@ std::string Reason(int error) {
 // relative to the current folder.
 std::vector<std::string> OtherSpellings(const TempDir& dir, const std::string& name) {
     const fs::path folder = dir.path();
-    return {(folder / "." / name).string(), (folder / ".." / folder.filename() / name).string(),
-            fs::relative(folder / name).string()};
+    std::vector<std::string> spellings = {(folder / "." / name).string(),
+                                          (folder / ".." / folder.filename() / name).string()};
+    // None where the current folder is on another drive.
+    if (const fs::path relative = fs::relative(folder / name); !relative.empty()) {
+        spellings.push_back(relative.string());
+    }
+    return spellings;
 }
 
 class BuildProcedureTest : public ::testing::Test {
