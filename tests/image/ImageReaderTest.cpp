@@ -154,6 +154,18 @@ TEST(DescribeFlagsTest, NamesTheMachineOnceAndEveryOption) {
     for (const auto& c : cases) {
         EXPECT_EQ(DescribeFlags(c.flags), c.text) << c.flags;
     }
+    // Every combination of the known bits: one machine first, then each option set.
+    const char* machines[] = {"SMS, ", "GameGear, ", "SMS2, ", "GameGear, SMS2, "};
+    for (std::uint16_t flags = 0; flags < 0x40; ++flags) {
+        const std::string text = DescribeFlags(flags);
+        SCOPED_TRACE(text);
+        EXPECT_EQ(text.rfind(machines[(flags >> 2) & 3], 0), 0u);
+        EXPECT_EQ(text.find("SMS, ") != std::string::npos, (flags & 0x0C) == 0);
+        EXPECT_EQ(text.find("PAL timing") != std::string::npos, (flags & 0x01) != 0);
+        EXPECT_EQ(text.find("speed hack") != std::string::npos, (flags & 0x10) != 0);
+        EXPECT_EQ(text.find("follow mem") != std::string::npos, (flags & 0x20) != 0);
+        EXPECT_EQ(text.find("other bits") != std::string::npos, (flags & 0x02) != 0);
+    }
 }
 
 }  // namespace
