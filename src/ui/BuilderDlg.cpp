@@ -47,6 +47,16 @@ std::string ResolveBios(const std::string& path, const std::string& startDir) {
     return SplitAtLastSeparator(path) ? ResolveAgainst(startDir, path) : path;
 }
 
+// Some shells hand a folder over as "dir/"; its files are joined to it without a doubled
+// separator. A root keeps its own.
+std::string WithoutTrailingSeparator(std::string path) {
+    while (path.size() > 1 && (path.back() == '/' || path.back() == kPathSeparator) &&
+           path[path.size() - 2] != ':') {
+        path.pop_back();
+    }
+    return path;
+}
+
 MessageBoxIcon ToIcon(MessageIcon icon) {
     switch (icon) {
         case MessageIcon::kError:
@@ -544,7 +554,8 @@ void CBuilderDlg::OnDropFiles(const DroppedFiles& files) {
         }
         if (IsFolder(path)) {
             // A folder gives its ROMs and archives, and is where the next chooser opens.
-            FolderListing listing = ListFolder(path, IsOfferedName);
+            const std::string folder = WithoutTrailingSeparator(path);
+            FolderListing listing = ListFolder(folder, IsOfferedName);
             for (std::string& problem : listing.problems) {
                 addProblems_.push_back(std::move(problem));
             }
@@ -552,7 +563,7 @@ void CBuilderDlg::OnDropFiles(const DroppedFiles& files) {
                 AddPath(file, folders);
             }
             if (!lastDir) {
-                lastDir = path;
+                lastDir = folder;
             }
             continue;
         }
