@@ -75,8 +75,8 @@ Copied AppendPadded(std::FILE* out, FilePtr in, std::int64_t limit) {
     return {WriteStatus::kWritten, RoundUp4(copied), 0};
 }
 
-WriteStatus WriteEntry(std::FILE* out, const RomEntry& entry, CopyBuffer& buffer,
-                       MarkerFrom marker, std::string* problem) {
+WriteStatus WriteEntry(std::FILE* out, const RomEntry& entry, CopyBuffer& buffer, MarkerFrom marker,
+                       std::string* problem) {
     if (!entry.member.empty()) {
         std::string why;
         const WriteStatus status = WriteMemberEntry(out, entry, marker, why);

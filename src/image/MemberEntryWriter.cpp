@@ -40,8 +40,8 @@ WriteStatus WriteMemberEntry(std::FILE* out, const RomEntry& entry, MarkerFrom m
     if (!source) {
         return WriteStatus::kNotOpened;
     }
-    const OpenedArchive opened = OpenArchive(std::move(source), ArchiveKindOf(entry.fileName),
-                                             entry.fileName);
+    const OpenedArchive opened =
+        OpenArchive(std::move(source), ArchiveKindOf(entry.fileName), entry.fileName);
     if (!opened.archive) {
         problem = opened.problem;
         errno = EIO;

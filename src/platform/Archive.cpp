@@ -18,8 +18,8 @@ class FileSource final : public ArchiveSource {
         // ReadAt may come back short when interrupted; a source only at the end.
         std::size_t done = 0;
         while (done < buffer.size()) {
-            const auto got = file_.ReadAt(offset + static_cast<std::int64_t>(done),
-                                          buffer.subspan(done));
+            const auto got =
+                file_.ReadAt(offset + static_cast<std::int64_t>(done), buffer.subspan(done));
             if (!got) {
                 return std::nullopt;
             }

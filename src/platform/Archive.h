@@ -49,9 +49,9 @@ using MemberSink = std::function<bool(std::span<const unsigned char>)>;
 
 struct MemberRead {
     bool complete = false;
-    bool stopped = false;     // the sink said stop
-    std::int64_t bytes = 0;   // handed to the sink
-    std::string problem;      // why it is not complete, as "it is encrypted"
+    bool stopped = false;    // the sink said stop
+    std::int64_t bytes = 0;  // handed to the sink
+    std::string problem;     // why it is not complete, as "it is encrypted"
 };
 
 // One archive's directory, read once; members are unpacked on demand, in bounded memory,

@@ -16,8 +16,7 @@ constexpr std::size_t kOutputChunk = 128 * 1024;
 
 std::uint32_t AddCrc(std::uint32_t crc, std::span<const unsigned char> bytes) {
     // zlib takes a uInt length; chunks are far smaller than that.
-    return static_cast<std::uint32_t>(
-        crc32(crc, bytes.data(), static_cast<uInt>(bytes.size())));
+    return static_cast<std::uint32_t>(crc32(crc, bytes.data(), static_cast<uInt>(bytes.size())));
 }
 
 class InflateStream {
@@ -76,8 +75,7 @@ Unpacked Inflate(const ArchiveSource& source, std::int64_t offset, std::int64_t 
         }
         // Never ask for more than may still come, plus one byte to see an excess.
         const std::int64_t room = maxOut - result.produced + 1;
-        const auto space =
-            static_cast<std::size_t>(std::min<std::int64_t>(kOutputChunk, room));
+        const auto space = static_cast<std::size_t>(std::min<std::int64_t>(kOutputChunk, room));
         z.next_out = output.data();
         z.avail_out = static_cast<uInt>(space);
         const int code = inflate(&z, Z_NO_FLUSH);

@@ -7,12 +7,12 @@
 namespace vantrel {
 
 enum class UnpackStatus {
-    kComplete,   // the stream ended
-    kTooLarge,   // more than `maxOut` bytes came out
-    kDamaged,    // the data is no valid stream
-    kCutShort,   // the input ran out before the stream ended
+    kComplete,  // the stream ended
+    kTooLarge,  // more than `maxOut` bytes came out
+    kDamaged,   // the data is no valid stream
+    kCutShort,  // the input ran out before the stream ended
     kReadError,
-    kStopped,    // the sink said stop
+    kStopped,  // the sink said stop
 };
 
 struct Unpacked {

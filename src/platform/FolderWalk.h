@@ -21,7 +21,7 @@ bool IsFolder(const std::string& path);
 bool NaturalLess(std::string_view a, std::string_view b);
 
 struct FolderListing {
-    std::vector<std::string> files;  // full paths, below the folder as it was given
+    std::vector<std::string> files;     // full paths, below the folder as it was given
     std::vector<std::string> problems;  // what was left out, one line each
 };
 

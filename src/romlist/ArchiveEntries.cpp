@@ -37,8 +37,8 @@ std::string MemberProblem(const std::string& member, const std::string& archive,
 // Unpacks the member once to measure it and sum its CRC, as CreateRomEntry reads a file.
 std::optional<RomEntry> EntryFromMember(const Archive& archive, std::size_t index,
                                         const std::shared_ptr<const std::string>& directory,
-                                        std::string_view fileName,
-                                        const RememberedSettings& memory, std::string& problem) {
+                                        std::string_view fileName, const RememberedSettings& memory,
+                                        std::string& problem) {
     const std::string& name = archive.members()[index].name;
     std::uint32_t crc = 0;
     std::int64_t seen = 0;
@@ -121,14 +121,28 @@ AddedRoms CreateRomEntries(const std::shared_ptr<const std::string>& directory,
     }
     const auto& members = opened.archive->members();
     bool found = false;
+    std::int64_t unpacked = 0;
     for (std::size_t i = 0; i < members.size(); ++i) {
         const std::string& name = members[i].name;
         if (onlyMember ? name != *onlyMember : !IsRomName(BaseName(name))) {
             continue;
         }
         found = true;
+        const std::int64_t declared = members[i].size.value_or(0);
+        if (declared > kMaxArchiveRomsSize - unpacked) {
+            added.problems.push_back("Left out " + name + " and the ROMs after it in " + path +
+                                     ": the archive's ROMs unpack to more than " +
+                                     std::to_string(kMaxArchiveRomsSize >> 20) + " MiB together.");
+            break;
+        }
+        // Counted before the reading: a member that fails still cost its declared size.
+        unpacked += declared;
         std::string problem;
-        if (auto entry = EntryFromMember(*opened.archive, i, directory, fileName, memory, problem)) {
+        if (auto entry =
+                EntryFromMember(*opened.archive, i, directory, fileName, memory, problem)) {
+            if (!members[i].size) {
+                unpacked += entry->size - kEntryHeaderSize;
+            }
             added.entries.push_back(std::move(*entry));
         } else {
             added.problems.push_back(MemberProblem(name, path, problem));
@@ -138,9 +152,9 @@ AddedRoms CreateRomEntries(const std::shared_ptr<const std::string>& directory,
         }
     }
     if (!found) {
-        added.problems.push_back(onlyMember ? MemberProblem(*onlyMember, path,
-                                                            "it is not in the archive")
-                                            : "Left out " + path + ": it holds no ROM.");
+        added.problems.push_back(onlyMember
+                                     ? MemberProblem(*onlyMember, path, "it is not in the archive")
+                                     : "Left out " + path + ": it holds no ROM.");
     }
     // One ROM alone is remembered by the archive's path, which older builders skip too.
     if (!onlyMember && added.entries.size() == 1 && added.problems.empty()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,10 @@ namespace vantrel {
 bool IsRomName(std::string_view name);
 // What the add-files chooser offers and a folder's walk takes: ROMs and archives.
 bool IsOfferedName(std::string_view name);
+// The most one archive's ROMs are unpacked to, together, when it is added: eight times what
+// the console reaches, more than any set of its games, and still quick to unpack. Each
+// member is bounded on its own by kMaxArchiveMemberSize.
+inline constexpr std::int64_t kMaxArchiveRomsSize = std::int64_t{256} << 20;
 // The patterns of the add-files chooser.
 inline constexpr char kRomAndArchivePattern[] = "*.NGP;*.WS;*.ZIP;*.GZ";
 

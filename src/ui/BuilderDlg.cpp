@@ -266,9 +266,9 @@ void CBuilderDlg::AddRomFile(const std::shared_ptr<const std::string>& directory
     }
 }
 
-void CBuilderDlg::AddPath(const std::string& path,
-                          std::map<std::string, std::shared_ptr<const std::string>, std::less<>>&
-                              folders) {
+void CBuilderDlg::AddPath(
+    const std::string& path,
+    std::map<std::string, std::shared_ptr<const std::string>, std::less<>>& folders) {
     const auto split = SplitAtLastSeparator(path);
     if (!split) {
         return;
@@ -290,8 +290,9 @@ void CBuilderDlg::ShowAddProblems() {
         text.append(i == 0 ? "" : "\n").append(addProblems_[i]);
     }
     if (addProblems_.size() > shown) {
-        text.append("\n... and ").append(std::to_string(addProblems_.size() - shown)).append(
-            " more.");
+        text.append("\n... and ")
+            .append(std::to_string(addProblems_.size() - shown))
+            .append(" more.");
     }
     addProblems_.clear();
     ShowMessage(text, kOhNoCaption, MessageBoxIcon::kWarning);

@@ -16,8 +16,8 @@ Opened Open(std::string bytes, ArchiveKind kind = ArchiveKind::kZip,
             std::string_view name = "test.zip") {
     Opened opened{std::move(bytes), {}};
     opened.archive = OpenArchive(
-        MemoryArchiveSource({reinterpret_cast<const unsigned char*>(opened.bytes.data()),
-                             opened.bytes.size()}),
+        MemoryArchiveSource(
+            {reinterpret_cast<const unsigned char*>(opened.bytes.data()), opened.bytes.size()}),
         kind, name);
     return opened;
 }
@@ -66,8 +66,8 @@ TEST(ArchiveTest, ZipMembersComeBackStoredDeflatedAndInZip64) {
 
 TEST(ArchiveTest, GzipUnpacksJoinedPartsUnderTheNameWithoutGz) {
     const std::string a = Rom(3000, 'x'), b = Rom(100, 'y');
-    const Opened gz = Open(MakeGzip(a, "inner.ngp") + MakeGzip(b), ArchiveKind::kGzip,
-                           "Game (E).ngp.GZ");
+    const Opened gz =
+        Open(MakeGzip(a, "inner.ngp") + MakeGzip(b), ArchiveKind::kGzip, "Game (E).ngp.GZ");
     ASSERT_TRUE(gz.archive.archive) << gz.archive.problem;
     ASSERT_EQ(gz.archive.archive->members().size(), 1u);
     EXPECT_EQ(gz.archive.archive->members()[0].name, "Game (E).ngp");
@@ -119,19 +119,27 @@ TEST(ArchiveTest, RefusedMembersSayWhy) {
     const Case cases[] = {
         {"encrypted", {"a.ngp", rom, true, 0x0001}, "it is encrypted"},
         {"AES", {"a.ngp", rom, true, 0, 99}, "it is encrypted"},
-        {"bzip2", {"a.ngp", rom, true, 0, 12}, "it is packed with method 12, which is not supported"},
-        {"too large", {"a.ngp", rom, true, 0, {}, kMaxArchiveMemberSize + 1},
+        {"bzip2",
+         {"a.ngp", rom, true, 0, 12},
+         "it is packed with method 12, which is not supported"},
+        {"too large",
+         {"a.ngp", rom, true, 0, {}, kMaxArchiveMemberSize + 1},
          "it is larger than 32 MiB (33554433 bytes)"},
-        {"more than declared", {"a.ngp", rom, true, 0, {}, 3999},
+        {"more than declared",
+         {"a.ngp", rom, true, 0, {}, 3999},
          "it unpacks to more than its declared size"},
-        {"less than declared", {"a.ngp", rom, true, 0, {}, 4001},
+        {"less than declared",
+         {"a.ngp", rom, true, 0, {}, 4001},
          "it unpacks to less than its declared size"},
-        {"stored, sizes differ", {"a.ngp", rom, false, 0, {}, 4001},
+        {"stored, sizes differ",
+         {"a.ngp", rom, false, 0, {}, 4001},
          "its stored size is not its declared size"},
-        {"wrong CRC", {"a.ngp", rom, true, 0, {}, {}, 1234},
+        {"wrong CRC",
+         {"a.ngp", rom, true, 0, {}, {}, 1234},
          "its data is damaged (the CRC does not match)"},
         {"damaged data", {"a.ngp", rom, true, 0, {}, {}, {}, flipped}, ""},
-        {"cut data", {"a.ngp", rom, true, 0, {}, {}, {}, packed.substr(0, 100)},
+        {"cut data",
+         {"a.ngp", rom, true, 0, {}, {}, {}, packed.substr(0, 100)},
          "its data is cut short"},
     };
     for (const Case& c : cases) {

@@ -34,13 +34,13 @@ TEST(FolderWalkTest, NaturalOrderIgnoresCaseAndReadsNumbersAsNumbers) {
 
 TEST(FolderWalkTest, WalksSubfoldersInNameOrderTakingWhatIsWanted) {
     TempDir dir;
-    for (const char* name : {"b 10.ngp", "b 2.ngp", "A/z.ngp", "A/readme.txt", "c/d/e.ngp",
-                             "C.ngp", "notes.txt"}) {
+    for (const char* name :
+         {"b 10.ngp", "b 2.ngp", "A/z.ngp", "A/readme.txt", "c/d/e.ngp", "C.ngp", "notes.txt"}) {
         dir.write(name, "x");
     }
     const FolderListing listing = ListFolder(dir.str(), Ngp);
-    EXPECT_EQ(Below(dir, listing), (std::vector<std::string>{"A/z.ngp", "b 2.ngp", "b 10.ngp",
-                                                            "c/d/e.ngp", "C.ngp"}));
+    EXPECT_EQ(Below(dir, listing),
+              (std::vector<std::string>{"A/z.ngp", "b 2.ngp", "b 10.ngp", "c/d/e.ngp", "C.ngp"}));
     EXPECT_TRUE(listing.problems.empty());
 }
 

@@ -4,6 +4,7 @@
 
 #include "ArchiveMaker.h"
 #include "TempDir.h"
+#include "platform/Archive.h"
 #include "platform/Path.h"
 
 namespace vantrel::test {
@@ -84,8 +85,8 @@ TEST_F(ArchiveEntriesTest, RememberedGamesApplyToMembers) {
 
 TEST_F(ArchiveEntriesTest, WhatIsRefusedIsNamedWithItsArchive) {
     const std::string path = dir.file("a.zip");
-    dir.write("a.zip", MakeZip({{"locked.ngp", Bytes("l", 90), true, 1},
-                                {"fine.ngp", Bytes("f", 90)}}));
+    dir.write("a.zip",
+              MakeZip({{"locked.ngp", Bytes("l", 90), true, 1}, {"fine.ngp", Bytes("f", 90)}}));
     dir.write("docs.zip", MakeZip({{"readme.txt", "x"}}));
     dir.write("bad.zip", "PK\3\4 and then nothing of use");
     struct Case {
@@ -97,7 +98,9 @@ TEST_F(ArchiveEntriesTest, WhatIsRefusedIsNamedWithItsArchive) {
     const Case cases[] = {
         {"a.zip", {}, 1, "Left out locked.ngp in " + path + ": it is encrypted."},
         {"docs.zip", {}, 0, "Left out " + dir.file("docs.zip") + ": it holds no ROM."},
-        {"bad.zip", {}, 0,
+        {"bad.zip",
+         {},
+         0,
          "Left out " + dir.file("bad.zip") + ": it is not a ZIP archive, or its end is damaged."},
         {"a.zip", "gone.ngp", 0, "Left out gone.ngp in " + path + ": it is not in the archive."},
     };
@@ -110,6 +113,24 @@ TEST_F(ArchiveEntriesTest, WhatIsRefusedIsNamedWithItsArchive) {
     ASSERT_EQ(one.entries.size(), 1u);
     EXPECT_FALSE(one.entries[0].soleMember) << "remembered as it was: one of several";
     EXPECT_TRUE(Add("missing.zip").problems.empty()) << "silent, as a ROM that does not open";
+}
+
+// What one archive may cost together: its members' declared sizes, counted before reading.
+TEST_F(ArchiveEntriesTest, AnArchiveUnpacksToABoundedTotal) {
+    std::vector<ZipMember> members;
+    const auto perMember = static_cast<std::uint64_t>(kMaxArchiveMemberSize);
+    for (std::uint64_t i = 0; i * perMember <= kMaxArchiveRomsSize; ++i) {
+        members.push_back(
+            ZipMember{"m" + std::to_string(i) + ".ngp", "tiny", true, 0, {}, perMember});
+    }
+    dir.write("many.zip", MakeZip(members));
+    const AddedRoms added = Add("many.zip");
+    EXPECT_TRUE(added.entries.empty());
+    ASSERT_EQ(added.problems.size(), members.size());
+    EXPECT_EQ(added.problems.back(), "Left out " + members.back().name +
+                                         " and the ROMs after it in " + dir.file("many.zip") +
+                                         ": the archive's ROMs unpack to more than 256 MiB "
+                                         "together.");
 }
 
 TEST(StoredPathTest, SplitsAtTheArchive) {

@@ -46,8 +46,8 @@ TEST_F(ArchiveRowsTest, DroppedFoldersAndArchivesGiveTheirRomsInOrder) {
 TEST_F(ArchiveRowsTest, AnImageFromArchivesIsTheImageFromTheUnpackedRoms) {
     const std::string a = Bytes("alpha", 4001), b = Bytes("beta", 64), c = Bytes("gamma", 999);
     dir.write("vantrel.gba", 1001, 'E');
-    dir.write("set.zip", MakeZip({{"Alpha.ngp", a}, {"read.me", "x"}, {"sub/Beta.gg", b, false}},
-                                 true));
+    dir.write("set.zip",
+              MakeZip({{"Alpha.ngp", a}, {"read.me", "x"}, {"sub/Beta.gg", b, false}}, true));
     dir.write("Gamma_(J).ngp.gz", MakeGzip(c));
     Start();
     dlg->UserDropFiles(kIdRomList, {dir.file("set.zip"), dir.file("Gamma_(J).ngp.gz")});
@@ -84,8 +84,8 @@ TEST_F(ArchiveRowsTest, AnArchiveThatChangedFailsTheBuild) {
     dlg->UserClick(kIdSave);
     EXPECT_FALSE(dlg->ended());
     EXPECT_FALSE(std::filesystem::exists(dir.file("NGP.GBA")));
-    EXPECT_EQ(Messages().back(), "Can't read " + zip +
-                                     "|Alpha.ngp.\n(its data is damaged (the CRC does not match))");
+    EXPECT_EQ(Messages().back(),
+              "Can't read " + zip + "|Alpha.ngp.\n(its data is damaged (the CRC does not match))");
 }
 
 }  // namespace

@@ -55,9 +55,11 @@ TEST(CliArchiveTest, RefusedArchivesAreNamedAndTheRestIsBuilt) {
     EXPECT_EQ(run.code, 0);
     EXPECT_EQ(run.err, "Left out bomb.ngp in " + dir.file("bomb.zip") +
                            ": it unpacks to more than its declared size.\n"
-                           "Left out " + dir.file("cut.zip") +
+                           "Left out " +
+                           dir.file("cut.zip") +
                            ": it is not a ZIP archive, or its end is damaged.\n"
-                           "Left out " + dir.file("docs.zip") + ": it holds no ROM.\n");
+                           "Left out " +
+                           dir.file("docs.zip") + ": it holds no ROM.\n");
     EXPECT_EQ(run.out.substr(0, 23), "Wrote NGP.GBA: 1 entry,");
 }
 

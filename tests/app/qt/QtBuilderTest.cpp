@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "ProfileReads.h"
 #include "ArchiveMaker.h"
+#include "ProfileReads.h"
 #include "TempDir.h"
 #include "app/qt/QtDialogs.h"
 #include "app/qt/QtHost.h"
