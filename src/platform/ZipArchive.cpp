@@ -135,6 +135,7 @@ struct Entry {
     std::uint64_t packedSize = 0;
     std::uint64_t size = 0;
     std::uint64_t localOffset = 0;
+    std::uint64_t dataLimit = 0;  // where the next member, or the directory, begins
 };
 
 bool ReadExactly(const ArchiveSource& source, std::int64_t offset, std::span<unsigned char> out) {
@@ -318,8 +319,8 @@ std::string ZipArchive::ReadDirectory(std::span<const unsigned char> directory,
     }
     // Every member's data before the next member and the directory: members that share
     // data are the trick of the smallest ZIP bombs.
-    std::vector<const Entry*> byOffset;
-    for (const Entry& entry : entries_) {
+    std::vector<Entry*> byOffset;
+    for (Entry& entry : entries_) {
         byOffset.push_back(&entry);
     }
     std::sort(byOffset.begin(), byOffset.end(),
@@ -327,7 +328,8 @@ std::string ZipArchive::ReadDirectory(std::span<const unsigned char> directory,
     for (std::size_t i = 0; i < byOffset.size(); ++i) {
         const std::uint64_t next =
             i + 1 < byOffset.size() ? byOffset[i + 1]->localOffset : directoryOffset_;
-        const Entry& entry = *byOffset[i];
+        Entry& entry = *byOffset[i];
+        entry.dataLimit = next;
         if (entry.localOffset > next || entry.packedSize > next - entry.localOffset ||
             next - entry.localOffset - entry.packedSize < kLocalSize) {
             return "its members overlap";
@@ -365,10 +367,11 @@ MemberRead ZipArchive::Read(std::size_t index, const MemberSink& sink) const {
     }
     Reader header{std::span(local).subspan(26)};
     const std::uint64_t dataAt = entry.localOffset + kLocalSize + header.U16() + header.U16();
-    // Checked at opening: the data lies before the next member, so this cannot overflow.
+    // Checked at opening: the member's header and data start before the next member, and
+    // the header's two lengths add at most 128 KiB, so this cannot overflow.
     const std::uint64_t dataEnd = dataAt + entry.packedSize;
-    if (dataEnd > directoryOffset_) {
-        return fail("its data runs past the end of the archive");
+    if (dataEnd > entry.dataLimit) {
+        return fail("its data runs into the next member");
     }
     Unpacked unpacked;
     if (entry.method == kMethodStored) {
