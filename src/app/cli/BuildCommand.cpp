@@ -51,7 +51,7 @@ class ListBuilder {
             // Its ROMs and archives, below it too, in the order a file manager shows them.
             const FolderListing listing = ListFolder(full, IsOfferedName);
             for (const std::string& problem : listing.problems) {
-                err_ << problem << '\n';
+                err_ << PrintableText(problem) << '\n';
             }
             if (listing.files.empty()) {
                 err_ << "Left out folder " << argument << ": it holds no ROM or archive.\n";
@@ -83,8 +83,9 @@ class ListBuilder {
              const std::string& shown, const std::optional<std::string>& member = std::nullopt) {
         auto shared = std::make_shared<const std::string>(std::move(folder));
         AddedRoms added = CreateRomEntries(shared, name, memory_, CrcWhileCopying(), member);
+        // Member names come from the archive: escaped, so they cannot drive the terminal.
         for (const std::string& problem : added.problems) {
-            err_ << problem << '\n';
+            err_ << PrintableText(problem) << '\n';
         }
         if (added.entries.empty() && added.problems.empty()) {
             err_ << "Left out " << what << " " << shown
