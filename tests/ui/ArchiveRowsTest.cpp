@@ -31,9 +31,11 @@ TEST_F(ArchiveRowsTest, DroppedFoldersAndArchivesGiveTheirRomsInOrder) {
     EXPECT_TRUE(dlg->UserDropFiles(kIdRomList, {dir.file("roms"), loose}));
     EXPECT_EQ(Rows(), (std::vector<std::string>{"game 9", "Game 10", "Two", "One", "loose"}));
     EXPECT_EQ(IniValue("config", "lastdir"), dir.file("roms")) << "the folder itself";
-    EXPECT_EQ(Messages(), (std::vector<std::string>{"Left out " + dir.file("roms/Sub/Broken.zip") +
-                                                    ": it is not a ZIP archive, or its end is "
-                                                    "damaged."}));
+    EXPECT_EQ(Messages(),
+              (std::vector<std::string>{"Left out " +
+                                        JoinPath(JoinPath(dir.file("roms"), "Sub"), "Broken.zip") +
+                                        ": it is not a ZIP archive, or its end is "
+                                        "damaged."}));
     EXPECT_EQ(host.messageBoxes()[0].caption, "Oh no!");
     ExpectInStep();
 
