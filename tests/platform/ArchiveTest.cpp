@@ -154,6 +154,42 @@ TEST(ArchiveTest, RefusedMembersSayWhy) {
     }
 }
 
+// A disk that fails part way: the reading stops with a reason, never as an end of data.
+class FailingSource final : public ArchiveSource {
+  public:
+    // Reads that touch byte `failAt` fail.
+    FailingSource(std::string bytes, std::int64_t failAt)
+        : bytes_(std::move(bytes)), failAt_(failAt) {}
+    std::optional<std::int64_t> Length() const override {
+        return static_cast<std::int64_t>(bytes_.size());
+    }
+    std::optional<std::size_t> ReadAt(std::int64_t offset,
+                                      std::span<unsigned char> buffer) const override {
+        if (offset <= failAt_ && failAt_ < offset + static_cast<std::int64_t>(buffer.size())) {
+            return std::nullopt;
+        }
+        const auto memory = MemoryArchiveSource(
+            {reinterpret_cast<const unsigned char*>(bytes_.data()), bytes_.size()});
+        return memory->ReadAt(offset, buffer);
+    }
+
+  private:
+    std::string bytes_;
+    std::int64_t failAt_;
+};
+
+TEST(ArchiveTest, ReadErrorsAreNoEndOfData) {
+    const std::string rom = Rom(300000, 'e');
+    const std::string zip = MakeZip({{"a.ngp", rom, false}});
+    const auto failing = [&](std::int64_t at) {
+        return OpenZipArchive(std::make_unique<FailingSource>(zip, at));
+    };
+    EXPECT_EQ(failing(static_cast<std::int64_t>(zip.size()) - 1).problem, "it could not be read");
+    const OpenedArchive opened = failing(100000);  // inside the member's data
+    ASSERT_TRUE(opened.archive) << opened.problem;
+    EXPECT_EQ(Unpack(*opened.archive, 0), "!the archive could not be read");
+}
+
 // The work a bomb costs is bounded by what it declares, or by the member limit: counted in
 // bytes handed out, not timed.
 TEST(ArchiveTest, BombsStopAtTheirDeclaredSizeOrTheLimit) {
