@@ -51,6 +51,9 @@ class MemorySource final : public ArchiveSource {
         }
         const std::size_t count =
             std::min(buffer.size(), bytes_.size() - static_cast<std::size_t>(offset));
+        if (count == 0) {
+            return 0;  // an empty buffer may have no address to copy to
+        }
         std::memcpy(buffer.data(), bytes_.data() + offset, count);
         return count;
     }
