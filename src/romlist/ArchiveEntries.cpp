@@ -128,7 +128,8 @@ AddedRoms CreateRomEntries(const std::shared_ptr<const std::string>& directory,
             continue;
         }
         found = true;
-        const std::int64_t declared = members[i].size.value_or(0);
+        // A member over the member limit is refused unread, so it costs nothing here.
+        const std::int64_t declared = std::min(members[i].size.value_or(0), kMaxArchiveMemberSize);
         if (declared > kMaxArchiveRomsSize - unpacked) {
             added.problems.push_back("Left out " + name + " and the ROMs after it in " + path +
                                      ": the archive's ROMs unpack to more than " +
