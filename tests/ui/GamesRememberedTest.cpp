@@ -94,17 +94,28 @@ TEST_F(GamesRememberedTest, WithRememberListOffNothingIsRecordedOrRead) {
 
 TEST_F(GamesRememberedTest, RelativePathsAreTakenFromTheSettingsFilesFolder) {
     Rom("a.ngp");
+    Rom("b.ngp");
+    Rom("sub/c.ngp");
     dir.write("s.raw", 76800, 'S');
     dir.write("out/vantrel.gba", 8, 'E');
-    WriteIni("[config]\nsplashfile=s.raw\n[romlist]\ncount=1\n0=./a.ngp\n");
+    // Rows as either system writes them; each is written back as it was read.
+    const std::vector<std::string> stored = {"./a.ngp", ".\\b.ngp", "sub/./c.ngp"};
+    WriteIni("[config]\nsplashfile=s.raw\n[romlist]\ncount=3\n0=" + stored[0] + "\n1=" + stored[1] +
+             "\n2=" + stored[2] + "\n");
     Start();
-    ASSERT_EQ(Rows(), std::vector<std::string>{"a"});
+    ASSERT_EQ(Rows(), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(dlg->EntryAt(0)->FullPath(), dir.file("a.ngp")) << "no \".\" left in it";
+    AddFiles({"d.ngp"});
     // The chooser moves the current directory to the output's folder.
     host.ChooseNext({dir.file("out/NGP.GBA")});
     dlg->UserClick(kIdSave);
     EXPECT_EQ(Messages(), std::vector<std::string>{"Done!"});
-    EXPECT_EQ(ReadFile(dir.file("out/NGP.GBA")).size(), 8u + 76800 + 64 + 100);
+    EXPECT_EQ(ReadFile(dir.file("out/NGP.GBA")).size(), 8u + 76800 + 4 * (64 + 100));
     EXPECT_EQ(IniValue("config", "splashfile"), "s.raw") << "kept as the file had it";
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(IniValue("romlist", std::to_string(row).c_str()), stored[row]);
+    }
+    EXPECT_EQ(IniValue("romlist", "3"), dir.file("d.ngp")) << "a chosen file stays absolute";
 }
 
 }  // namespace

@@ -90,7 +90,7 @@ bool IsReadOnly(const std::wstring& path) {
 }  // namespace
 
 FilePtr OpenForReading(const std::string& path) {
-    const std::wstring wide = WideFromUtf8(path);
+    const std::wstring wide = SystemPath(path);
     // Folders do not open without FILE_FLAG_BACKUP_SEMANTICS; devices are turned away
     // below, since they could block or never end. Others may rename or delete the file
     // meanwhile, as on Linux.
@@ -110,7 +110,9 @@ FilePtr OpenForReading(const std::string& path) {
 }
 
 std::optional<std::int64_t> SeekToEnd(std::FILE* file) {
+    ClearCrtSystemError();
     if (_fseeki64(file, 0, SEEK_END) != 0) {
+        errno = ErrnoAfterCrtFailure();  // writing out what was buffered may have failed
         return std::nullopt;
     }
     const std::int64_t pos = _ftelli64(file);
@@ -125,7 +127,7 @@ bool SeekTo(std::FILE* file, std::int64_t offset) {
 }
 
 std::optional<AtomicFile> AtomicFile::Create(const std::string& target) {
-    const std::wstring wideTarget = FileBehindLinks(WideFromUtf8(target));
+    const std::wstring wideTarget = FileBehindLinks(SystemPath(target));
     if (IsReadOnly(wideTarget)) {
         errno = EACCES;
         return std::nullopt;
@@ -159,12 +161,13 @@ bool AtomicFile::Commit() {
         return false;
     }
     std::FILE* file = file_.get();
+    ClearCrtSystemError();
     bool ok = std::ferror(file) == 0 && std::fflush(file) == 0 && _commit(_fileno(file)) == 0;
-    const int writeErrno = errno;
+    const int writeErrno = ok ? errno : ErrnoAfterCrtFailure();
     ok = (std::fclose(file_.release()) == 0) && ok;
     if (ok) {
-        const std::wstring temp = WideFromUtf8(temp_);
-        const std::wstring target = WideFromUtf8(target_);
+        const std::wstring temp = SystemPath(temp_);
+        const std::wstring target = SystemPath(target_);
         // Keep what marks the file being replaced.
         const DWORD attributes = GetFileAttributesW(target.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES) {

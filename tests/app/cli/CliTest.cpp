@@ -355,6 +355,46 @@ TEST_F(CliTest, BuildWithIniGivesRememberedGamesTheirTitlesAndFindsRelativePaths
     EXPECT_NE(run.out.find("2 entries"), std::string::npos) << run.out;
 }
 
+// The same path written without a drive and with '/': how a Linux path reaches a Windows
+// program (under Wine), and a path CLI11 would take for a Windows-style option.
+std::string SlashesWithoutDrive(std::string path) {
+#ifdef _WIN32
+    path.erase(0, 2);
+    std::replace(path.begin(), path.end(), '\\', '/');
+#endif
+    return path;
+}
+
+TEST_F(CliTest, RowsOfEitherSystemAndPathsBeginningWithASlashReachTheirFiles) {
+    fs::create_directory(dir.path() / "sub");
+    fs::create_directory(dir.path() / "elsewhere");
+    dir.write("NGP.ini",
+              "[config]\nsplashfile=.\\splash.raw\n[romlist]\ncount=3\n"
+              "0=.\\Alpha.gg\n1=sub\\..\\Beta_Game_(J).ngp\n2=./Alpha.gg\n");
+    const Outcome run = Shell(dir.file("elsewhere"),
+                              "CLI build --ini ../NGP.ini -o out.gba --emulator ../vantrel.gba");
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_TRUE(SameBytes(ReadFile(dir.file("elsewhere/out.gba")),
+                          Reference({"Alpha.gg", "Beta_Game_(J).ngp", "Alpha.gg"}, "splash.raw")));
+
+    // Without --emulator, the emulator image beside the output.
+    const std::string rom = SlashesWithoutDrive(dir.file("Alpha.gg"));
+    const Outcome slash =
+        Shell(dir.file("elsewhere"),
+              "CLI build -o '" + SlashesWithoutDrive(dir.file("s.gba")) + "' '" + rom + "'");
+    ASSERT_EQ(slash.code, 0) << slash.err;
+    EXPECT_TRUE(SameBytes(ReadFile(dir.file("s.gba")), Reference({"Alpha.gg"})));
+
+    // A list that loses every row builds nothing, whatever else is given.
+    dir.write("NGP.ini", "[romlist]\ncount=2\n0=gone\\x.ngp\n1=NoFolder.ngp\n");
+    const Outcome lost = Shell(dir.str(), "CLI build --ini NGP.ini -o lost.gba Alpha.gg");
+    EXPECT_EQ(lost.code, 1);
+    EXPECT_NE(lost.err.find("every ROM of the remembered list in NGP.ini was left out"),
+              std::string::npos)
+        << lost.err;
+    EXPECT_FALSE(fs::exists(dir.path() / "lost.gba"));
+}
+
 TEST_F(CliTest, SplashPicturesAreConvertedOnTheirOwnAndInABuild) {
     const std::string raw = ReadFile(dir.file("splash.raw"));
     const auto png =
