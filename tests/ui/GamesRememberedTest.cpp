@@ -118,5 +118,30 @@ TEST_F(GamesRememberedTest, RelativePathsAreTakenFromTheSettingsFilesFolder) {
     EXPECT_EQ(IniValue("romlist", "3"), dir.file("d.ngp")) << "a chosen file stays absolute";
 }
 
+TEST_F(GamesRememberedTest, AStartFolderBeyondMaxPathWorks) {
+    std::string folder = dir.str();
+    while (folder.size() <= 300) {
+        folder = JoinPath(folder, "a folder with a long name");
+    }
+    std::filesystem::create_directories(PathFromUtf8(folder));
+    ASSERT_TRUE(ChangeCurrentDirectory(folder));
+    const TempDir elsewhere;
+    const std::string far = elsewhere.write("far.ngp", 100, 'f');
+    const auto write = [&folder](const std::string& name, std::string_view bytes) {
+        ASSERT_TRUE(TempDir::WriteAt(PathFromUtf8(JoinPath(folder, name)), bytes));
+    };
+    write("a.ngp", std::string(100, 'a'));
+    write("vantrel.gba", "EEEE");
+    write("NGP.ini", "[romlist]\ncount=2\n0=" + JoinPath(".", "a.ngp") + "\n1=" + far + "\n");
+    Start();
+    ASSERT_EQ(Rows(), (std::vector<std::string>{"a", "far"}));
+    host.ChooseNext({JoinPath(folder, "NGP.GBA")});
+    dlg->UserClick(kIdSave);
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Done!"});
+    EXPECT_EQ(ReadFile(JoinPath(folder, "NGP.GBA")).size(), 4u + 2 * (64 + 100));
+    EXPECT_EQ(ReadProfileString("romlist", "0", "", 0x4000, JoinPath(folder, "NGP.ini")),
+              JoinPath(".", "a.ngp"));
+}
+
 }  // namespace
 }  // namespace vantrel::test

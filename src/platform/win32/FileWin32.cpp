@@ -87,6 +87,19 @@ bool IsReadOnly(const std::wstring& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
 }
 
+// The system refuses to replace a file that another program holds open as it refuses a
+// file we may not write; only a second try to open it tells the two apart.
+bool IsInUse(const std::wstring& path) {
+    const HANDLE handle =
+        CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+        CloseHandle(handle);
+        return false;
+    }
+    return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
 }  // namespace
 
 FilePtr OpenForReading(const std::string& path) {
@@ -182,7 +195,10 @@ bool AtomicFile::Commit() {
             ok = MoveFileExW(temp.c_str(), target.c_str(),
                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
             if (!ok) {
-                SetErrnoFromLastError();
+                const DWORD error = GetLastError();
+                errno = ErrnoFromWin32(error == ERROR_ACCESS_DENIED && IsInUse(target)
+                                           ? ERROR_SHARING_VIOLATION
+                                           : error);
             }
         }
     } else if (writeErrno != 0) {

@@ -355,12 +355,17 @@ TEST_F(CliTest, BuildWithIniGivesRememberedGamesTheirTitlesAndFindsRelativePaths
     EXPECT_NE(run.out.find("2 entries"), std::string::npos) << run.out;
 }
 
-// The same path written without a drive and with '/': how a Linux path reaches a Windows
-// program (under Wine), and a path CLI11 would take for a Windows-style option.
-std::string SlashesWithoutDrive(std::string path) {
+// The same path written with '/' from the top, which CLI11 would take for a Windows-style
+// option: under Wine the file's Linux path, on Windows the path on the current drive.
+std::string SlashesFromTheTop(std::string path) {
 #ifdef _WIN32
+    const char drive = path[0];
     path.erase(0, 2);
     std::replace(path.begin(), path.end(), '\\', '/');
+    const char* prefix = std::getenv("WINEPREFIX");
+    if (prefix && prefix[0] == '/' && (drive == 'C' || drive == 'c')) {
+        path = prefix + ("/drive_c" + path);
+    }
 #endif
     return path;
 }
@@ -378,10 +383,10 @@ TEST_F(CliTest, RowsOfEitherSystemAndPathsBeginningWithASlashReachTheirFiles) {
                           Reference({"Alpha.gg", "Beta_Game_(J).ngp", "Alpha.gg"}, "splash.raw")));
 
     // Without --emulator, the emulator image beside the output.
-    const std::string rom = SlashesWithoutDrive(dir.file("Alpha.gg"));
+    const std::string rom = SlashesFromTheTop(dir.file("Alpha.gg"));
     const Outcome slash =
         Shell(dir.file("elsewhere"),
-              "CLI build -o '" + SlashesWithoutDrive(dir.file("s.gba")) + "' '" + rom + "'");
+              "CLI build -o '" + SlashesFromTheTop(dir.file("s.gba")) + "' '" + rom + "'");
     ASSERT_EQ(slash.code, 0) << slash.err;
     EXPECT_TRUE(SameBytes(ReadFile(dir.file("s.gba")), Reference({"Alpha.gg"})));
 
@@ -394,6 +399,92 @@ TEST_F(CliTest, RowsOfEitherSystemAndPathsBeginningWithASlashReachTheirFiles) {
         << lost.err;
     EXPECT_FALSE(fs::exists(dir.path() / "lost.gba"));
 }
+
+#ifdef _WIN32
+// A folder that a network share names too. Wine finds \\server\share in its prefix's
+// dosdevices\unc folder; Windows itself gives each drive an administrative share.
+class Share {
+  public:
+    Share() {
+        if (const char* prefix = std::getenv("WINEPREFIX"); prefix && prefix[0] == '/') {
+            std::string root = std::string("Z:") + prefix + "/dosdevices/unc/vantrel-test";
+            std::replace(root.begin(), root.end(), '/', '\\');
+            const std::string name = fs::path(temp_.path()).filename().string();
+            root_ = root;
+            local_ = root + "\\" + name;
+            unc_ = "\\\\vantrel-test\\" + name;
+        } else {
+            local_ = temp_.str();
+            unc_ = std::string("\\\\localhost\\") + local_[0] + "$" + local_.substr(2);
+        }
+        fs::create_directories(PathFromUtf8(local_));
+    }
+    ~Share() {
+        std::error_code ec;
+        if (!root_.empty()) {
+            fs::remove_all(PathFromUtf8(local_), ec);
+            fs::remove(PathFromUtf8(root_), ec);
+        }
+    }
+    Share(const Share&) = delete;
+    Share& operator=(const Share&) = delete;
+
+    std::string local(const std::string& name) const { return local_ + "\\" + name; }
+    std::string unc(const std::string& name) const { return unc_ + "\\" + name; }
+    // \\?\UNC\server\share\name
+    std::string longUnc(const std::string& name) const {
+        return "\\\\?\\UNC\\" + unc_.substr(2) + "\\" + name;
+    }
+    // //server/share/name
+    std::string slashes(const std::string& name) const {
+        std::string path = unc(name);
+        std::replace(path.begin(), path.end(), '\\', '/');
+        return path;
+    }
+
+  private:
+    TempDir temp_;
+    std::string root_;
+    std::string local_;
+    std::string unc_;
+};
+
+TEST_F(CliTest, NetworkSharesAndLongFormsReachEveryFile) {
+    const Share share;
+    for (const char* name :
+         {"vantrel.gba", "splash.raw", "bios.sms", "Alpha.gg", "Beta_Game_(J).ngp"}) {
+        fs::copy_file(dir.path() / name, PathFromUtf8(share.local(name)));
+    }
+    ASSERT_TRUE(TempDir::WriteAt(PathFromUtf8(share.local("NGP.ini")),
+                                 "[config]\r\nsplashfile=" + share.unc("splash.raw") +
+                                     "\r\nsmsbios=.\\bios.sms\r\nbiosgames=1\r\n[romlist]\r\ncount="
+                                     "2\r\n0=.\\Alpha.gg\r\n1=" +
+                                     share.unc("Beta_Game_(J).ngp") + "\r\n"));
+    const std::string expected =
+        Reference({"Alpha.gg", "Beta_Game_(J).ngp"}, "splash.raw", "bios.sms", true);
+    struct Case {
+        std::string command;
+        std::string output;
+    };
+    const Case cases[] = {
+        // No --emulator: the one beside the output, on the share.
+        {"CLI build --ini '" + share.unc("NGP.ini") + "' -o '" + share.unc("a.gba") + "'", "a.gba"},
+        {"CLI build --ini '" + share.longUnc("NGP.ini") + "' -o '" + share.slashes("b.gba") + "'",
+         "b.gba"},
+        {"CLI build -o '" + share.longUnc("c.gba") + "' --splash '" + share.longUnc("splash.raw") +
+             "' --sms-bios '\\\\?\\" + share.local("bios.sms") + "' --bios-games '" +
+             share.slashes("Alpha.gg") + "' '" + share.longUnc("Beta_Game_(J).ngp") + "'",
+         "c.gba"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        const Outcome run = Shell(dir.str(), c.command);
+        EXPECT_EQ(run.code, 0);
+        EXPECT_EQ(run.err, "");
+        EXPECT_TRUE(SameBytes(ReadFile(PathFromUtf8(share.local(c.output))), expected));
+    }
+}
+#endif
 
 TEST_F(CliTest, SplashPicturesAreConvertedOnTheirOwnAndInABuild) {
     const std::string raw = ReadFile(dir.file("splash.raw"));
