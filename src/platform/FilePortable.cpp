@@ -6,11 +6,6 @@
 #include <system_error>
 
 #include "platform/Utf8.h"
-#ifdef _WIN32
-#include <cerrno>
-
-#include "platform/win32/Wide.h"
-#endif
 
 namespace vantrel {
 
@@ -22,18 +17,12 @@ std::optional<std::size_t> ReadUpTo(std::FILE* file, void* data, std::size_t siz
     return got;
 }
 
+#ifndef _WIN32
+// Windows has its own, in win32/FileWin32.cpp.
 bool WriteAll(std::FILE* file, const void* data, std::size_t size) {
-#ifdef _WIN32
-    ClearCrtSystemError();
-    if (size != 0 && std::fwrite(data, 1, size, file) != size) {
-        errno = ErrnoAfterCrtFailure();
-        return false;
-    }
-    return true;
-#else
     return size == 0 || std::fwrite(data, 1, size, file) == size;
-#endif
 }
+#endif
 
 AtomicFile::AtomicFile(FilePtr file, std::string target, std::string temp)
     : file_(std::move(file)), target_(std::move(target)), temp_(std::move(temp)) {}

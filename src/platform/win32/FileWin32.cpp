@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <random>
 
@@ -21,6 +22,9 @@
 namespace vantrel {
 
 namespace {
+
+// One WriteFile call writes at most this much.
+constexpr std::size_t kMaxWriteChunk = std::size_t{1} << 30;
 
 void SetErrnoFromLastError() {
     errno = ErrnoFromWin32(GetLastError());
@@ -123,9 +127,7 @@ FilePtr OpenForReading(const std::string& path) {
 }
 
 std::optional<std::int64_t> SeekToEnd(std::FILE* file) {
-    ClearCrtSystemError();
     if (_fseeki64(file, 0, SEEK_END) != 0) {
-        errno = ErrnoAfterCrtFailure();  // writing out what was buffered may have failed
         return std::nullopt;
     }
     const std::int64_t pos = _ftelli64(file);
@@ -137,6 +139,34 @@ std::optional<std::int64_t> SeekToEnd(std::FILE* file) {
 
 bool SeekTo(std::FILE* file, std::int64_t offset) {
     return _fseeki64(file, offset, SEEK_SET) == 0;
+}
+
+bool WriteAll(std::FILE* file, const void* data, std::size_t size) {
+    if (size == 0) {
+        return true;
+    }
+    // Straight to the handle: the C library calls a full disk "Invalid argument", and
+    // nothing stays in its buffer for a later flush to lose the reason of.
+    if (std::fflush(file) != 0) {
+        return false;
+    }
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    while (size > 0) {
+        const auto want = static_cast<DWORD>(std::min<std::size_t>(size, kMaxWriteChunk));
+        DWORD wrote = 0;
+        if (!WriteFile(handle, bytes, want, &wrote, nullptr)) {
+            SetErrnoFromLastError();
+            return false;
+        }
+        if (wrote == 0) {
+            errno = ENOSPC;  // nothing written and no error: no room left
+            return false;
+        }
+        bytes += wrote;
+        size -= wrote;
+    }
+    return true;
 }
 
 std::optional<AtomicFile> AtomicFile::Create(const std::string& target) {
@@ -174,9 +204,8 @@ bool AtomicFile::Commit() {
         return false;
     }
     std::FILE* file = file_.get();
-    ClearCrtSystemError();
     bool ok = std::ferror(file) == 0 && std::fflush(file) == 0 && _commit(_fileno(file)) == 0;
-    const int writeErrno = ok ? errno : ErrnoAfterCrtFailure();
+    const int writeErrno = errno;
     ok = (std::fclose(file_.release()) == 0) && ok;
     if (ok) {
         const std::wstring temp = SystemPath(temp_);

@@ -7,7 +7,6 @@
 #include <windows.h>
 
 #include <cerrno>
-#include <cstdlib>
 
 #include "platform/win32/Wide.h"
 
@@ -110,15 +109,6 @@ int ErrnoFromWin32(unsigned long error) {
         default:
             return EIO;
     }
-}
-
-int ErrnoAfterCrtFailure() {
-    const unsigned long system = _doserrno;
-    return system != 0 ? ErrnoFromWin32(system) : errno;
-}
-
-void ClearCrtSystemError() {
-    _doserrno = 0;
 }
 
 }  // namespace vantrel

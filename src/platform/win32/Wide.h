@@ -18,13 +18,7 @@ std::string Utf8FromWide(std::wstring_view wide);
 std::wstring SystemPath(std::string_view path);
 
 // errno for a Win32 error code, for callers that report errno: the one place where the
-// system's codes become the words Linux gives for the same fault.
+// system's codes become the faults Linux names (ErrorReason words them).
 int ErrnoFromWin32(unsigned long error);
-
-// errno after a C stream call failed: the system's own code when the C library saw one
-// (it calls a full disk "Invalid argument"), else what it set. Clear it with
-// ClearCrtSystemError() before the call.
-int ErrnoAfterCrtFailure();
-void ClearCrtSystemError();
 
 }  // namespace vantrel
