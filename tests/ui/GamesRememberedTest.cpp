@@ -1,4 +1,5 @@
 #include "DialogFixture.h"
+#include "Share.h"
 
 namespace vantrel::test {
 namespace {
@@ -142,6 +143,29 @@ TEST_F(GamesRememberedTest, AStartFolderBeyondMaxPathWorks) {
     EXPECT_EQ(ReadProfileString("romlist", "0", "", 0x4000, JoinPath(folder, "NGP.ini")),
               JoinPath(".", "a.ngp"));
 }
+
+#ifdef _WIN32
+TEST_F(GamesRememberedTest, ASharedFolderWorksAsADriveDoes) {
+    const Share share;
+    for (const char* name : {"a.ngp", "b.ngp"}) {
+        ASSERT_TRUE(TempDir::WriteAt(PathFromUtf8(share.local(name)), std::string(100, name[0])));
+    }
+    ASSERT_TRUE(TempDir::WriteAt(PathFromUtf8(share.local("vantrel.gba")), "EEEE"));
+    ASSERT_TRUE(TempDir::WriteAt(PathFromUtf8(share.local("s.raw")), std::string(76800, 'S')));
+    const std::vector<std::string> rows = {share.unc("a.ngp"), share.longUnc("b.ngp")};
+    WriteIni("[config]\nsplashfile=" + share.slashes("s.raw") +
+             "\n[romlist]\ncount=2\n0=" + rows[0] + "\n1=" + rows[1] + "\n");
+    Start();
+    ASSERT_EQ(Rows(), (std::vector<std::string>{"a", "b"}));
+    // The emulator image is found beside the output, in the share's folder.
+    host.ChooseNext({share.unc("NGP.GBA")});
+    dlg->UserClick(kIdSave);
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Done!"});
+    EXPECT_EQ(ReadFile(PathFromUtf8(share.local("NGP.GBA"))).size(), 4u + 76800 + 2 * (64 + 100));
+    EXPECT_EQ(IniValue("romlist", "0"), rows[0]);
+    EXPECT_EQ(IniValue("romlist", "1"), rows[1]);
+}
+#endif
 
 }  // namespace
 }  // namespace vantrel::test

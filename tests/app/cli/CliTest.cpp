@@ -11,6 +11,7 @@
 
 #include "ProfileReads.h"
 #include "RunProgram.h"
+#include "Share.h"
 #include "TempDir.h"
 #include "image/BuildProcedure.h"
 #include "image/EntryHeader.h"
@@ -401,56 +402,8 @@ TEST_F(CliTest, RowsOfEitherSystemAndPathsBeginningWithASlashReachTheirFiles) {
 }
 
 #ifdef _WIN32
-// A folder that a network share names too. Wine finds \\server\share in its prefix's
-// dosdevices\unc folder; Windows itself gives each drive an administrative share.
-class Share {
-  public:
-    Share() {
-        if (const char* prefix = std::getenv("WINEPREFIX"); prefix && prefix[0] == '/') {
-            std::string root = std::string("Z:") + prefix + "/dosdevices/unc/vantrel-test";
-            std::replace(root.begin(), root.end(), '/', '\\');
-            const std::string name = fs::path(temp_.path()).filename().string();
-            root_ = root;
-            local_ = root + "\\" + name;
-            unc_ = "\\\\vantrel-test\\" + name;
-        } else {
-            local_ = temp_.str();
-            unc_ = std::string("\\\\localhost\\") + local_[0] + "$" + local_.substr(2);
-        }
-        fs::create_directories(PathFromUtf8(local_));
-    }
-    ~Share() {
-        std::error_code ec;
-        if (!root_.empty()) {
-            fs::remove_all(PathFromUtf8(local_), ec);
-            fs::remove(PathFromUtf8(root_), ec);
-        }
-    }
-    Share(const Share&) = delete;
-    Share& operator=(const Share&) = delete;
-
-    std::string local(const std::string& name) const { return local_ + "\\" + name; }
-    std::string unc(const std::string& name) const { return unc_ + "\\" + name; }
-    // \\?\UNC\server\share\name
-    std::string longUnc(const std::string& name) const {
-        return "\\\\?\\UNC\\" + unc_.substr(2) + "\\" + name;
-    }
-    // //server/share/name
-    std::string slashes(const std::string& name) const {
-        std::string path = unc(name);
-        std::replace(path.begin(), path.end(), '\\', '/');
-        return path;
-    }
-
-  private:
-    TempDir temp_;
-    std::string root_;
-    std::string local_;
-    std::string unc_;
-};
-
 TEST_F(CliTest, NetworkSharesAndLongFormsReachEveryFile) {
-    const Share share;
+    const test::Share share;
     for (const char* name :
          {"vantrel.gba", "splash.raw", "bios.sms", "Alpha.gg", "Beta_Game_(J).ngp"}) {
         fs::copy_file(dir.path() / name, PathFromUtf8(share.local(name)));
