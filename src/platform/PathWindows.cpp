@@ -135,6 +135,10 @@ std::string NormalizeWindowsPath(std::string_view path) {
     if (fromRoot && (!names.empty() || !shareRoot)) {
         out.push_back('\\');
     }
+    // A relative path whose first name looks like a drive stays relative.
+    if (kind == WindowsPathKind::kRelative && !names.empty() && HasDrive(names.front())) {
+        out.append(".\\");
+    }
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (i > 0) {
             out.push_back('\\');

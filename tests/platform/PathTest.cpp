@@ -49,6 +49,7 @@ TEST(WindowsPath, KindRootAndCleanForm) {
         {"games\\.\\x.ngp", K::kRelative, "", "games\\x.ngp"},
         {"..\\a/../../b", K::kRelative, "", "..\\..\\b"},
         {".", K::kRelative, "", "."},
+        {"x\\..\\e:y", K::kRelative, "", ".\\e:y"},  // a name, not a drive
         {"C:x.ngp", K::kDriveRelative, "C:", "C:x.ngp"},
         {"\\roms\\.\\x.ngp", K::kRooted, "", "\\roms\\x.ngp"},
         {"/roms/x.ngp", K::kRooted, "", "\\roms\\x.ngp"},
