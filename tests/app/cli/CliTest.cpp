@@ -424,9 +424,10 @@ TEST_F(CliTest, NetworkSharesAndLongFormsReachEveryFile) {
         {"CLI build --ini '" + share.unc("NGP.ini") + "' -o '" + share.unc("a.gba") + "'", "a.gba"},
         {"CLI build --ini '" + share.longUnc("NGP.ini") + "' -o '" + share.slashes("b.gba") + "'",
          "b.gba"},
-        {"CLI build -o '" + share.longUnc("c.gba") + "' --splash '" + share.longUnc("splash.raw") +
-             "' --sms-bios '\\\\?\\" + share.local("bios.sms") + "' --bios-games '" +
-             share.slashes("Alpha.gg") + "' '" + share.longUnc("Beta_Game_(J).ngp") + "'",
+        {"CLI build -o '" + share.longUnc("c.gba") + "' --emulator '" + share.unc("vantrel.gba") +
+             "' --splash '" + share.longUnc("splash.raw") + "' --sms-bios '\\\\?\\" +
+             share.local("bios.sms") + "' --bios-games '" + share.slashes("Alpha.gg") + "' '" +
+             share.longUnc("Beta_Game_(J).ngp") + "'",
          "c.gba"},
     };
     for (const Case& c : cases) {
