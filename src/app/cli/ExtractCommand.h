@@ -4,7 +4,8 @@
 #include <ostream>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+
+#include "image/Extraction.h"
 
 namespace vantrel::cli {
 
@@ -31,10 +32,8 @@ inline constexpr char kExtractRules[] =
 // Writes the parts of a compilation image back into files; returns the exit code.
 int RunExtractCommand(const ExtractOptions& options, std::ostream& out, std::ostream& err);
 
-// A title made a file name that Windows and Linux both take: no separators, reserved
-// characters or names, no trailing dot or blank, valid UTF-8, and not yet in `used`
-// (compared ignoring ASCII case), which it is added to. `extension` includes its dot.
-std::string SafeFileName(std::string_view title, std::string_view extension,
-                         std::unordered_set<std::string>& used);
+// NGP.ini as an extraction writes it, through the settings file's own rules.
+std::optional<std::string> ExtractedSettingsText(const ExtractedSettings& extracted,
+                                                 const std::optional<std::string>& existing);
 
 }  // namespace vantrel::cli
