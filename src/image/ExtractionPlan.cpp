@@ -28,7 +28,6 @@ struct HeaderOddities {
     std::size_t marker = 0;        // a BIOS marker a rebuild would not give the ROM
     std::size_t unterminated = 0;  // a title filling all 32 bytes
     std::size_t afterTitle = 0;    // bytes after the title's NUL
-    std::size_t empty = 0;         // no data at all
     std::size_t biosAsRom = 0;     // BIOS entries where a rebuild cannot put them back
 
     void Check(const EntryHeader::Bytes& bytes) {
@@ -53,20 +52,23 @@ struct HeaderOddities {
     void Report(std::vector<std::string>& warnings) const {
         const auto say = [&](std::size_t count, const std::string& what) {
             if (count > 0) {
-                warnings.push_back("Warning: " + Entries(count) + " " + what +
+                warnings.push_back("Warning: " + Entries(count) + " with " + what +
                                    "; a rebuild from these files will differ there.");
             }
         };
-        say(reserved, "carry non-zero bytes where a build writes 0 (offsets 10-11, 17-31)");
+        say(reserved, "non-zero bytes where a build writes 0 (header offsets 10-11, 17-31)");
         say(marker,
-            "carry a BIOS marker (offset 16) other than the one a build gives them "
+            "a BIOS marker (header offset 16) other than the one a build gives "
             "(1 for a ROM whose CRC is 0, else 0)");
-        say(biosAsRom,
-            "marked as BIOS cannot go back into a BIOS slot (a build writes the SMS "
-            "BIOS with flags 0 first, then the GG BIOS with flags 4)");
-        say(unterminated, "have a title of 32 bytes without its NUL, which a build cuts to 31");
-        say(afterTitle, "carry bytes after the NUL that ends the title");
-        say(empty, "hold no data, and a build leaves a file of 0 bytes out");
+        say(unterminated, "a title of 32 bytes and no NUL, which a build cuts to 31");
+        say(afterTitle, "bytes after the NUL that ends its title");
+        if (biosAsRom > 0) {
+            warnings.push_back("Warning: " + Entries(biosAsRom) +
+                               " marked as BIOS where a build cannot put a BIOS back (it writes "
+                               "the SMS BIOS with flags 0 first, then the GG BIOS with flags 4); "
+                               "they are extracted as ROMs, and a rebuild from these files will "
+                               "differ there.");
+        }
     }
 };
 
@@ -184,9 +186,6 @@ PlanResult PlanExtraction(ImageReader& image, std::optional<std::int64_t> emulat
             ++odd.biosAsRom;
         } else if (header.biosMarker != (entry.crc == 0 ? 1 : 0)) {
             ++odd.marker;
-        }
-        if (header.dataLength == 0) {
-            ++odd.empty;
         }
         std::string stem = SafeFileStem(header.title);
         std::string name = plan.names.Next(stem, kExtractedRomExtension);
