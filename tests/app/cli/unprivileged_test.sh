@@ -55,4 +55,33 @@ check "a build from read-only and unreadable ROMs succeeds" test "$code" -eq 0
 check "the unreadable ROM is left out, named" grep -qF "Left out ROM secret.ngp" "$work/err"
 check "the image holds the readable one" grep -qF "Wrote new.gba: 1 entry," "$work/out"
 
+# extract into a folder the user may not write, and with a file size limit that stops it
+# midway, as a full disk would.
+run build -o img.gba a.ngp >/dev/null
+mkdir locked
+chmod 555 locked
+if [ "$(id -u)" -eq 0 ]; then
+    chown nobody locked
+fi
+set +e
+run extract img.gba -d locked >"$work/out" 2>"$work/err"
+code=$?
+set -e
+check "extract into a folder the user may not write fails" test "$code" -eq 1
+check "with the reason" grep -qF "(Permission denied)" "$work/err"
+check "and no success line" test ! -s "$work/out"
+check "and nothing in the folder" test -z "$(ls -A locked)"
+
+set +e
+(ulimit -f 2 && run extract img.gba -d full) >"$work/out" 2>"$work/err"
+code=$?
+set -e
+check "extract that runs out of room fails" test "$code" -eq 1
+check "naming the reason" grep -qF "(File too large)" "$work/err"
+check "saying what it wrote and what not" \
+    grep -qF "Not extracted: img.gba into full: wrote 1 file (vantrel.gba), not 2 files (" "$work/err"
+check "with no success line" test ! -s "$work/out"
+check "no NGP.ini naming files that are not there" test ! -e full/NGP.ini
+check "no partial file" test "$(ls -A full)" = vantrel.gba
+
 finish_checks
