@@ -19,7 +19,7 @@ constexpr std::size_t kCopyChunk = 256 * 1024;
 constexpr std::uint64_t kWritebackStep = 4 * 1024 * 1024;
 // Files kept open until their sync at the end; past this many the oldest is synced at once,
 // so thousands of ROMs never run out of handles.
-constexpr std::size_t kMaxFilesAwaitingSync = 64;
+constexpr std::size_t kMaxFilesAwaitingSync = 256;
 // An NGP.ini already in the folder is kept apart from the keys extract sets, up to this size.
 constexpr std::size_t kMaxExistingSettings = 64 * 1024 * 1024;
 

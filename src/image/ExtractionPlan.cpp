@@ -182,10 +182,9 @@ PlanResult PlanExtraction(ImageReader& image, std::optional<std::int64_t> emulat
         const bool biosLike = entry.kind == EntryKind::kBios && header.title.empty() &&
                               header.followValue == 0 &&
                               (header.flags == 0 || header.flags == kBios2Flags);
-        if (biosLike) {
-            ++odd.biosAsRom;
-        } else if (header.biosMarker != (entry.crc == 0 ? 1 : 0)) {
-            ++odd.marker;
+        // A rebuild marks exactly the ROMs whose CRC is 0.
+        if (header.biosMarker != (entry.crc == 0 ? 1 : 0)) {
+            ++(biosLike ? odd.biosAsRom : odd.marker);
         }
         std::string stem = SafeFileStem(header.title);
         std::string name = plan.names.Next(stem, kExtractedRomExtension);

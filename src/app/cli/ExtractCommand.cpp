@@ -120,7 +120,8 @@ int RunExtractCommand(const ExtractOptions& options, std::ostream& out, std::ost
         return kExitFailed;
     }
     const int bios = (plan.bios1 ? 1 : 0) + (plan.bios2 ? 1 : 0);
-    out << "Extracted " << options.image << " into " << folder << ": " << plan.roms.size()
+    out << (plan.damage ? "Extracted what lies before the damage of " : "Extracted ")
+        << options.image << " into " << folder << ": " << plan.roms.size()
         << (plan.roms.size() == 1 ? " ROM" : " ROMs") << ", " << bios << " BIOS, "
         << (plan.splash ? "a splash screen" : "no splash screen")
         << (plan.biosGames ? ", the empty entry" : "") << '\n';

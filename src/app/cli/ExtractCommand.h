@@ -24,7 +24,9 @@ inline constexpr char kExtractRules[] =
     "and the games section with every title and its options. Its paths are relative to\n"
     "the folder, so \"vantrel-cli build --ini NGP.ini\" run there writes the same image\n"
     "again, byte for byte, and the window started there shows the same list.\n"
-    "Existing files are never replaced without --force. A damaged image: what lies before\n"
+    "Existing files are never replaced without --force, and a link in the folder is never\n"
+    "written through: --force replaces it as a name. NGP.ini comes last, only when every\n"
+    "file it lists is written. A damaged image: what lies before\n"
     "the damage is written, the damage is reported with its offset, and the exit status\n"
     "is 1. Where things are is found as \"inspect\" finds it.\n"
     "Exit status: 0 written, 1 damaged or not (wholly) written, 2 usage error.";

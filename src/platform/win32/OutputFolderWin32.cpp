@@ -158,9 +158,9 @@ std::wstring InFolder(const std::string& folder, std::string_view name) {
 
 std::optional<FolderFile> OutputFolder::CreateNew(std::string_view name, std::error_code& error) {
     // CREATE_NEW fails on any name that exists, a reparse point included, and never follows one.
-    const HANDLE handle =
-        CreateFileW(InFolder(path_, name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    const HANDLE handle = CreateFileW(
+        InFolder(path_, name).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+        CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD code = GetLastError();
         error = code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS
