@@ -123,7 +123,11 @@ class Extractor {
             *job.planned = job.name;
         }
         pending_.push_back({std::move(*file), job.name, std::move(temporary)});
-        return pending_.size() <= kMaxFilesAwaitingSync || SyncOldest();
+        // This file is written; a failing sync of an older one is in the errors.
+        if (pending_.size() > kMaxFilesAwaitingSync) {
+            SyncOldest();
+        }
+        return true;
     }
 
     // Syncs every file still open, puts replacements under their names, then syncs the
@@ -200,6 +204,7 @@ class Extractor {
         if (!error && !pending.temporary.empty()) {
             if (IsInput(pending.name)) {
                 folder_.Remove(current);
+                result_.notWritten.push_back(pending.name);
                 return Fail(CantWriteTo(PathOf(pending.name)) +
                             "\nIt is one of the files extracted from.");
             }
@@ -207,6 +212,7 @@ class Extractor {
         }
         if (error) {
             folder_.Remove(current);
+            result_.notWritten.push_back(pending.name);
             return Fail(CantWriteTo(PathOf(pending.name)) + Reason(error));
         }
         result_.written.push_back(pending.name);
@@ -225,6 +231,7 @@ class Extractor {
         } else {
             pending.file.Close();
             folder_.Remove(pending.temporary.empty() ? pending.name : pending.temporary);
+            result_.notWritten.push_back(pending.name);
         }
         return true;
     }
@@ -294,15 +301,14 @@ ExtractionResult WriteExtraction(ImageReader& image, ExtractionPlan& plan,
     extractor.SetNamer(plan.names);
     std::size_t done = 0;
     if (extractor.CheckNames(names)) {
-        for (; done < jobs.size() && extractor.Write(jobs[done]); ++done) {
+        while (done < jobs.size() && result.errors.empty() && extractor.Write(jobs[done])) {
+            ++done;
         }
     }
     const bool filesOk = extractor.Finish() && done == jobs.size();
     for (std::size_t i = done; i < jobs.size(); ++i) {
         result.notWritten.push_back(jobs[i].name);
     }
-    // A job that failed midway may still be listed as written when it was its sync that
-    // failed; it is in notWritten then too, which is what counts.
     if (!filesOk) {
         result.notWritten.push_back(options.settingsName);
         return result;
