@@ -84,4 +84,23 @@ check "with no success line" test ! -s "$work/out"
 check "no NGP.ini naming files that are not there" test ! -e full/NGP.ini
 check "no partial file" test "$(ls -A full)" = vantrel.gba
 
+# A disk that is really full: a small memory file system, where root may mount one.
+mkdir "$work/small"
+if [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=64k,mode=0777 none "$work/small" 2>/dev/null; then
+    trap 'umount "$work/small" 2>/dev/null; rm -rf "$work"' EXIT
+    head -c 200000 /dev/urandom >big.ngp
+    chown nobody big.ngp
+    run build -o big.gba big.ngp >/dev/null
+    set +e
+    run extract big.gba -d "$work/small/out" >"$work/out" 2>"$work/err"
+    code=$?
+    set -e
+    check "extract onto a full disk fails" test "$code" -eq 1
+    check "naming the reason" grep -qF "(No space left on device)" "$work/err"
+    check "no NGP.ini on the full disk" test ! -e "$work/small/out/NGP.ini"
+    check "and no partial file" test "$(ls -A "$work/small/out")" = vantrel.gba
+else
+    echo "skipped: no small file system can be mounted here for a full disk"
+fi
+
 finish_checks
