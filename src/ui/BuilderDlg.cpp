@@ -44,7 +44,7 @@ std::string Kilobytes(std::int64_t bytes) {
 // A BIOS path without a folder is never written, as before; only one with a folder is
 // resolved.
 std::string ResolveBios(const std::string& path, const std::string& startDir) {
-    return SplitAtLastSeparator(path) ? ResolveAgainst(startDir, path) : path;
+    return SplitAtLastSeparator(LocalSeparators(path)) ? ResolveAgainst(startDir, path) : path;
 }
 
 // Some shells hand a folder over as "dir/"; its files are joined to it without a doubled
@@ -300,13 +300,20 @@ void CBuilderDlg::ShowAddProblems() {
 
 void CBuilderDlg::RestoreRomList() {
     for (const std::string& value : settings_->LoadRomList()) {
+        // "a.zip|member" names one ROM of an archive; the member's name stays as it is.
         const StoredRom stored = ParseStoredPath(value);
-        if (const auto split = SplitAtLastSeparator(stored.path)) {
-            // A folder relative to the settings file stays found after a chooser moved the
-            // current directory.
-            AddRomFile(
-                std::make_shared<const std::string>(ResolveAgainst(startDir_, split->folder)),
-                split->name, stored.member);
+        const std::string local = LocalSeparators(stored.path);
+        if (!SplitAtLastSeparator(local)) {
+            continue;
+        }
+        // A path relative to the settings file stays found after a chooser moved the
+        // current directory.
+        const auto split = SplitAtLastSeparator(ResolveAgainst(startDir_, local));
+        const int before = List().GetCount();
+        AddRomFile(std::make_shared<const std::string>(split->folder), split->name, stored.member);
+        // An archive that holds more ROMs now gives more rows: those are written anew.
+        if (List().GetCount() == before + 1) {
+            EntryAt(before)->rememberedAs = value;
         }
     }
     ShowAddProblems();
@@ -493,7 +500,9 @@ void CBuilderDlg::BuildCompilation() {
         std::vector<std::pair<std::uint32_t, RomSettings>> games;
         for (const std::size_t row : result.writtenRows) {
             const RomEntry& entry = *entries[row];
-            settings_->SaveRomListPath(static_cast<int>(row), entry.StoredPath());
+            settings_->SaveRomListPath(static_cast<int>(row), entry.rememberedAs.empty()
+                                                                  ? entry.StoredPath()
+                                                                  : entry.rememberedAs);
             games.emplace_back(entry.crc, RomSettings{entry.title, entry.flags, entry.followValue});
         }
         settings_->SaveGames(games);

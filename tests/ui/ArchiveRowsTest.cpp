@@ -76,6 +76,18 @@ TEST_F(ArchiveRowsTest, AnImageFromArchivesIsTheImageFromTheUnpackedRoms) {
     EXPECT_EQ(Image(), fromArchives) << "byte for byte";
 }
 
+TEST_F(ArchiveRowsTest, RelativeArchiveRowsStayAsTheyWereWritten) {
+    dir.write("vantrel.gba", 1001, 'E');
+    dir.write("roms/set.zip", MakeZip({{"A.ngp", Bytes("a", 90)}, {"B.ngp", Bytes("b", 90)}}));
+    dir.write("roms/One.ngp.gz", MakeGzip(Bytes("one", 90)));
+    WriteIni("[config]\nsavelist=1\n[romlist]\ncount=2\n0=roms/set.zip|B.ngp\n1=roms/One.ngp.gz\n");
+    Start();
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"B", "One"}));
+    Save();
+    EXPECT_EQ(IniValue("romlist", "0"), "roms/set.zip|B.ngp");
+    EXPECT_EQ(IniValue("romlist", "1"), "roms/One.ngp.gz");
+}
+
 TEST_F(ArchiveRowsTest, AnArchiveThatChangedFailsTheBuild) {
     dir.write("vantrel.gba", 1001, 'E');
     const std::string zip = dir.write("set.zip", MakeZip({{"Alpha.ngp", Bytes("alpha", 500)}}));
