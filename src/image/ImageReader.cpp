@@ -149,17 +149,18 @@ std::optional<ImageReader> ImageReader::Open(const std::string& path) {
 }
 
 bool ImageReader::Read(std::int64_t offset, void* data, std::size_t size) {
-    return SeekTo(file_.get(), offset) && ReadNext(file_.get(), data, size);
-}
-
-bool ImageReader::ReadNext(std::FILE* file, void* data, std::size_t size) {
-    if (std::fread(data, 1, size, file) == size) {
+    errno = 0;
+    if (SeekTo(file_.get(), offset) && std::fread(data, 1, size, file_.get()) == size) {
         return true;
     }
-    if (std::ferror(file) != 0 && readError_ == 0) {
-        readError_ = errno != 0 ? errno : EIO;
-    }
+    NoteReadError(file_.get());
     return false;
+}
+
+void ImageReader::NoteReadError(std::FILE* file) {
+    if (!readError_ && std::ferror(file) && errno != 0) {
+        readError_ = std::error_code(errno, std::generic_category());
+    }
 }
 
 ImageReader::Step ImageReader::HeaderAt(std::int64_t offset) {
@@ -251,7 +252,7 @@ LayoutResult ImageReader::FindLayout() {
     errno = 0;
     auto scan = Open(path_);
     if (!scan || !SeekTo(scan->file_.get(), 0)) {
-        readError_ = errno != 0 ? errno : EIO;
+        readError_ = std::error_code(errno != 0 ? errno : EIO, std::generic_category());
         return Broken(0, "read error");
     }
     constexpr auto kMagic = MagicBytes();
@@ -265,7 +266,9 @@ LayoutResult ImageReader::FindLayout() {
     while (!first) {
         const auto read = ReadUpTo(scan->file_.get(), buffer.get(), kChunk);
         if (!read) {
-            readError_ = errno != 0 ? errno : EIO;
+            if (!readError_ && errno != 0) {
+                readError_ = std::error_code(errno, std::generic_category());
+            }
             return Broken(base, "read error");
         }
         const std::size_t got = *read;
@@ -322,7 +325,8 @@ std::optional<std::vector<ImageEntry>> ImageReader::ReadEntries(std::int64_t fir
     const std::int64_t last = std::min(size_, until.value_or(size_));
     for (std::int64_t offset = first; offset < last;) {
         EntryHeader::Bytes bytes;
-        if (!ReadNext(file_.get(), bytes.data(), bytes.size())) {
+        if (std::fread(bytes.data(), 1, bytes.size(), file_.get()) != bytes.size()) {
+            NoteReadError(file_.get());
             return std::nullopt;
         }
         auto header = EntryHeader::Decode(bytes);
@@ -335,7 +339,8 @@ std::optional<std::vector<ImageEntry>> ImageReader::ReadEntries(std::int64_t fir
         while (done < header->dataLength) {
             const auto want =
                 static_cast<std::size_t>(std::min<std::int64_t>(kChunk, header->dataLength - done));
-            if (!ReadNext(file_.get(), buffer.get(), want)) {
+            if (std::fread(buffer.get(), 1, want, file_.get()) != want) {
+                NoteReadError(file_.get());
                 return std::nullopt;
             }
             const auto skip = static_cast<std::size_t>(std::clamp<std::int64_t>(

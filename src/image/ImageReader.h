@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "image/EntryHeader.h"
@@ -86,9 +87,9 @@ class ImageReader {
     // Exactly `size` bytes at `offset`, or false.
     bool Read(std::int64_t offset, void* data, std::size_t size);
 
-    // errno of the first read that failed, 0 while none did: damage found after a read
-    // error says nothing of the image, so callers report this instead.
-    int readError() const { return readError_; }
+    // Why the first read that the system refused failed (EIO, ...): a failing disk is not
+    // damage, though what it leaves unread looks like it. Nothing while every read worked.
+    const std::optional<std::error_code>& readError() const { return readError_; }
 
   private:
     ImageReader(std::string path, FilePtr file, std::int64_t size)
@@ -97,15 +98,14 @@ class ImageReader {
     // The header at `offset` if its magic is there, whatever its length says.
     std::optional<EntryHeader> DecodeAt(std::int64_t offset);
     bool LooksLikeSplash(std::int64_t at);
-    // Reads from the reader's stream, noting a read error.
-    bool ReadNext(std::FILE* file, void* data, std::size_t size);
+    void NoteReadError(std::FILE* file);
     // The layout of entries found from `first` on, without the emulator's length.
     ImageLayout GuessSplash(std::int64_t first);
 
     std::string path_;
     FilePtr file_;
     std::int64_t size_ = 0;
-    int readError_ = 0;
+    std::optional<std::error_code> readError_;
 };
 
 // "1234 (0x4D2)": how offsets read in damage reports.

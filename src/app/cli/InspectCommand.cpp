@@ -20,6 +20,7 @@
 #include "image/ImageWriter.h"
 #include "image/SplashPicture.h"
 #include "platform/File.h"
+#include "platform/SystemError.h"
 #include "platform/Utf8.h"
 #include "romlist/EntryFlags.h"
 
@@ -37,9 +38,8 @@ bool SaveSplashPng(ImageReader& image, std::int64_t at, const std::string& path,
     std::vector<std::uint8_t> raw(static_cast<std::size_t>(kSplashSize));
     if (!image.Read(at, raw.data(), raw.size())) {
         err << "Can't read the splash screen at offset " << DescribeOffset(at) << '\n';
-        if (image.readError() != 0) {
-            err << '(' << std::error_code(image.readError(), std::generic_category()).message()
-                << ")\n";
+        if (image.readError()) {
+            err << '(' << ErrorReason(image.readError()->value()) << ")\n";
         }
         return false;
     }
@@ -48,10 +48,11 @@ bool SaveSplashPng(ImageReader& image, std::int64_t at, const std::string& path,
 }
 
 // "Can't read IMAGE." and why: a failing disk is no damage in the image.
-int ReadFailed(const std::string& path, int error, std::ostream& err) {
+int ReadFailed(const std::string& path, const std::optional<std::error_code>& error,
+               std::ostream& err) {
     err << "Can't read " << path << '.';
-    if (error != 0) {
-        err << "\n(" << std::error_code(error, std::generic_category()).message() << ')';
+    if (error) {
+        err << "\n(" << ErrorReason(error->value()) << ')';
     }
     err << '\n';
     return kExitFailed;
@@ -142,7 +143,7 @@ int RunInspectCommand(const InspectOptions& options, std::ostream& out, std::ost
     } else {
         found = image->FindLayout();
     }
-    if (image->readError() != 0) {
+    if (image->readError()) {
         return ReadFailed(options.image, image->readError(), err);
     }
     if (!found.layout) {
