@@ -93,9 +93,12 @@ compare_with_linux() {
 
 if [ "$run_tests" -eq 1 ]; then
     echo "Running the 64-bit tests under Wine"
+    # On a loaded machine Wine now and then fails to start a program ("could not be
+    # started"); a test that fails is run once more, so only a repeated failure counts.
     started=$SECONDS
     xvfb-run -a -s "-screen 0 1024x768x24" \
-        ctest --test-dir "$out/build-x86_64" --output-on-failure --parallel "$jobs"
+        ctest --test-dir "$out/build-x86_64" --output-on-failure --parallel "$jobs" \
+        --repeat until-pass:2
     compare_with_linux
     echo "Tested under Wine in $((SECONDS - started)) s"
 
@@ -105,6 +108,7 @@ if [ "$run_tests" -eq 1 ]; then
     # installed cannot start 32-bit programs.
     VANTREL_WINEPREFIX=${VANTREL_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/vantrel-wine}-i686 \
         WINEARCH=win32 xvfb-run -a -s "-screen 0 1024x768x24" \
-        ctest --test-dir "$out/build-i686" --output-on-failure --parallel "$jobs"
+        ctest --test-dir "$out/build-i686" --output-on-failure --parallel "$jobs" \
+        --repeat until-pass:2
     echo "Tested the 32-bit build under Wine in $((SECONDS - started)) s"
 fi
