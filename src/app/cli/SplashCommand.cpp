@@ -1,5 +1,6 @@
 #include "app/cli/SplashCommand.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -26,20 +27,31 @@ int RunSplashCommand(const SplashOptions& options, std::ostream& out, std::ostre
         return kExitFailed;
     }
     if (!IsSplashPicture(picture.get())) {
+        if (std::ferror(picture.get()) != 0) {
+            err << "Can't read " << options.picture << ".\n("
+                << std::error_code(EIO, std::generic_category()).message() << ")\n";
+            return kExitFailed;
+        }
         err << options.picture << " is not a PNG, BMP or JPEG picture.\n";
         return kExitFailed;
     }
-    const auto raw = ConvertSplashPicture(picture.get());
-    if (!raw) {
-        err << options.picture << " does not decode, or has more than " << kMaxPicturePixels
-            << " pixels.\n";
+    const SplashConversion converted = ConvertSplashPicture(picture.get());
+    if (converted.fault == PictureFault::kReadFailed || std::ferror(picture.get()) != 0) {
+        const int error = converted.error != 0 ? converted.error : EIO;
+        err << "Can't read " << options.picture << ".\n("
+            << std::error_code(error, std::generic_category()).message() << ")\n";
         return kExitFailed;
     }
-    if (!WriteWholeFile(options.output, raw->data(), raw->size(), err)) {
+    if (!converted.pixels) {
+        err << "Can't convert " << options.picture << ".\n(" << converted.reason << ")\n";
+        return kExitFailed;
+    }
+    const SplashPixels& raw = *converted.pixels;
+    if (!WriteWholeFile(options.output, raw.data(), raw.size(), err)) {
         return kExitFailed;
     }
     out << "Wrote " << options.output << ": " << kSplashWidth << "x" << kSplashHeight
-        << " splash screen, " << raw->size() << " bytes\n";
+        << " splash screen, " << raw.size() << " bytes\n";
     return kExitOk;
 }
 
