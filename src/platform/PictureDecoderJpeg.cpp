@@ -1,6 +1,7 @@
 // JPEG through libjpeg-turbo, with its memory capped and the number of scans bounded:
 // a small progressive file could otherwise repeat its scans for minutes.
 // jpeglib.h needs size_t and FILE declared before it.
+#include <algorithm>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
@@ -101,7 +102,9 @@ bool Decode(Run& run) {
         return false;
     }
     const auto pixelBytes = std::size_t{info.image_width} * info.image_height * 4;
-    info.mem->max_memory_to_use = static_cast<long>(run.memoryLimit - pixelBytes - rows);
+    // What is left for the coefficients of a progressive file; 0 would mean no limit.
+    info.mem->max_memory_to_use =
+        std::max(1L, static_cast<long>(run.memoryLimit - pixelBytes - rows));
     const bool cmyk = info.num_components == 4;
     info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
     jpeg_start_decompress(&info);

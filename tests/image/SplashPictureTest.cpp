@@ -279,6 +279,30 @@ TEST_F(SplashPictureTest, TheBuildConvertsAPictureSplash) {
     EXPECT_EQ(test::ReadFile(inputs.outputPath).size(), 8u);
 }
 
+TEST_F(SplashPictureTest, AFileOfTheRawScreensLengthIsCopiedEvenWhenItLooksLikeAPicture) {
+    dir.write("vantrel.gba", 8, 'E');
+    Picture picture(100, 100, 3);
+    picture.Fill({200, 10, 10});
+    const std::string bmp = Encode(picture, Format::kBmp);
+    BuildInputs inputs;
+    inputs.emulatorPath = dir.file("vantrel.gba");
+    inputs.outputPath = dir.file("out.gba");
+    for (const std::size_t length : {std::size_t{kSplashSize}, std::size_t{kSplashSize} - 3}) {
+        std::string splash = bmp;
+        splash.resize(length, '\x11');
+        inputs.splashPath = dir.write("splash.raw", splash);
+        {
+            const FilePtr file = OpenForReading(inputs.splashPath);
+            ASSERT_TRUE(ConvertSplashPicture(file.get()).pixels) << "it decodes as a picture";
+        }
+        const BuildResult result = RunBuild(inputs);
+        ASSERT_TRUE(result.success);
+        EXPECT_TRUE(result.messages.empty());
+        splash.resize(kSplashSize, '\0');
+        EXPECT_TRUE(test::ReadFile(inputs.outputPath).substr(8) == splash) << length;
+    }
+}
+
 TEST_F(SplashPictureTest, AReadErrorInAPictureFailsTheBuild) {
     dir.write("vantrel.gba", 8, 'E');
     Picture picture(kSplashWidth, kSplashHeight, 3);

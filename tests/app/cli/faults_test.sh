@@ -44,8 +44,15 @@ head -c 1001 /dev/zero | tr '\0' L >"$data/long.gba"
 for name in a bad gone; do
     head -c 300000 /dev/urandom >"$data/$name.ngp"
 done
+# A 64 x 64 BMP of 24 bits, for a picture that cannot be read to its end.
+{
+    printf 'BM\x36\x30\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x40\0\0\0\x40\0\0\0\x01\0\x18\0'
+    head -c 24 /dev/zero
+    head -c 12288 /dev/urandom
+} >"$data/picture.bmp"
 cat >"$work/rules" <<'RULES'
 fail-read /bad.ngp 200000 2
+fail-read /picture.bmp 4000 1
 open-once /gone.ngp
 size /long.gba 2000
 RULES
@@ -108,5 +115,15 @@ check "its message says so" contains "$(cat "$work/err")" \
     "Can't read $mnt/long.gba."$'\n'"(its length changed while it was copied)"
 check "no image is left" test ! -e "$data/other.gba"
 check "no temporary file is left" test "$(temporaries)" -eq 0
+
+# A picture that fails to read is a read error, not a picture that does not decode.
+set +e
+"$cli" splash "$mnt/picture.bmp" -o "$work/splash.raw" >"$work/out" 2>"$work/err"
+code=$?
+set -e
+check "a splash picture that fails to read fails" test "$code" -eq 1
+check "its message is a read error with the reason" \
+    test "$(cat "$work/err")" = "Can't read $mnt/picture.bmp."$'\n'"(Input/output error)"
+check "no splash screen is written" test ! -e "$work/splash.raw"
 
 finish_checks
