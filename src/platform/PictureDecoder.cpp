@@ -3,10 +3,10 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <system_error>
 
 #include "platform/File.h"
 #include "platform/PictureBackends.h"
+#include "platform/SystemError.h"
 
 namespace vantrel {
 
@@ -55,7 +55,7 @@ PictureResult DecodePicture(std::FILE* file, std::size_t memoryLimit) {
         if (file != nullptr && std::ferror(file) != 0) {
             PictureResult failed = picture::Fault(PictureFault::kReadFailed, "");
             failed.error = errno != 0 ? errno : EIO;
-            failed.reason = std::error_code(failed.error, std::generic_category()).message();
+            failed.reason = ErrorReason(failed.error);
             return failed;
         }
         return picture::Fault(PictureFault::kNotAPicture, "not a PNG, BMP or JPEG picture");
@@ -88,7 +88,7 @@ PictureResult CutShort(std::FILE* file, PictureFormat format) {
     if (std::ferror(file) != 0) {
         PictureResult failed = Fault(PictureFault::kReadFailed, "");
         failed.error = errno != 0 ? errno : EIO;
-        failed.reason = std::error_code(failed.error, std::generic_category()).message();
+        failed.reason = ErrorReason(failed.error);
         return failed;
     }
     return Fault(PictureFault::kCutShort,

@@ -9,6 +9,7 @@
 #include "image/BuildProcedure.h"
 #include "image/SplashPicture.h"
 #include "platform/File.h"
+#include "platform/SystemError.h"
 #include "platform/Utf8.h"
 
 namespace vantrel::cli {
@@ -28,8 +29,7 @@ int RunSplashCommand(const SplashOptions& options, std::ostream& out, std::ostre
     }
     if (!IsSplashPicture(picture.get())) {
         if (std::ferror(picture.get()) != 0) {
-            err << "Can't read " << options.picture << ".\n("
-                << std::error_code(EIO, std::generic_category()).message() << ")\n";
+            err << "Can't read " << options.picture << ".\n(" << ErrorReason(EIO) << ")\n";
             return kExitFailed;
         }
         err << options.picture << " is not a PNG, BMP or JPEG picture.\n";
@@ -38,8 +38,7 @@ int RunSplashCommand(const SplashOptions& options, std::ostream& out, std::ostre
     const SplashConversion converted = ConvertSplashPicture(picture.get());
     if (converted.fault == PictureFault::kReadFailed || std::ferror(picture.get()) != 0) {
         const int error = converted.error != 0 ? converted.error : EIO;
-        err << "Can't read " << options.picture << ".\n("
-            << std::error_code(error, std::generic_category()).message() << ")\n";
+        err << "Can't read " << options.picture << ".\n(" << ErrorReason(error) << ")\n";
         return kExitFailed;
     }
     if (!converted.pixels) {
