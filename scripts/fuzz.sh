@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 all_targets=(profile_file_fuzz image_reader_fuzz title_fuzz sort_order_fuzz windows_path_fuzz
-    extraction_names_fuzz extraction_plan_fuzz png_picture_fuzz jpeg_picture_fuzz
+    extraction_names_fuzz extraction_plan_fuzz archive_fuzz png_picture_fuzz jpeg_picture_fuzz
     bmp_picture_fuzz)
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
