@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "FaultyFile.h"
 #include "TempDir.h"
 #include "image/BuildProcedure.h"
 #include "image/ImageWriter.h"
-#include "FaultyFile.h"
 #include "platform/File.h"
 
 #define STB_IMAGE_WRITE_STATIC
