@@ -43,10 +43,25 @@ std::string Settings::DefaultFilePath() {
     return FullPathName(kSettingsFileName);
 }
 
-template <typename Read>
-auto Settings::WithProfile(Read read) const {
+bool Settings::Read() {
+    ProfileRead result = ProfileFile::Read(path_);
+    read_ = true;
+    readError_ = std::move(result.reason);
+    snapshot_ = std::move(result.file);
+    return snapshot_.has_value();
+}
+
+template <typename Reader>
+auto Settings::WithProfile(Reader read) const {
     if (batch_) {
         return read(*batch_);
+    }
+    if (read_) {
+        if (snapshot_) {
+            return read(*snapshot_);
+        }
+        const ProfileFile unread(path_);
+        return read(unread);
     }
     // An unreadable file reads like a missing one: every value takes its default.
     auto loaded = ProfileFile::Load(path_);
@@ -67,7 +82,13 @@ bool Settings::Apply(Change change) {
     }
     // Accepted changes are saved even when another one was refused.
     const bool changed = change(*file);
-    return file->Save() && changed;
+    if (!file->Save()) {
+        return false;
+    }
+    if (read_) {
+        snapshot_ = std::move(file);  // what is on disk now
+    }
+    return changed;
 }
 
 ConfigSettings Settings::LoadConfig() const {
@@ -113,14 +134,14 @@ std::vector<std::string> Settings::LoadRomList() const {
             return paths;
         }
         // Walk the keys that exist rather than every index below count, which may be huge.
-        // Keys() already drops later duplicates, so each index appears at most once.
+        // ForEachKey already drops later duplicates, so each index appears at most once.
         std::vector<std::pair<int, std::string_view>> rows;
-        for (const auto& [name, value] : file.Keys(kRomListSection)) {
+        file.ForEachKey(kRomListSection, [&](std::string_view name, std::string_view value) {
             const auto index = RowIndex(name);
             if (index && *index < count && !value.empty()) {
                 rows.emplace_back(*index, value.substr(0, kRomPathBufferSize - 1));
             }
-        }
+        });
         std::sort(rows.begin(), rows.end(),
                   [](const auto& a, const auto& b) { return a.first < b.first; });
         paths.reserve(rows.size());
@@ -145,13 +166,15 @@ bool Settings::SaveRomListPath(int index, std::string_view path) {
 
 void Settings::LoadGames(RememberedSettings& memory) const {
     WithProfile([&memory](const ProfileFile& file) {
-        for (const auto& [name, value] : file.Keys(kGamesSection)) {
+        file.ForEachKey(kGamesSection, [&memory](std::string_view name, std::string_view value) {
             const auto crc = ParseGameKey(name);
-            auto settings = DecodeGameValue(value);
-            if (crc && settings) {
+            if (!crc) {
+                return;
+            }
+            if (auto settings = DecodeGameValue(value)) {
                 memory.Remember(*crc, std::move(*settings));
             }
-        }
+        });
         return 0;
     });
 }
@@ -191,6 +214,9 @@ bool Settings::CommitBatch() {
         return false;
     }
     const bool saved = batch_->Save();
+    if (saved && read_) {
+        snapshot_ = std::move(batch_);
+    }
     batch_.reset();
     return saved;
 }

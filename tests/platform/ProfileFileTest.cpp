@@ -143,13 +143,14 @@ TEST(ProfileFileTest, ReadsWindowsWrittenFileAlikeWithEveryLineEnding) {
     EXPECT_EQ(ReadProfileInt("config", "savelist", 1, bom), 0);
 }
 
-TEST(ProfileFileTest, ParsesIntegers) {
+TEST(ProfileFileTest, ParsesIntegersAsWindowsDoes) {
     const struct {
         std::string_view value;
         int expected;
     } cases[] = {
         {"7", 7},
         {"12abc", 12},
+        {"42A9", 42},
         {"\" 7\"", 7},
         {"'42'", 42},
         {"0042", 42},
@@ -160,16 +161,28 @@ TEST(ProfileFileTest, ParsesIntegers) {
         {"- 3", 0},
         {"-", 0},
         {"abc", 0},
-        {"+5", 0},
-        {"0x1F", 0},
+        {"+5", 5},
+        {"+-5", 0},
+        {"\t\v9", 9},
+        // The base prefixes of Windows' number reading, lower case only.
+        {"0x1F", 31},
+        {"-0x10", -16},
+        {"0X10", 0},
+        {"0o17", 15},
+        {"0b102", 2},
+        {"0x", 0},
         {"", -99},
         {"\"\"", -99},
+        // Beyond 32 bits the number wraps: Windows keeps its low 32 bits.
         {"2147483647", INT_MAX},
-        {"2147483648", INT_MAX},
-        {"99999999999999999999999", INT_MAX},
+        {"2147483648", INT_MIN},
+        {"4294967295", -1},
+        {"4294967296", 0},
+        {"4294967297", 1},
+        {"-4294967297", -1},
         {"-2147483648", INT_MIN},
-        {"-2147483649", INT_MIN},
-        {"-99999999999999999999999", INT_MIN},
+        {"-2147483649", INT_MAX},
+        {"99999999999999999999999", -159383553},
     };
     std::string text = "[n]\n";
     for (std::size_t i = 0; i < std::size(cases); ++i) {
