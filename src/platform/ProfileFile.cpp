@@ -562,7 +562,7 @@ bool ProfileFile::SetString(std::string_view section, std::string_view key,
         key.starts_with(';') || key.starts_with('[')) {
         return false;
     }
-    if (IsUtf16(encoding_) &&
+    if (encoding_ != ProfileEncoding::kBytes &&
         !(IsWellFormedUtf8(section) && IsWellFormedUtf8(key) && IsWellFormedUtf8(value))) {
         return false;
     }

@@ -88,8 +88,8 @@ class ProfileFile {
     // double quotes, so every value reads back as itself.
     // Refused (false, nothing changed) when a name or the value holds a line break or NUL,
     // when a name could not be read back as itself: a key containing '=' or starting
-    // with ';' or '[', a section name containing ']'; and, in a UTF-16 file, when a name or
-    // the value is not UTF-8.
+    // with ';' or '[', a section name containing ']'; and, in a UTF-16 file or one marked
+    // as UTF-8, when a name or the value is not UTF-8.
     bool SetString(std::string_view section, std::string_view key, std::string_view value);
     // Deletes every key line of `section` (its first occurrence) whose name `remove`
     // picks; comments and blank lines stay. Returns how many lines went.

@@ -294,6 +294,48 @@ TEST(SettingsTest, UnreadableFileFailsWritesAndReadsDefaults) {
     EXPECT_EQ(test::ReadFile(dir.file("NGP.ini/inside")), "kept");
 }
 
+TEST(SettingsTest, OneReadingAnswersEveryLoad) {
+    test::TempDir dir;
+    const std::string path = dir.write(
+        "NGP.ini",
+        "[config]\nsavelist=1\nsplashfile=s1\nlastdir=/one\n[romlist]\ncount=1\n0=/r/one\n"
+        "[games]\n0000ABCD=0,0,\"One\"\n");
+    Settings settings(path);
+    ASSERT_TRUE(settings.Read());
+    EXPECT_EQ(settings.readError(), "");
+    // Another program rewrites the file after the reading.
+    dir.write("NGP.ini",
+              "[config]\nsavelist=1\nsplashfile=s2\nlastdir=/two\nbiosgames=1\n"
+              "[romlist]\ncount=1\n0=/r/two\n[games]\n0000ABCD=0,0,\"Two\"\n");
+    EXPECT_EQ(settings.LoadConfig().splashFile, "s1");
+    EXPECT_EQ(settings.LoadRomList(), Paths{"/r/one"});
+    RememberedSettings games;
+    settings.LoadGames(games);
+    ASSERT_TRUE(games.FindRememberedSettings(0xABCD));
+    EXPECT_EQ(games.FindRememberedSettings(0xABCD)->title, "One");
+    EXPECT_EQ(settings.LoadLastDir(), "/one");
+
+    // A write goes into the file as it is now, and later reads see what was written.
+    ASSERT_TRUE(settings.SaveLastDir("/three"));
+    EXPECT_EQ(settings.LoadLastDir(), "/three");
+    EXPECT_TRUE(settings.LoadConfig().biosGames);
+    EXPECT_EQ(ReadProfileString("config", "splashfile", "", 16, path), "s2");
+}
+
+TEST(SettingsTest, AReadingThatFailsSaysWhyAndGivesDefaults) {
+    test::TempDir dir;
+    dir.write("NGP.ini/inside", "kept");  // a folder where the file should be
+    Settings settings(dir.file("NGP.ini"));
+    EXPECT_FALSE(settings.Read());
+    EXPECT_FALSE(settings.readError().empty());
+    EXPECT_TRUE(settings.LoadConfig().rememberList);
+    EXPECT_TRUE(settings.LoadRomList().empty());
+
+    Settings missing(dir.file("missing.ini"));
+    EXPECT_TRUE(missing.Read());
+    EXPECT_EQ(missing.LoadLastDir(), ".");
+}
+
 TEST(SettingsTest, PathIsFixedAtConstruction) {
     test::TempDir first;
     test::TempDir second;
