@@ -168,4 +168,14 @@ bool IsWellFormedUtf8(std::string_view text) {
     return true;
 }
 
+#ifndef _WIN32
+std::string AnsiWhereItFits(std::string_view utf8) {
+    return std::string(utf8);
+}
+
+std::string Utf8FromProfileValue(std::string_view value) {
+    return std::string(value);
+}
+#endif
+
 }  // namespace vantrel

@@ -39,4 +39,13 @@ void AppendUtf16(std::string_view utf8, ProfileEncoding encoding, std::string& o
 // True when `text` is well-formed UTF-8 (no surrogates, no overlong forms).
 bool IsWellFormedUtf8(std::string_view text);
 
+// Values of an unmarked file as older Windows programs can read them back: on Windows,
+// `utf8` in the ANSI code page of the system when every character has a code there and
+// those bytes cannot be taken for UTF-8, else `utf8` as it is. Other systems keep UTF-8.
+std::string AnsiWhereItFits(std::string_view utf8);
+// A value read from an unmarked file, in UTF-8: on Windows, bytes that are no UTF-8 are
+// taken in the ANSI code page, as older programs wrote them. Other systems keep the bytes,
+// as their file names are.
+std::string Utf8FromProfileValue(std::string_view value);
+
 }  // namespace vantrel

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/Path.h"
+#include "platform/ProfileFileText.h"
 #include "settings/GamesSection.h"
 
 namespace vantrel {
@@ -33,6 +34,15 @@ std::optional<int> RowIndex(std::string_view name) {
 
 std::string_view Flag(bool on) {
     return on ? "1" : "0";
+}
+
+// A path as older builders on Windows read it back from a file without a byte-order mark.
+std::string PathValue(const ProfileFile& file, std::string_view path) {
+    return file.encoding() == ProfileEncoding::kBytes ? AnsiWhereItFits(path) : std::string(path);
+}
+
+std::string ReadPath(const ProfileFile& file, std::string_view key, std::size_t size) {
+    return Utf8FromProfileValue(file.GetString(kConfigSection, key, {}, size));
 }
 
 }  // namespace
@@ -96,9 +106,9 @@ ConfigSettings Settings::LoadConfig() const {
         ConfigSettings config;
         config.rememberList = file.GetInt(kConfigSection, kSaveListKey, kDefaultSaveList) != 0;
         config.biosGames = file.GetInt(kConfigSection, kBiosGamesKey, kDefaultBiosGames) != 0;
-        config.smsBios = file.GetString(kConfigSection, kSmsBiosKey, {}, kFilePathBufferSize);
-        config.ggBios = file.GetString(kConfigSection, kGgBiosKey, {}, kFilePathBufferSize);
-        config.splashFile = file.GetString(kConfigSection, kSplashFileKey, {}, kFilePathBufferSize);
+        config.smsBios = ReadPath(file, kSmsBiosKey, kFilePathBufferSize);
+        config.ggBios = ReadPath(file, kGgBiosKey, kFilePathBufferSize);
+        config.splashFile = ReadPath(file, kSplashFileKey, kFilePathBufferSize);
         return config;
     });
 }
@@ -108,22 +118,24 @@ bool Settings::SaveConfig(bool rememberList, bool biosGames, std::string_view sp
     return Apply([&](ProfileFile& file) {
         bool ok = file.SetString(kConfigSection, kSaveListKey, Flag(rememberList));
         ok = file.SetString(kConfigSection, kBiosGamesKey, Flag(biosGames)) && ok;
-        ok = file.SetString(kConfigSection, kSplashFileKey, splashPath) && ok;
-        ok = file.SetString(kConfigSection, kSmsBiosKey, bios1Path) && ok;
-        ok = file.SetString(kConfigSection, kGgBiosKey, bios2Path) && ok;
+        ok = file.SetString(kConfigSection, kSplashFileKey, PathValue(file, splashPath)) && ok;
+        ok = file.SetString(kConfigSection, kSmsBiosKey, PathValue(file, bios1Path)) && ok;
+        ok = file.SetString(kConfigSection, kGgBiosKey, PathValue(file, bios2Path)) && ok;
         return ok;
     });
 }
 
 std::string Settings::LoadLastDir() const {
     return WithProfile([](const ProfileFile& file) {
-        return file.GetString(kConfigSection, kLastDirKey, kDefaultLastDir, kLastDirBufferSize);
+        return Utf8FromProfileValue(
+            file.GetString(kConfigSection, kLastDirKey, kDefaultLastDir, kLastDirBufferSize));
     });
 }
 
 bool Settings::SaveLastDir(std::string_view folder) {
-    return Apply(
-        [&](ProfileFile& file) { return file.SetString(kConfigSection, kLastDirKey, folder); });
+    return Apply([&](ProfileFile& file) {
+        return file.SetString(kConfigSection, kLastDirKey, PathValue(file, folder));
+    });
 }
 
 std::vector<std::string> Settings::LoadRomList() const {
@@ -146,7 +158,7 @@ std::vector<std::string> Settings::LoadRomList() const {
                   [](const auto& a, const auto& b) { return a.first < b.first; });
         paths.reserve(rows.size());
         for (const auto& row : rows) {
-            paths.emplace_back(row.second);
+            paths.push_back(Utf8FromProfileValue(row.second));
         }
         return paths;
     });
@@ -160,7 +172,7 @@ bool Settings::SaveRomListCount(int count) {
 
 bool Settings::SaveRomListPath(int index, std::string_view path) {
     return Apply([&](ProfileFile& file) {
-        return file.SetString(kRomListSection, std::to_string(index), path);
+        return file.SetString(kRomListSection, std::to_string(index), PathValue(file, path));
     });
 }
 

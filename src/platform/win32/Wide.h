@@ -13,6 +13,10 @@ std::wstring WideFromUtf8(std::string_view utf8);
 // Unpaired surrogates, which file names may hold, become U+FFFD.
 std::string Utf8FromWide(std::wstring_view wide);
 
+// The code page that "ANSI" meant before a program asked for UTF-8 in its manifest: the one
+// older programs wrote their files in.
+unsigned LegacyAnsiCodePage();
+
 // errno for a Win32 error code, for callers that report errno.
 int ErrnoFromWin32(unsigned long error);
 
