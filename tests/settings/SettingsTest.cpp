@@ -12,7 +12,9 @@
 #include "platform/Path.h"
 #include "platform/ProfileFile.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include "platform/win32/Wide.h"
+#else
 #include <unistd.h>
 #endif
 
@@ -334,6 +336,49 @@ TEST(SettingsTest, AReadingThatFailsSaysWhyAndGivesDefaults) {
     Settings missing(dir.file("missing.ini"));
     EXPECT_TRUE(missing.Read());
     EXPECT_EQ(missing.LoadLastDir(), ".");
+}
+
+TEST(SettingsTest, PathsAreWrittenAsOlderBuildersOnWindowsReadThem) {
+#ifdef _WIN32
+    if (LegacyAnsiCodePage() != 1252) {
+        GTEST_SKIP() << "the system's ANSI code page is " << LegacyAnsiCodePage() << ", not 1252";
+    }
+    constexpr bool kAnsi = true;
+#else
+    constexpr bool kAnsi = false;
+#endif
+    const struct {
+        std::string_view path;
+        std::string_view written;  // on Windows; elsewhere the path as it is
+    } cases[] = {
+        {"C:\\Roms\\Plain.ngp", "C:\\Roms\\Plain.ngp"},
+        {"C:\\Spiele\\\u00dcber Caf\u00e9.ngp",
+         "C:\\Spiele\\\xDC"
+         "ber Caf\xE9.ngp"},
+        // No code for these in 1252, or bytes that would read back as UTF-8: UTF-8 stays.
+        {"C:\\\u65e5\u672c.ngp", "C:\\\u65e5\u672c.ngp"},
+        {"C:\\\u00c3\u00a9.ngp", "C:\\\u00c3\u00a9.ngp"},
+    };
+    test::TempDir dir;
+    for (const auto& [path, written] : cases) {
+        SCOPED_TRACE(std::string(path));
+        Settings settings(dir.file("NGP.ini"));
+        ASSERT_TRUE(settings.SaveRomListCount(1));
+        ASSERT_TRUE(settings.SaveRomListPath(0, path));
+        ASSERT_TRUE(settings.SaveLastDir(path));
+        EXPECT_EQ(ReadProfileString("romlist", "0", "", 512, settings.filePath()),
+                  kAnsi ? written : path);
+        EXPECT_EQ(ReadProfileString("config", "lastdir", "", 512, settings.filePath()),
+                  kAnsi ? written : path);
+        // And read back as the program holds its strings.
+        EXPECT_EQ(settings.LoadRomList(), Paths{std::string(path)});
+        EXPECT_EQ(settings.LoadLastDir(), path);
+    }
+    // A Unicode file takes every path as it is.
+    const std::string marked = dir.write("marked.ini", "\xEF\xBB\xBF[config]\r\n");
+    Settings settings(marked);
+    ASSERT_TRUE(settings.SaveLastDir("C:\\\u00dcber"));
+    EXPECT_EQ(test::ReadFile(marked), "\xEF\xBB\xBF[config]\r\nlastdir=C:\\\u00dcber\r\n");
 }
 
 TEST(SettingsTest, PathIsFixedAtConstruction) {
