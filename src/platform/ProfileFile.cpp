@@ -4,6 +4,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <system_error>
 #include <utility>
 
@@ -153,6 +154,16 @@ ProfileRead ProfileFile::Read(const std::string& path) {
 }
 
 ProfileRead ProfileFile::Read(std::string path, std::FILE* stream) {
+    // Within the size limit a file of nothing but headers still costs a few times its size,
+    // which a 32-bit process may not have.
+    try {
+        return ReadAll(std::move(path), stream);
+    } catch (const std::bad_alloc&) {
+        return {std::nullopt, ReasonFor(ENOMEM)};
+    }
+}
+
+ProfileRead ProfileFile::ReadAll(std::string path, std::FILE* stream) {
     const auto tooLarge = [] {
         return ProfileRead{std::nullopt, "it is larger than " +
                                              std::to_string(kMaxProfileFileSize >> 20) + " MiB"};

@@ -145,6 +145,7 @@ class ProfileFile {
     static constexpr std::uint32_t kAddedBit = 0x80000000U;
 
     ProfileFile(std::string path, ProfileText text);
+    static ProfileRead ReadAll(std::string path, std::FILE* stream);
     void Parse();
 
     std::string_view LineText(const Line& line) const;
