@@ -5,10 +5,10 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
-#include <system_error>
 #include <utility>
 
 #include "platform/File.h"
+#include "platform/SystemError.h"
 
 namespace vantrel {
 
@@ -125,7 +125,7 @@ Parsed Classify(std::string_view line) {
 }
 
 std::string ReasonFor(int error) {
-    return std::error_code(error == 0 ? EIO : error, std::generic_category()).message();
+    return ErrorReason(error == 0 ? EIO : error);
 }
 
 }  // namespace

@@ -8,12 +8,12 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <system_error>
 
 #include "ProfileReads.h"
 #include "TempDir.h"
 #include "platform/FaultyFile.h"
 #include "platform/Path.h"
+#include "platform/SystemError.h"
 
 #ifndef _WIN32
 #include <sys/resource.h>
@@ -222,7 +222,7 @@ TEST(ProfileFileTest, AFileThatDoesNotReadGivesItsReason) {
     if (const FilePtr failing = OpenWithReadFaults(path, {10, {}})) {
         const ProfileRead read = ProfileFile::Read(path, failing.get());
         EXPECT_FALSE(read.file);
-        EXPECT_EQ(read.reason, std::error_code(EIO, std::generic_category()).message());
+        EXPECT_EQ(read.reason, ErrorReason(EIO));
     }
     // A file that grew after it was measured is read to its end.
     if (const FilePtr grown = OpenWithReadFaults(path, {{}, 4})) {

@@ -72,6 +72,8 @@ TEST_F(ExtractedFolderTest, TheWindowShowsTheListAndBuildsTheSameImage) {
     dlg->UserClick(kIdSave);
     EXPECT_EQ(Messages(), std::vector<std::string>{"Done!"});
     EXPECT_TRUE(ReadFile(dir.file("again/NGP.GBA")) == ReadFile(inputs.outputPath));
+    EXPECT_EQ(IniValue("romlist", "0"), JoinPath(".", "_Space_ Race.ngp"))
+        << "the folder stays movable";
 }
 
 }  // namespace

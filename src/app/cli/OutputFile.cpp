@@ -1,10 +1,10 @@
 #include "app/cli/OutputFile.h"
 
 #include <cerrno>
-#include <system_error>
 
 #include "image/BuildProcedure.h"
 #include "platform/File.h"
+#include "platform/SystemError.h"
 
 namespace vantrel::cli {
 
@@ -29,7 +29,7 @@ bool FinishFile(std::optional<AtomicFile>& file, bool written, const std::string
         }
         err << CantWriteTo(path);
         if (error != 0) {
-            err << "\n(" << std::error_code(error, std::generic_category()).message() << ")";
+            err << "\n(" << ErrorReason(error) << ")";
         }
         err << '\n';
     }

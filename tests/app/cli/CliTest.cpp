@@ -11,6 +11,7 @@
 
 #include "ProfileReads.h"
 #include "RunProgram.h"
+#include "Share.h"
 #include "TempDir.h"
 #include "image/BuildProcedure.h"
 #include "image/EntryHeader.h"
@@ -451,6 +452,90 @@ TEST_F(CliTest, BuildWithIniGivesRememberedGamesTheirTitlesAndFindsRelativePaths
     EXPECT_EQ(header->followValue, 300);
     EXPECT_NE(run.out.find("2 entries"), std::string::npos) << run.out;
 }
+
+// The same path written with '/' from the top, which CLI11 would take for a Windows-style
+// option: under Wine the file's Linux path, on Windows the path on the current drive.
+std::string SlashesFromTheTop(std::string path) {
+#ifdef _WIN32
+    const char drive = path[0];
+    path.erase(0, 2);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    const char* prefix = std::getenv("WINEPREFIX");
+    if (prefix && prefix[0] == '/' && (drive == 'C' || drive == 'c')) {
+        path = prefix + ("/drive_c" + path);
+    }
+#endif
+    return path;
+}
+
+TEST_F(CliTest, RowsOfEitherSystemAndPathsBeginningWithASlashReachTheirFiles) {
+    fs::create_directory(dir.path() / "sub");
+    fs::create_directory(dir.path() / "elsewhere");
+    dir.write("NGP.ini",
+              "[config]\nsplashfile=.\\splash.raw\n[romlist]\ncount=3\n"
+              "0=.\\Alpha.gg\n1=sub\\..\\Beta_Game_(J).ngp\n2=./Alpha.gg\n");
+    const Outcome run = Shell(dir.file("elsewhere"),
+                              "CLI build --ini ../NGP.ini -o out.gba --emulator ../vantrel.gba");
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_TRUE(SameBytes(ReadFile(dir.file("elsewhere/out.gba")),
+                          Reference({"Alpha.gg", "Beta_Game_(J).ngp", "Alpha.gg"}, "splash.raw")));
+
+    // Without --emulator, the emulator image beside the output.
+    const std::string rom = SlashesFromTheTop(dir.file("Alpha.gg"));
+    const Outcome slash =
+        Shell(dir.file("elsewhere"),
+              "CLI build -o '" + SlashesFromTheTop(dir.file("s.gba")) + "' '" + rom + "'");
+    ASSERT_EQ(slash.code, 0) << slash.err;
+    EXPECT_TRUE(SameBytes(ReadFile(dir.file("s.gba")), Reference({"Alpha.gg"})));
+
+    // A list that loses every row builds nothing, whatever else is given.
+    dir.write("NGP.ini", "[romlist]\ncount=2\n0=gone\\x.ngp\n1=NoFolder.ngp\n");
+    const Outcome lost = Shell(dir.str(), "CLI build --ini NGP.ini -o lost.gba Alpha.gg");
+    EXPECT_EQ(lost.code, 1);
+    EXPECT_NE(lost.err.find("every ROM of the remembered list in NGP.ini was left out"),
+              std::string::npos)
+        << lost.err;
+    EXPECT_FALSE(fs::exists(dir.path() / "lost.gba"));
+}
+
+#ifdef _WIN32
+TEST_F(CliTest, NetworkSharesAndLongFormsReachEveryFile) {
+    const test::Share share;
+    for (const char* name :
+         {"vantrel.gba", "splash.raw", "bios.sms", "Alpha.gg", "Beta_Game_(J).ngp"}) {
+        fs::copy_file(dir.path() / name, PathFromUtf8(share.local(name)));
+    }
+    ASSERT_TRUE(TempDir::WriteAt(PathFromUtf8(share.local("NGP.ini")),
+                                 "[config]\r\nsplashfile=" + share.unc("splash.raw") +
+                                     "\r\nsmsbios=.\\bios.sms\r\nbiosgames=1\r\n[romlist]\r\ncount="
+                                     "2\r\n0=.\\Alpha.gg\r\n1=" +
+                                     share.unc("Beta_Game_(J).ngp") + "\r\n"));
+    const std::string expected =
+        Reference({"Alpha.gg", "Beta_Game_(J).ngp"}, "splash.raw", "bios.sms", true);
+    struct Case {
+        std::string command;
+        std::string output;
+    };
+    const Case cases[] = {
+        // No --emulator: the one beside the output, on the share.
+        {"CLI build --ini '" + share.unc("NGP.ini") + "' -o '" + share.unc("a.gba") + "'", "a.gba"},
+        {"CLI build --ini '" + share.longUnc("NGP.ini") + "' -o '" + share.slashes("b.gba") + "'",
+         "b.gba"},
+        {"CLI build -o '" + share.longUnc("c.gba") + "' --emulator '" + share.unc("vantrel.gba") +
+             "' --splash '" + share.longUnc("splash.raw") + "' --sms-bios '\\\\?\\" +
+             share.local("bios.sms") + "' --bios-games '" + share.slashes("Alpha.gg") + "' '" +
+             share.longUnc("Beta_Game_(J).ngp") + "'",
+         "c.gba"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        const Outcome run = Shell(dir.str(), c.command);
+        EXPECT_EQ(run.code, 0);
+        EXPECT_EQ(run.err, "");
+        EXPECT_TRUE(SameBytes(ReadFile(PathFromUtf8(share.local(c.output))), expected));
+    }
+}
+#endif
 
 TEST_F(CliTest, SplashPicturesAreConvertedOnTheirOwnAndInABuild) {
     const std::string raw = ReadFile(dir.file("splash.raw"));
