@@ -207,11 +207,6 @@ TEST_F(CliTest, SettingsFilesInEveryFormWindowsReadsBuildTheSameImage) {
     ASSERT_TRUE(alpha);
     char key[16];
     std::snprintf(key, sizeof key, "%08X", static_cast<unsigned>(alpha->crc));
-#ifdef _WIN32
-    const std::string here = ".\\";
-#else
-    const std::string here = "./";
-#endif
     const std::vector<std::string> lines = {
         "[config]",
         "savelist=1",
@@ -219,10 +214,11 @@ TEST_F(CliTest, SettingsFilesInEveryFormWindowsReadsBuildTheSameImage) {
         "splashfile=splash.raw",
         "smsbios=" + dir.file("bios.sms"),
         "[romlist]",
-        "count=3",  // and the BIOS makes a fourth entry
+        "count=4",  // and the BIOS makes a fifth entry
         "0=" + dir.file("Alpha.gg"),
-        "1=" + here + "Beta_Game_(J).ngp",
+        "1=./Beta_Game_(J).ngp",  // relative, with either separator on either system
         "2=" + dir.file("\u00dcber.gg"),
+        "3=.\\Alpha.gg",
         "[games]",
         std::string(key) + "=33,300,\"Caf\u00e9\"",  // titles are bytes: ours, in UTF-8
     };
@@ -261,7 +257,7 @@ TEST_F(CliTest, SettingsFilesInEveryFormWindowsReadsBuildTheSameImage) {
         dir.write("NGP.ini", text);
         const Outcome run = Shell(dir.str(), "CLI build --ini NGP.ini -o out.gba");
         ASSERT_EQ(run.code, 0) << run.err;
-        EXPECT_NE(run.out.find("4 entries"), std::string::npos) << run.out << run.err;
+        EXPECT_NE(run.out.find("5 entries"), std::string::npos) << run.out << run.err;
         const std::string image = ReadFile(dir.file("out.gba"));
         if (reference.empty()) {
             reference = image;
