@@ -9,9 +9,9 @@
 #include <set>
 #include <string>
 
+#include "FaultyFile.h"
 #include "ProfileReads.h"
 #include "TempDir.h"
-#include "platform/FaultyFile.h"
 #include "platform/Path.h"
 #include "platform/SystemError.h"
 
