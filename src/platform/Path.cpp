@@ -59,6 +59,19 @@ std::string FullPathName(std::string_view name) {
     return Utf8FromPath(full.lexically_normal());
 }
 
+std::string FullPathNameIn([[maybe_unused]] std::string_view folder, std::string_view name) {
+#ifdef _WIN32
+    return FullPathName(name);
+#else
+    if (folder.empty() || name.empty()) {
+        return FullPathName(name);
+    }
+    const std::filesystem::path path = PathFromUtf8(name);
+    const std::filesystem::path full = path.is_absolute() ? path : PathFromUtf8(folder) / path;
+    return Utf8FromPath(full.lexically_normal());
+#endif
+}
+
 std::string ResolveAgainst(std::string_view folder, std::string_view path) {
     if (path.empty() || folder.empty() || !PathFromUtf8(path).is_relative()) {
         return std::string(path);

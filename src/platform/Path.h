@@ -35,6 +35,10 @@ bool ChangeCurrentDirectory(const std::string& folder);
 
 // Makes a relative name absolute against the current directory, as the platform would.
 std::string FullPathName(std::string_view name);
+// The same against `folder`, the current directory as the caller read it once, for callers
+// that make many names absolute in turn. On Windows, where a name may be relative to
+// another drive's current directory, it is FullPathName(name).
+std::string FullPathNameIn(std::string_view folder, std::string_view name);
 
 // A relative path taken as relative to `folder`; an absolute or empty one is kept. Lets a
 // settings file name files beside itself and still be found after the current directory

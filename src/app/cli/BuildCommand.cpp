@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <system_error>
 
@@ -42,17 +43,21 @@ class ListBuilder {
     }
 
     void AddArgument(const std::string& argument) {
-        std::error_code ec;
-        if (std::filesystem::is_directory(PathFromUtf8(argument), ec)) {
-            err_ << "Left out ROM " << argument << ": it is a folder.\n";
-            return;
-        }
-        auto split = SplitAtLastSeparator(FullPathName(argument));
+        // Asked only of a name that did not open, rather than of every one.
+        const auto isFolder = [&argument] {
+            std::error_code ec;
+            return std::filesystem::is_directory(PathFromUtf8(argument), ec);
+        };
+        auto split = SplitAtLastSeparator(FullPathNameIn(currentDirectory_, argument));
         if (!split) {
-            err_ << "Left out ROM " << argument << ": no folder in the path.\n";
+            if (isFolder()) {
+                err_ << "Left out ROM " << argument << ": it is a folder.\n";
+            } else {
+                err_ << "Left out ROM " << argument << ": no folder in the path.\n";
+            }
             return;
         }
-        Add(std::move(split->folder), split->name, "ROM", argument);
+        Add(std::move(split->folder), split->name, "ROM", argument, isFolder);
     }
 
     void SortByTitle() { vantrel::SortByTitle(entries_, &RomEntry::title); }
@@ -65,10 +70,14 @@ class ListBuilder {
 
   private:
     void Add(std::string folder, const std::string& name, const char* what,
-             const std::string& shown) {
+             const std::string& shown, const std::function<bool()>& isFolder = {}) {
         auto shared = std::make_shared<const std::string>(std::move(folder));
         auto entry = CrcWhileCopying() ? MeasureRomEntry(std::move(shared), name)
                                        : CreateRomEntry(std::move(shared), name, memory_);
+        if (!entry && isFolder && isFolder()) {
+            err_ << "Left out " << what << " " << shown << ": it is a folder.\n";
+            return;
+        }
         if (!entry) {
             err_ << "Left out " << what << " " << shown
                  << ": it does not open or can't be read, or its path or size is too large.\n";
@@ -78,6 +87,8 @@ class ListBuilder {
     }
 
     std::ostream& err_;
+    // Read once for all the names given.
+    const std::string currentDirectory_ = CurrentDirectory();
     // As at the dialog's start: what the settings file remembers, if anything.
     RememberedSettings memory_;
     std::vector<RomEntry> entries_;
