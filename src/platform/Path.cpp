@@ -73,7 +73,13 @@ std::string FullPathNameIn([[maybe_unused]] std::string_view folder, std::string
 }
 
 std::string ResolveAgainst(std::string_view folder, std::string_view path) {
-    if (path.empty() || folder.empty() || !PathFromUtf8(path).is_relative()) {
+#ifdef _WIN32
+    const bool absolute = !path.empty() && !PathFromUtf8(path).is_relative();
+#else
+    // Asked once per remembered row at start-up: no path object for one character.
+    const bool absolute = !path.empty() && path.front() == kPathSeparator;
+#endif
+    if (path.empty() || folder.empty() || absolute) {
         return std::string(path);
     }
     return JoinPath(folder, path);

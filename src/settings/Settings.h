@@ -87,6 +87,8 @@ class Settings {
     // Writes the batch and closes it. True once everything is on disk; false when no batch
     // was open or writing failed, and then the file stays as it was before the batch.
     bool CommitBatch();
+    // Closes the batch without writing it: several reads then share one load of the file.
+    void DiscardBatch() { batch_.reset(); }
     bool InBatch() const { return batch_.has_value(); }
 
   private:

@@ -117,6 +117,8 @@ bool CBuilderDlg::OnInitDialog() {
     startDir_ = CurrentDirectory();
     settingsPath_ = Settings::DefaultFilePath();
     settings_.emplace(settingsPath_);
+    // One reading of the file for everything the start needs from it; nothing is written.
+    settings_->BeginBatch();
 
     const ConfigSettings config = settings_->LoadConfig();
     ButtonItem(kIdRememberList).SetCheck(config.rememberList);
@@ -135,6 +137,7 @@ bool CBuilderDlg::OnInitDialog() {
         settings_->LoadGames(memory_);
         RestoreRomList();
     }
+    settings_->DiscardBatch();
     return true;
 }
 
@@ -253,14 +256,21 @@ void CBuilderDlg::AddRomFile(const std::shared_ptr<const std::string>& directory
 }
 
 void CBuilderDlg::RestoreRomList() {
+    // Rows of one folder share its name, as the rows of one drop do.
+    std::string lastFolder;
+    std::shared_ptr<const std::string> folder;
     for (const std::string& value : settings_->LoadRomList()) {
-        if (const auto split = SplitAtLastSeparator(value)) {
+        auto split = SplitAtLastSeparator(value);
+        if (!split) {
+            continue;
+        }
+        if (!folder || split->folder != lastFolder) {
             // A folder relative to the settings file stays found after a chooser moved the
             // current directory.
-            AddRomFile(
-                std::make_shared<const std::string>(ResolveAgainst(startDir_, split->folder)),
-                split->name);
+            folder = std::make_shared<const std::string>(ResolveAgainst(startDir_, split->folder));
+            lastFolder = std::move(split->folder);
         }
+        AddRomFile(folder, split->name);
     }
 }
 
