@@ -236,27 +236,40 @@ void CBuilderDlg::UpdateTotal() {
     GetDlgItem(kIdTotal)->SetText(Kilobytes(total));
 }
 
-void CBuilderDlg::AddRomFile(const std::shared_ptr<const std::string>& directory,
-                             const std::string& fileName) {
+std::optional<ListBox::NewRow> CBuilderDlg::MakeRow(
+    const std::shared_ptr<const std::string>& directory, const std::string& fileName) {
     auto made = CreateRomEntry(directory, fileName, memory_);
     if (!made) {
-        return;
+        return std::nullopt;
     }
-    auto entry = std::make_shared<RomEntry>(std::move(*made));
-    const std::int32_t size = entry->size;
-    std::string title = entry->title;
-    List().AddString(std::move(title), std::move(entry));
-    totalBytes_ += size;
+    totalBytes_ += made->size;
+    std::string title = made->title;
+    return ListBox::NewRow{std::move(title), std::make_shared<RomEntry>(std::move(*made))};
+}
+
+void CBuilderDlg::ShowRowsAdded() {
     UpdateTotal();
-    if (currentIndex_ == -1) {
+    if (currentIndex_ == -1 && List().GetCount() > 0) {
         List().SetCurSel(0);
         currentIndex_ = 0;
         ShowCurrentEntry();
     }
 }
 
+void CBuilderDlg::AddRomFile(const std::shared_ptr<const std::string>& directory,
+                             const std::string& fileName) {
+    auto row = MakeRow(directory, fileName);
+    if (!row) {
+        return;
+    }
+    List().AddString(std::move(row->text), std::move(row->item));
+    ShowRowsAdded();
+}
+
 void CBuilderDlg::RestoreRomList() {
-    // Rows of one folder share its name, as the rows of one drop do.
+    // All rows in one change: the window then lays out the list once. Rows of one folder
+    // share its name, as the rows of one drop do.
+    std::vector<ListBox::NewRow> rows;
     std::string lastFolder;
     std::shared_ptr<const std::string> folder;
     for (const std::string& value : settings_->LoadRomList()) {
@@ -270,8 +283,12 @@ void CBuilderDlg::RestoreRomList() {
             folder = std::make_shared<const std::string>(ResolveAgainst(startDir_, split->folder));
             lastFolder = std::move(split->folder);
         }
-        AddRomFile(folder, split->name);
+        if (auto row = MakeRow(folder, split->name)) {
+            rows.push_back(std::move(*row));
+        }
     }
+    List().AddStrings(std::move(rows));
+    ShowRowsAdded();
 }
 
 void CBuilderDlg::OnRemove() {
