@@ -109,7 +109,7 @@ class CopyBuffer {
     static constexpr std::size_t kSize = 256 * 1024;
     // Appended bytes after which their writeback is started: runs long enough for the
     // disk, short enough that the sync at the end finds little left to write.
-    static constexpr std::int64_t kWritebackStep = 4 << 20;
+    static constexpr std::int64_t kWritebackStep = 2 << 20;
 
     CopyBuffer();
     CopyBuffer(CopyBuffer&&) noexcept;
