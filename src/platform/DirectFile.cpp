@@ -116,21 +116,23 @@ std::optional<ReadStatus> ReadMapped(const ReadOnlyFile& file, std::int64_t offs
 }  // namespace
 
 std::optional<ReadOnlyFile> ReadOnlyFile::Open(const std::string& path) {
-    // Only regular files: a pipe or a device could block or never end.
 #ifdef _WIN32
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(PathFromUtf8(path), ec)) {
-        return std::nullopt;
-    }
-    const int fd = _wopen(WideFromUtf8(path).c_str(), _O_RDONLY | _O_BINARY);
+    // Only regular files, checked on the open file: the C library's path checks refuse
+    // \\?\ names, and opening a device does not block here.
+    const int fd = _wopen(SystemPath(path).c_str(), _O_RDONLY | _O_BINARY);
     if (fd < 0) {
         return std::nullopt;
     }
-    return ReadOnlyFile(fd);
+    ReadOnlyFile file(fd);
+    struct _stat64 status {};
+    if (_fstat64(fd, &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG) {
+        return std::nullopt;
+    }
 #else
-    // The file that opened is the one checked, with no second look-up of the path: a
-    // pipe opens without waiting for a writer, a terminal without becoming ours, and
-    // either is closed again. Reads of a regular file do not heed O_NONBLOCK.
+    // Only regular files: a pipe or a device could block or never end. The file that
+    // opened is the one checked, with no second look-up of the path: a pipe opens without
+    // waiting for a writer, a terminal without becoming ours, and either is closed again.
+    // Reads of a regular file do not heed O_NONBLOCK.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         return std::nullopt;
@@ -140,9 +142,9 @@ std::optional<ReadOnlyFile> ReadOnlyFile::Open(const std::string& path) {
     if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         return std::nullopt;
     }
+#endif
     file.lengthAtOpen_ = static_cast<std::int64_t>(status.st_size);
     return file;
-#endif
 }
 
 ReadOnlyFile::ReadOnlyFile(ReadOnlyFile&& other) noexcept

@@ -43,7 +43,7 @@ std::string Kilobytes(std::int64_t bytes) {
 // A BIOS path without a folder is never written, as before; only one with a folder is
 // resolved.
 std::string ResolveBios(const std::string& path, const std::string& startDir) {
-    return SplitAtLastSeparator(path) ? ResolveAgainst(startDir, path) : path;
+    return SplitAtLastSeparator(LocalSeparators(path)) ? ResolveAgainst(startDir, path) : path;
 }
 
 MessageBoxIcon ToIcon(MessageIcon icon) {
@@ -236,15 +236,14 @@ void CBuilderDlg::UpdateTotal() {
     GetDlgItem(kIdTotal)->SetText(Kilobytes(total));
 }
 
-std::optional<ListBox::NewRow> CBuilderDlg::MakeRow(
-    const std::shared_ptr<const std::string>& directory, const std::string& fileName) {
+std::shared_ptr<RomEntry> CBuilderDlg::MakeRow(const std::shared_ptr<const std::string>& directory,
+                                               const std::string& fileName) {
     auto made = CreateRomEntry(directory, fileName, memory_);
     if (!made) {
-        return std::nullopt;
+        return nullptr;
     }
     totalBytes_ += made->size;
-    std::string title = made->title;
-    return ListBox::NewRow{std::move(title), std::make_shared<RomEntry>(std::move(*made))};
+    return std::make_shared<RomEntry>(std::move(*made));
 }
 
 void CBuilderDlg::ShowRowsAdded() {
@@ -258,11 +257,12 @@ void CBuilderDlg::ShowRowsAdded() {
 
 void CBuilderDlg::AddRomFile(const std::shared_ptr<const std::string>& directory,
                              const std::string& fileName) {
-    auto row = MakeRow(directory, fileName);
-    if (!row) {
+    auto entry = MakeRow(directory, fileName);
+    if (!entry) {
         return;
     }
-    List().AddString(std::move(row->text), std::move(row->item));
+    std::string title = entry->title;
+    List().AddString(std::move(title), std::move(entry));
     ShowRowsAdded();
 }
 
@@ -270,21 +270,22 @@ void CBuilderDlg::RestoreRomList() {
     // All rows in one change: the window then lays out the list once. Rows of one folder
     // share its name, as the rows of one drop do.
     std::vector<ListBox::NewRow> rows;
-    std::string lastFolder;
     std::shared_ptr<const std::string> folder;
     for (const std::string& value : settings_->LoadRomList()) {
-        auto split = SplitAtLastSeparator(value);
-        if (!split) {
+        const std::string local = LocalSeparators(value);
+        if (!SplitAtLastSeparator(local)) {
             continue;
         }
-        if (!folder || split->folder != lastFolder) {
-            // A folder relative to the settings file stays found after a chooser moved the
-            // current directory.
-            folder = std::make_shared<const std::string>(ResolveAgainst(startDir_, split->folder));
-            lastFolder = std::move(split->folder);
+        // A path relative to the settings file stays found after a chooser moved the
+        // current directory.
+        auto split = SplitAtLastSeparator(ResolveAgainst(startDir_, local));
+        if (!folder || split->folder != *folder) {
+            folder = std::make_shared<const std::string>(std::move(split->folder));
         }
-        if (auto row = MakeRow(folder, split->name)) {
-            rows.push_back(std::move(*row));
+        if (auto entry = MakeRow(folder, split->name)) {
+            entry->rememberedAs = value;
+            std::string title = entry->title;
+            rows.push_back({std::move(title), std::move(entry)});
         }
     }
     List().AddStrings(std::move(rows));
@@ -472,7 +473,9 @@ void CBuilderDlg::BuildCompilation() {
         std::vector<std::pair<std::uint32_t, RomSettings>> games;
         for (const std::size_t row : result.writtenRows) {
             const RomEntry& entry = *entries[row];
-            settings_->SaveRomListPath(static_cast<int>(row), entry.FullPath());
+            settings_->SaveRomListPath(static_cast<int>(row), entry.rememberedAs.empty()
+                                                                  ? entry.FullPath()
+                                                                  : entry.rememberedAs);
             games.emplace_back(entry.crc, RomSettings{entry.title, entry.flags, entry.followValue});
         }
         settings_->SaveGames(games);

@@ -68,8 +68,8 @@ class CBuilderDlg : public Dialog {
     void AddRomFile(const std::shared_ptr<const std::string>& directory,
                     const std::string& fileName);
     // The entry for a file, its size counted in the total; nothing when it does not open.
-    std::optional<ListBox::NewRow> MakeRow(const std::shared_ptr<const std::string>& directory,
-                                           const std::string& fileName);
+    std::shared_ptr<RomEntry> MakeRow(const std::shared_ptr<const std::string>& directory,
+                                      const std::string& fileName);
     // The total, and the first row made current when none was.
     void ShowRowsAdded();
     void RestoreRomList();
