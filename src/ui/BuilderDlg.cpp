@@ -11,7 +11,9 @@
 #include "image/BuildProcedure.h"
 #include "image/CartridgeLimit.h"
 #include "image/ImageWriter.h"
+#include "platform/FolderWalk.h"
 #include "platform/Path.h"
+#include "romlist/ArchiveEntries.h"
 #include "romlist/Title.h"
 #include "ui/BuilderTemplate.h"
 
@@ -22,7 +24,6 @@ namespace {
 constexpr char kAllFilesPattern[] = "*.*";
 constexpr char kOutputPattern[] = "*.GBA";
 constexpr char kOutputDefaultExtension[] = "GBA";
-constexpr char kRomPattern[] = "*.NGP;*.WS";
 constexpr char kSplashPattern[] = "*.raw;*.bin";
 constexpr char kBios1Pattern[] = "*.NGP";
 constexpr char kBios2Pattern[] = "*.WS";
@@ -44,6 +45,16 @@ std::string Kilobytes(std::int64_t bytes) {
 // resolved.
 std::string ResolveBios(const std::string& path, const std::string& startDir) {
     return SplitAtLastSeparator(LocalSeparators(path)) ? ResolveAgainst(startDir, path) : path;
+}
+
+// Some shells hand a folder over as "dir/"; its files are joined to it without a doubled
+// separator. A root keeps its own.
+std::string WithoutTrailingSeparator(std::string path) {
+    while (path.size() > 1 && (path.back() == '/' || path.back() == kPathSeparator) &&
+           path[path.size() - 2] != ':') {
+        path.pop_back();
+    }
+    return path;
 }
 
 MessageBoxIcon ToIcon(MessageIcon icon) {
@@ -236,14 +247,19 @@ void CBuilderDlg::UpdateTotal() {
     GetDlgItem(kIdTotal)->SetText(Kilobytes(total));
 }
 
-std::shared_ptr<RomEntry> CBuilderDlg::MakeRow(const std::shared_ptr<const std::string>& directory,
-                                               const std::string& fileName) {
-    auto made = CreateRomEntry(directory, fileName, memory_);
-    if (!made) {
-        return nullptr;
+std::vector<std::shared_ptr<RomEntry>> CBuilderDlg::MakeRows(
+    const std::shared_ptr<const std::string>& directory, const std::string& fileName,
+    const std::optional<std::string>& member) {
+    AddedRoms added = CreateRomEntries(directory, fileName, memory_, false, member);
+    for (std::string& problem : added.problems) {
+        addProblems_.push_back(std::move(problem));
     }
-    totalBytes_ += made->size;
-    return std::make_shared<RomEntry>(std::move(*made));
+    std::vector<std::shared_ptr<RomEntry>> rows;
+    rows.reserve(added.entries.size());
+    for (RomEntry& made : added.entries) {
+        rows.push_back(std::make_shared<RomEntry>(std::move(made)));
+    }
+    return rows;
 }
 
 void CBuilderDlg::ShowRowsAdded() {
@@ -256,14 +272,47 @@ void CBuilderDlg::ShowRowsAdded() {
 }
 
 void CBuilderDlg::AddRomFile(const std::shared_ptr<const std::string>& directory,
-                             const std::string& fileName) {
-    auto entry = MakeRow(directory, fileName);
-    if (!entry) {
+                             const std::string& fileName,
+                             const std::optional<std::string>& member) {
+    for (auto& entry : MakeRows(directory, fileName, member)) {
+        const std::int32_t size = entry->size;
+        std::string title = entry->title;
+        List().AddString(std::move(title), std::move(entry));
+        totalBytes_ += size;
+        ShowRowsAdded();
+    }
+}
+
+void CBuilderDlg::AddPath(
+    const std::string& path,
+    std::map<std::string, std::shared_ptr<const std::string>, std::less<>>& folders) {
+    const auto split = SplitAtLastSeparator(path);
+    if (!split) {
         return;
     }
-    std::string title = entry->title;
-    List().AddString(std::move(title), std::move(entry));
-    ShowRowsAdded();
+    auto& folder = folders[split->folder];
+    if (!folder) {
+        folder = std::make_shared<const std::string>(split->folder);
+    }
+    AddRomFile(folder, split->name);
+}
+
+void CBuilderDlg::ShowAddProblems() {
+    if (addProblems_.empty()) {
+        return;
+    }
+    std::string text;
+    const std::size_t shown = std::min(addProblems_.size(), kMaxAddProblemsShown);
+    for (std::size_t i = 0; i < shown; ++i) {
+        text.append(i == 0 ? "" : "\n").append(addProblems_[i]);
+    }
+    if (addProblems_.size() > shown) {
+        text.append("\n... and ")
+            .append(std::to_string(addProblems_.size() - shown))
+            .append(" more.");
+    }
+    addProblems_.clear();
+    ShowMessage(text, kOhNoCaption, MessageBoxIcon::kWarning);
 }
 
 void CBuilderDlg::RestoreRomList() {
@@ -272,7 +321,9 @@ void CBuilderDlg::RestoreRomList() {
     std::vector<ListBox::NewRow> rows;
     std::shared_ptr<const std::string> folder;
     for (const std::string& value : settings_->LoadRomList()) {
-        const std::string local = LocalSeparators(value);
+        // "a.zip|member" names one ROM of an archive; the member's name stays as it is.
+        const StoredRom stored = ParseStoredPath(value);
+        const std::string local = LocalSeparators(stored.path);
         if (!SplitAtLastSeparator(local)) {
             continue;
         }
@@ -282,14 +333,20 @@ void CBuilderDlg::RestoreRomList() {
         if (!folder || split->folder != *folder) {
             folder = std::make_shared<const std::string>(std::move(split->folder));
         }
-        if (auto entry = MakeRow(folder, split->name)) {
-            entry->rememberedAs = value;
+        auto made = MakeRows(folder, split->name, stored.member);
+        // An archive that holds more ROMs now gives more rows: those are written anew.
+        if (made.size() == 1) {
+            made.front()->rememberedAs = value;
+        }
+        for (auto& entry : made) {
+            totalBytes_ += entry->size;
             std::string title = entry->title;
             rows.push_back({std::move(title), std::move(entry)});
         }
     }
     List().AddStrings(std::move(rows));
     ShowRowsAdded();
+    ShowAddProblems();
 }
 
 void CBuilderDlg::OnRemove() {
@@ -474,7 +531,7 @@ void CBuilderDlg::BuildCompilation() {
         for (const std::size_t row : result.writtenRows) {
             const RomEntry& entry = *entries[row];
             settings_->SaveRomListPath(static_cast<int>(row), entry.rememberedAs.empty()
-                                                                  ? entry.FullPath()
+                                                                  ? entry.StoredPath()
                                                                   : entry.rememberedAs);
             games.emplace_back(entry.crc, RomSettings{entry.title, entry.flags, entry.followValue});
         }
@@ -506,7 +563,7 @@ std::optional<std::string> CBuilderDlg::ChooseSingleFile(const char* title, cons
 }
 
 void CBuilderDlg::OnAddFiles() {
-    chooser_.filters = Filters(kRomPattern);
+    chooser_.filters = Filters(kRomAndArchivePattern);
     chooser_.title = kAddFilesTitle;
     chooser_.initialFolder = settings_->LoadLastDir();
     chooser_.options = kOpenOptions | kChooserAllowMultiSelect;
@@ -522,34 +579,47 @@ void CBuilderDlg::OnAddFiles() {
         AddRomFile(folder, name);
     }
     CheckSettingsWritten(settings_->SaveLastDir(*folder));
+    ShowAddProblems();
 }
 
 void CBuilderDlg::OnDropFiles(const DroppedFiles& files) {
     // Each file comes from its own folder; the entries of one folder share its string.
     std::map<std::string, std::shared_ptr<const std::string>, std::less<>> folders;
-    std::shared_ptr<const std::string> first;
+    std::optional<std::string> lastDir;
     for (std::size_t i = 0; i < files.Count(); ++i) {
         const std::string& path = files.Path(i);
         // A path longer than the buffer is skipped: cut short it would name another file.
         if (path.size() >= kListBufferSize) {
             continue;
         }
+        if (IsFolder(path)) {
+            // A folder gives its ROMs and archives, and is where the next chooser opens.
+            const std::string folder = WithoutTrailingSeparator(path);
+            FolderListing listing = ListFolder(folder, IsOfferedName);
+            for (std::string& problem : listing.problems) {
+                addProblems_.push_back(std::move(problem));
+            }
+            for (const std::string& file : listing.files) {
+                AddPath(file, folders);
+            }
+            if (!lastDir) {
+                lastDir = folder;
+            }
+            continue;
+        }
         const auto split = SplitAtLastSeparator(path);
         if (!split) {
             continue;
         }
-        auto& folder = folders[split->folder];
-        if (!folder) {
-            folder = std::make_shared<const std::string>(split->folder);
+        if (!lastDir) {
+            lastDir = split->folder;
         }
-        if (!first) {
-            first = folder;
-        }
-        AddRomFile(folder, split->name);
+        AddPath(path, folders);
     }
-    if (first) {
-        CheckSettingsWritten(settings_->SaveLastDir(*first));
+    if (lastDir) {
+        CheckSettingsWritten(settings_->SaveLastDir(*lastDir));
     }
+    ShowAddProblems();
 }
 
 void CBuilderDlg::TogglePathOption(int id, std::string& path, const char* title,

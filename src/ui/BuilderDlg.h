@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "romlist/RememberedSettings.h"
 #include "romlist/RomEntry.h"
@@ -19,6 +22,8 @@ inline constexpr char kOhNoCaption[] = "Oh no!";
 inline constexpr char kDoneMessage[] = "Done!";
 // Below "Done!", ahead of the files that opened when added but not at the build.
 inline constexpr char kLeftOutHeading[] = "Left out, as they no longer open:";
+// Lines of one "left out" message at most; the rest are counted.
+inline constexpr std::size_t kMaxAddProblemsShown = 20;
 inline constexpr char kShowPanelText[] = "More >>";
 inline constexpr char kHidePanelText[] = "<< Hide";
 // How much wider the window is with the options column shown, at the reference font.
@@ -65,13 +70,21 @@ class CBuilderDlg : public Dialog {
     void UpdateTotal();
     void TogglePanel();
 
+    // The rows a file gives: one, or one per ROM of an archive (only `member`, when given).
     void AddRomFile(const std::shared_ptr<const std::string>& directory,
-                    const std::string& fileName);
-    // The entry for a file, its size counted in the total; nothing when it does not open.
-    std::shared_ptr<RomEntry> MakeRow(const std::shared_ptr<const std::string>& directory,
-                                      const std::string& fileName);
+                    const std::string& fileName,
+                    const std::optional<std::string>& member = std::nullopt);
+    // The entries a file gives, what was left out kept for ShowAddProblems(); none when it
+    // gives none.
+    std::vector<std::shared_ptr<RomEntry>> MakeRows(
+        const std::shared_ptr<const std::string>& directory, const std::string& fileName,
+        const std::optional<std::string>& member);
     // The total, and the first row made current when none was.
     void ShowRowsAdded();
+    void AddPath(const std::string& path,
+                 std::map<std::string, std::shared_ptr<const std::string>, std::less<>>& folders);
+    // One message for all the archives and folders an addition left out.
+    void ShowAddProblems();
     void RestoreRomList();
     void OnRemove();
     void OnSelectionChanged();
@@ -107,6 +120,7 @@ class CBuilderDlg : public Dialog {
     bool settingsFailureShown_ = false;
     RememberedSettings memory_;
     ChooserRecord chooser_;
+    std::vector<std::string> addProblems_;
 };
 
 }  // namespace vantrel

@@ -127,8 +127,6 @@ TEST_F(CliTest, BuildWritesWhatTheDialogWrites) {
     }
     EXPECT_NE(Shell(dir.str(), cases[0].command).err.find("missing.ngp"), std::string::npos)
         << "a ROM that does not open is named";
-    EXPECT_EQ(Shell(dir.str(), "CLI build -o out.gba sub Alpha.gg").err,
-              "Left out ROM sub: it is a folder.\n");
 }
 
 TEST_F(CliTest, NamesOutsideAsciiReachTheFilesAndTheOutput) {
