@@ -228,26 +228,32 @@ class Builder {
             return true;
         }
         const auto length = SeekToEnd(splash.get());
-        const bool rawSize = length && RoundUp4(*length) == kSplashSize;
-        if (IsSplashPicture(splash.get())) {
-            splash_.converted = ConvertSplashPicture(splash.get());
-        }
-        // A read error is no format's fault, and half a picture may still decode.
-        if (std::ferror(splash.get()) != 0) {
-            return ReadFailed(inputs_.splashPath, EIO);
-        }
-        if (splash_.converted) {
-            plannedSize_ += static_cast<std::int64_t>(splash_.converted->size());
+        // A raw screen is copied as it is, whatever its first bytes look like.
+        if (length && RoundUp4(*length) == kSplashSize) {
+            splash_.raw = std::move(splash);
+            splash_.length = *length;
+            plannedSize_ += kSplashSize;
             return true;
         }
-        // A raw screen whose first bytes happen to look like a picture is still one.
-        if (!rawSize) {
+        if (!IsSplashPicture(splash.get())) {
+            if (std::ferror(splash.get()) != 0) {
+                return ReadFailed(inputs_.splashPath, EIO);
+            }
             result_.messages.push_back(Warning("Skipping splash screen.\n(wrong format)"));
             return true;
         }
-        splash_.raw = std::move(splash);
-        splash_.length = *length;
-        plannedSize_ += kSplashSize;
+        SplashConversion converted = ConvertSplashPicture(splash.get());
+        // A read error is no format's fault, and half a picture may still decode.
+        if (converted.fault == PictureFault::kReadFailed || std::ferror(splash.get()) != 0) {
+            return ReadFailed(inputs_.splashPath, converted.error != 0 ? converted.error : EIO);
+        }
+        if (!converted.pixels) {
+            result_.messages.push_back(
+                Warning("Skipping splash screen.\n(" + converted.reason + ")"));
+            return true;
+        }
+        splash_.converted = std::move(converted.pixels);
+        plannedSize_ += static_cast<std::int64_t>(splash_.converted->size());
         return true;
     }
 

@@ -93,12 +93,11 @@ WriteStatus WriteEntry(std::FILE* out, const RomEntry& entry, CopyBuffer& buffer
     if (!file) {
         return WriteStatus::kNotOpened;
     }
-    const auto length = file->Length();
+    const auto length = file->LengthAtOpen();
     if (!length || !PaddedLength(*length)) {
         return WriteStatus::kNotOpened;
     }
     const std::int64_t padded = RoundUp4(*length);
-    const auto headerAt = Tell(out);
     EntryHeader header = EntryHeader::ForEntry(entry, static_cast<std::uint32_t>(padded));
     // Summed on the way through; the header goes first on the odds that the CRC is not 0.
     std::uint32_t crc = 0;
@@ -114,7 +113,7 @@ WriteStatus WriteEntry(std::FILE* out, const RomEntry& entry, CopyBuffer& buffer
     if (fromData) {
         header.biosMarker = 0;
     }
-    if (!headerAt || !WriteHeader(out, header)) {
+    if (!WriteHeader(out, header)) {
         return WriteStatus::kWriteFailed;
     }
     const CopyResult copy =
@@ -139,8 +138,14 @@ WriteStatus WriteEntry(std::FILE* out, const RomEntry& entry, CopyBuffer& buffer
         header.biosMarker = 1;
         rewrite = true;
     }
-    if (rewrite &&
-        (!SeekTo(out, *headerAt) || !WriteHeader(out, header) || !SeekToEndOfOutput(out))) {
+    if (!rewrite) {
+        return WriteStatus::kWritten;
+    }
+    // Found from the end only now: asking where the header goes costs a call per entry.
+    const auto end = Tell(out);
+    const std::int64_t headerAt = end ? *end - kEntryHeaderSize - copied : -1;
+    if (headerAt < 0 || !SeekTo(out, headerAt) || !WriteHeader(out, header) ||
+        !SeekToEndOfOutput(out)) {
         return WriteStatus::kWriteFailed;
     }
     return WriteStatus::kWritten;

@@ -17,6 +17,10 @@
 #endif
 
 #if defined(__linux__)
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include <setjmp.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -124,27 +128,33 @@ std::optional<ReadOnlyFile> ReadOnlyFile::Open(const std::string& path) {
     if (_fstat64(fd, &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG) {
         return std::nullopt;
     }
-    return file;
 #else
-    // Only regular files: a pipe or a device could block or never end.
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(PathFromUtf8(path), ec)) {
-        return std::nullopt;
-    }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Only regular files: a pipe or a device could block or never end. The file that
+    // opened is the one checked, with no second look-up of the path: a pipe opens without
+    // waiting for a writer, a terminal without becoming ours, and either is closed again.
+    // Reads of a regular file do not heed O_NONBLOCK.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         return std::nullopt;
     }
-    return ReadOnlyFile(fd);
+    ReadOnlyFile file(fd);
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        return std::nullopt;
+    }
 #endif
+    file.lengthAtOpen_ = static_cast<std::int64_t>(status.st_size);
+    return file;
 }
 
-ReadOnlyFile::ReadOnlyFile(ReadOnlyFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+ReadOnlyFile::ReadOnlyFile(ReadOnlyFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), lengthAtOpen_(std::exchange(other.lengthAtOpen_, -1)) {}
 
 ReadOnlyFile& ReadOnlyFile::operator=(ReadOnlyFile&& other) noexcept {
     if (this != &other) {
         ReadOnlyFile gone(std::move(*this));
         fd_ = std::exchange(other.fd_, -1);
+        lengthAtOpen_ = std::exchange(other.lengthAtOpen_, -1);
     }
     return *this;
 }
@@ -210,7 +220,116 @@ ReadStatus ReadRange(const ReadOnlyFile& file, std::int64_t offset, std::int64_t
     return ReadThroughBuffer(file, offset, end, buffer, sink);
 }
 
+#if defined(__linux__)
+
+// Asks the system to start writing a file's dirty pages out, without waiting for them.
+// Handing the pages to the disk takes about as long as the copy that dirtied them, so
+// done in line it would gain little; on a thread of its own it overlaps the copy. It
+// works on a duplicate of the descriptor, so the file may be closed, renamed or removed
+// meanwhile.
+class BackgroundWriteback {
+  public:
+    // Nothing when the descriptor cannot be duplicated or no thread can be had.
+    static std::unique_ptr<BackgroundWriteback> Start(int fd) {
+        struct stat status {};
+        if (fstat(fd, &status) != 0) {
+            return nullptr;
+        }
+        const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (copy < 0) {
+            return nullptr;
+        }
+        try {
+            return std::make_unique<BackgroundWriteback>(copy, status);
+        } catch (const std::system_error&) {
+            ::close(copy);
+            return nullptr;
+        }
+    }
+
+    BackgroundWriteback(int fd, const struct stat& status)
+        : fd_(fd), device_(status.st_dev), inode_(status.st_ino), thread_([this] { Run(); }) {}
+    BackgroundWriteback(const BackgroundWriteback&) = delete;
+    BackgroundWriteback& operator=(const BackgroundWriteback&) = delete;
+
+    ~BackgroundWriteback() {
+        {
+            const std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+        ::close(fd_);
+    }
+
+    // Whether `fd` is the file this one writes out.
+    bool Serves(int fd) const {
+        struct stat status {};
+        return fstat(fd, &status) == 0 && status.st_dev == device_ && status.st_ino == inode_;
+    }
+
+    void Request() {
+        {
+            const std::lock_guard lock(mutex_);
+            requested_ = true;
+        }
+        wake_.notify_one();
+    }
+
+  private:
+    void Run() {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            wake_.wait(lock, [this] { return requested_ || stop_; });
+            if (stop_) {
+                return;
+            }
+            requested_ = false;
+            lock.unlock();
+            // The whole file: pages already on their way are skipped, and nothing waits.
+            sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+            lock.lock();
+        }
+    }
+
+    const int fd_;
+    const dev_t device_;
+    const ino_t inode_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool requested_ = false;
+    bool stop_ = false;
+    std::thread thread_;  // last: it starts once the rest is ready
+};
+
+#else
+
+class BackgroundWriteback {};
+
+#endif
+
 CopyBuffer::CopyBuffer() : bytes_(std::make_unique_for_overwrite<unsigned char[]>(kSize)) {}
+CopyBuffer::CopyBuffer(CopyBuffer&&) noexcept = default;
+CopyBuffer& CopyBuffer::operator=(CopyBuffer&&) noexcept = default;
+CopyBuffer::~CopyBuffer() = default;
+
+void CopyBuffer::Appended([[maybe_unused]] std::FILE* out, std::size_t bytes) {
+    pending_ += static_cast<std::int64_t>(bytes);
+    if (pending_ < kWritebackStep) {
+        return;
+    }
+    pending_ = 0;
+#if defined(__linux__)
+    // What still sits in the stream's buffer waits for the next round or the sync.
+    const int fd = fileno(out);
+    if (!writeback_ || !writeback_->Serves(fd)) {
+        writeback_ = BackgroundWriteback::Start(fd);
+    }
+    if (writeback_) {
+        writeback_->Request();
+    }
+#endif
+}
 
 CopyResult AppendFileData(std::FILE* out, const ReadOnlyFile& in, std::int64_t length,
                           CopyBuffer& buffer, const ByteSink* seen) {
@@ -225,6 +344,7 @@ CopyResult AppendFileData(std::FILE* out, const ReadOnlyFile& in, std::int64_t l
         }
         if (WriteAll(out, bytes.data(), bytes.size())) {
             result.copied += static_cast<std::int64_t>(bytes.size());
+            buffer.Appended(out, bytes.size());
         } else {
             writeFailed = true;
         }

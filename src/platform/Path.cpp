@@ -60,6 +60,15 @@ std::string FullPathName(std::string_view name) {
     return Utf8FromPath(full.lexically_normal());
 }
 
+std::string FullPathNameIn(std::string_view folder, std::string_view name) {
+    if (folder.empty() || name.empty()) {
+        return FullPathName(name);
+    }
+    const std::filesystem::path path = PathFromUtf8(name);
+    const std::filesystem::path full = path.is_absolute() ? path : PathFromUtf8(folder) / path;
+    return Utf8FromPath(full.lexically_normal());
+}
+
 bool IsFullPath(std::string_view path) {
     return !path.empty() && path.front() == kPathSeparator;
 }

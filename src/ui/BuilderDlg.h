@@ -23,6 +23,9 @@ inline constexpr char kOhNoCaption[] = "Oh no!";
 inline constexpr char kDoneMessage[] = "Done!";
 // Below "Done!", ahead of the files that opened when added but not at the build.
 inline constexpr char kLeftOutHeading[] = "Left out, as they no longer open:";
+// After "Can't read FILE.\n(reason)", when the settings file exists but does not read.
+inline constexpr char kSettingsKeptNote[] =
+    "The program starts with its defaults and leaves the file as it is when it closes.";
 // Lines of one "left out" message at most; the rest are counted.
 inline constexpr std::size_t kMaxAddProblemsShown = 20;
 inline constexpr char kShowPanelText[] = "More >>";
@@ -75,6 +78,13 @@ class CBuilderDlg : public Dialog {
     void AddRomFile(const std::shared_ptr<const std::string>& directory,
                     const std::string& fileName,
                     const std::optional<std::string>& member = std::nullopt);
+    // The entries a file gives, what was left out kept for ShowAddProblems(); none when it
+    // gives none.
+    std::vector<std::shared_ptr<RomEntry>> MakeRows(
+        const std::shared_ptr<const std::string>& directory, const std::string& fileName,
+        const std::optional<std::string>& member);
+    // The total, and the first row made current when none was.
+    void ShowRowsAdded();
     void AddPath(const std::string& path,
                  std::map<std::string, std::shared_ptr<const std::string>, std::less<>>& folders);
     // One message for all the archives and folders an addition left out.
@@ -113,6 +123,8 @@ class CBuilderDlg : public Dialog {
     std::string startDir_;
     std::optional<Settings> settings_;
     bool settingsFailureShown_ = false;
+    // The settings file did not read at start-up: closing must not replace it with defaults.
+    bool settingsUnread_ = false;
     RememberedSettings memory_;
     ChooserRecord chooser_;
     std::vector<std::string> addProblems_;

@@ -48,7 +48,7 @@ class ListBuilder {
     }
 
     void AddArgument(const std::string& argument) {
-        const std::string full = FullPathName(argument);
+        const std::string full = FullPathNameIn(currentDirectory_, argument);
         if (IsFolder(full)) {
             // Its ROMs and archives, below it too, in the order a file manager shows them.
             const FolderListing listing = ListFolder(full, IsOfferedName);
@@ -102,6 +102,8 @@ class ListBuilder {
     }
 
     std::ostream& err_;
+    // Read once for all the names given.
+    const std::string currentDirectory_ = CurrentDirectory();
     // As at the dialog's start: what the settings file remembers, if anything.
     RememberedSettings memory_;
     std::vector<RomEntry> entries_;
@@ -115,10 +117,14 @@ int RunBuildCommand(const BuildOptions& options, std::ostream& out, std::ostream
     ListBuilder list(err);
 
     if (options.ini) {
-        // Read as the dialog reads it at start-up; never written from here.
+        // Read as the dialog reads it at start-up, once; never written from here.
         // An input like every other: never the output.
         inputs.settingsPath = *options.ini;
-        const Settings settings(*options.ini);
+        Settings settings(*options.ini);
+        if (!settings.Read()) {
+            err << "Can't read " << *options.ini << ".\n(" << settings.readError() << ")\n";
+            return kExitFailed;
+        }
         const ConfigSettings config = settings.LoadConfig();
         // Relative paths in it are relative to its folder, wherever it is read from.
         const auto split = SplitAtLastSeparator(settings.filePath());
