@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "image/ImageWriter.h"
+#include "platform/File.h"
 #include "romlist/Crc32.h"
 #include "romlist/EntryFlags.h"
 #include "romlist/RomCrc.h"
@@ -16,7 +17,9 @@ namespace vantrel {
 
 namespace {
 
-constexpr std::size_t kChunk = 256 * 1024;  // a multiple of 4, so words never straddle
+// A multiple of 4, so words never straddle two reads.
+constexpr std::size_t kChunk = kFileBlockSize;
+static_assert(kChunk % 4 == 0);
 constexpr std::int64_t kHeaderSize = EntryHeader::kSize;
 
 // The magic as it lies in the file.

@@ -16,21 +16,9 @@ namespace vantrel {
 
 namespace {
 
-// Large enough to stream at disk speed, small enough that memory stays flat.
-constexpr std::size_t kCopyChunk = 256 * 1024;
-
 bool WriteHeader(std::FILE* out, const EntryHeader& header) {
     const auto bytes = header.Encode();
     return WriteAll(out, bytes.data(), bytes.size());
-}
-
-std::optional<std::int64_t> Tell(std::FILE* file) {
-#ifdef _WIN32
-    const std::int64_t pos = _ftelli64(file);
-#else
-    const std::int64_t pos = ftello(file);
-#endif
-    return pos < 0 ? std::nullopt : std::optional<std::int64_t>(pos);
 }
 
 // Zero bytes that complete a block of `length` bytes to a multiple of 4.
@@ -52,11 +40,11 @@ Copied AppendPadded(std::FILE* out, FilePtr in, std::int64_t limit) {
     if (!SeekTo(in.get(), 0)) {
         return failed(WriteStatus::kReadFailed, 0);
     }
-    const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kCopyChunk);
+    const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kFileBlockSize);
     std::int64_t copied = 0;
     while (copied < limit) {
         const auto want =
-            static_cast<std::size_t>(std::min<std::int64_t>(kCopyChunk, limit - copied));
+            static_cast<std::size_t>(std::min<std::int64_t>(kFileBlockSize, limit - copied));
         const auto got = ReadUpTo(in.get(), buffer.get(), want);
         if (!got) {
             return failed(WriteStatus::kReadFailed, copied);

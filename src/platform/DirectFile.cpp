@@ -1,35 +1,12 @@
 #include "platform/DirectFile.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <filesystem>
-#include <memory>
-#include <system_error>
+#include <utility>
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#include <sys/stat.h>
-#else
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
+#include "platform/DirectFileBackend.h"
 
-#if defined(__linux__)
-#include <condition_variable>
-#include <mutex>
-#include <thread>
-
-#include <setjmp.h>
-#include <signal.h>
-#include <sys/mman.h>
-#endif
-
-#include "platform/Utf8.h"
-#ifdef _WIN32
-#include "platform/win32/Wide.h"
-#endif
+// The portable half; opening and reading a file, mapping it and its writeback are in
+// DirectFilePosix.cpp and win32/DirectFileWin32.cpp.
 
 namespace vantrel {
 
@@ -57,95 +34,7 @@ ReadStatus ReadThroughBuffer(const ReadOnlyFile& file, std::int64_t offset, std:
     return ReadStatus::kComplete;
 }
 
-#if defined(__linux__)
-
-// Below this, mapping and unmapping cost more than copying the bytes (measured in
-// bench/RomEntryBench.cpp).
-constexpr std::int64_t kMapThreshold = 2 << 20;
-
-// A mapped file that is cut short, or whose pages cannot be read, raises SIGBUS on
-// the access. While a mapping is read the handler turns that into a jump back to the
-// reader, which reports a read error; the jump target is per thread, and the handler
-// is ours only for the length of the read.
-thread_local sigjmp_buf* tMappedReadJump = nullptr;
-
-extern "C" void OnMappedReadFault(int number, siginfo_t*, void*) {
-    if (sigjmp_buf* jump = tMappedReadJump) {
-        siglongjmp(*jump, 1);
-    }
-    // Not a mapped read of ours: the default action, once the fault repeats.
-    ::signal(number, SIG_DFL);
-}
-
-// Nothing when the file cannot be mapped; the caller then reads it.
-std::optional<ReadStatus> ReadMapped(const ReadOnlyFile& file, std::int64_t offset,
-                                     std::int64_t end, ByteSink sink) {
-    const auto length = static_cast<std::size_t>(end);
-    void* mapped = mmap(nullptr, length, PROT_READ, MAP_PRIVATE, file.descriptor(), 0);
-    if (mapped == MAP_FAILED) {
-        return std::nullopt;
-    }
-    const auto* bytes = static_cast<const unsigned char*>(mapped);
-
-    struct sigaction ours {};
-    ours.sa_sigaction = OnMappedReadFault;
-    ours.sa_flags = SA_SIGINFO;
-    sigemptyset(&ours.sa_mask);
-    struct sigaction previous {};
-    sigaction(SIGBUS, &ours, &previous);
-
-    ReadStatus status = ReadStatus::kComplete;
-    sigjmp_buf jump;
-    tMappedReadJump = &jump;
-    if (sigsetjmp(jump, 1) == 0) {
-        sink(std::span(bytes + offset, length - static_cast<std::size_t>(offset)));
-    } else {
-        // Cut short, or its pages could not be read.
-        const auto now = file.Length();
-        status = now && *now < end ? ReadStatus::kEndedEarly : ReadStatus::kReadError;
-        errno = EIO;
-    }
-    tMappedReadJump = nullptr;
-    sigaction(SIGBUS, &previous, nullptr);
-    munmap(mapped, length);
-    return status;
-}
-
-#endif
-
 }  // namespace
-
-std::optional<ReadOnlyFile> ReadOnlyFile::Open(const std::string& path) {
-#ifdef _WIN32
-    // Only regular files, checked on the open file: the C library's path checks refuse
-    // \\?\ names, and opening a device does not block here.
-    const int fd = _wopen(SystemPath(path).c_str(), _O_RDONLY | _O_BINARY);
-    if (fd < 0) {
-        return std::nullopt;
-    }
-    ReadOnlyFile file(fd);
-    struct _stat64 status {};
-    if (_fstat64(fd, &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG) {
-        return std::nullopt;
-    }
-#else
-    // Only regular files: a pipe or a device could block or never end. The file that
-    // opened is the one checked, with no second look-up of the path: a pipe opens without
-    // waiting for a writer, a terminal without becoming ours, and either is closed again.
-    // Reads of a regular file do not heed O_NONBLOCK.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        return std::nullopt;
-    }
-    ReadOnlyFile file(fd);
-    struct stat status {};
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        return std::nullopt;
-    }
-#endif
-    file.lengthAtOpen_ = static_cast<std::int64_t>(status.st_size);
-    return file;
-}
 
 ReadOnlyFile::ReadOnlyFile(ReadOnlyFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)), lengthAtOpen_(std::exchange(other.lengthAtOpen_, -1)) {}
@@ -159,178 +48,38 @@ ReadOnlyFile& ReadOnlyFile::operator=(ReadOnlyFile&& other) noexcept {
     return *this;
 }
 
-ReadOnlyFile::~ReadOnlyFile() {
-    if (fd_ >= 0) {
-#ifdef _WIN32
-        _close(fd_);
-#else
-        ::close(fd_);
-#endif
-    }
-}
-
-std::optional<std::int64_t> ReadOnlyFile::Length() const {
-#ifdef _WIN32
-    struct _stat64 status {};
-    if (_fstat64(fd_, &status) != 0) {
-        return std::nullopt;
-    }
-#else
-    struct stat status {};
-    if (fstat(fd_, &status) != 0) {
-        return std::nullopt;
-    }
-#endif
-    return static_cast<std::int64_t>(status.st_size);
-}
-
-std::optional<std::size_t> ReadOnlyFile::ReadAt(std::int64_t offset,
-                                                std::span<unsigned char> buffer) const {
-    for (;;) {
-#ifdef _WIN32
-        if (_lseeki64(fd_, offset, SEEK_SET) < 0) {
-            return std::nullopt;
-        }
-        const auto want = static_cast<unsigned>(std::min<std::size_t>(buffer.size(), 1u << 30));
-        const int got = _read(fd_, buffer.data(), want);
-#else
-        const ssize_t got = pread(fd_, buffer.data(), buffer.size(), static_cast<off_t>(offset));
-#endif
-        if (got >= 0) {
-            return static_cast<std::size_t>(got);
-        }
-        if (errno != EINTR) {
-            return std::nullopt;
-        }
-    }
-}
-
 ReadStatus ReadRange(const ReadOnlyFile& file, std::int64_t offset, std::int64_t end,
                      ByteSink sink) {
-#if defined(__linux__)
-    if (end >= kMapThreshold && offset < end) {
-        if (const auto status = ReadMapped(file, offset, end, sink)) {
+    if (offset < end) {
+        if (const auto status = ReadFromCache(file, offset, end, sink)) {
             return *status;
         }
     }
-#endif
     // A block of the stack rather than the heap: every call reuses memory that is
     // already there, where a fresh heap block would be mapped and faulted in each time.
     unsigned char buffer[kReadBlock];
     return ReadThroughBuffer(file, offset, end, buffer, sink);
 }
 
-#if defined(__linux__)
-
-// Asks the system to start writing a file's dirty pages out, without waiting for them.
-// Handing the pages to the disk takes about as long as the copy that dirtied them, so
-// done in line it would gain little; on a thread of its own it overlaps the copy. It
-// works on a duplicate of the descriptor, so the file may be closed, renamed or removed
-// meanwhile.
-class BackgroundWriteback {
-  public:
-    // Nothing when the descriptor cannot be duplicated or no thread can be had.
-    static std::unique_ptr<BackgroundWriteback> Start(int fd) {
-        struct stat status {};
-        if (fstat(fd, &status) != 0) {
-            return nullptr;
-        }
-        const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-        if (copy < 0) {
-            return nullptr;
-        }
-        try {
-            return std::make_unique<BackgroundWriteback>(copy, status);
-        } catch (const std::system_error&) {
-            ::close(copy);
-            return nullptr;
-        }
-    }
-
-    BackgroundWriteback(int fd, const struct stat& status)
-        : fd_(fd), device_(status.st_dev), inode_(status.st_ino), thread_([this] { Run(); }) {}
-    BackgroundWriteback(const BackgroundWriteback&) = delete;
-    BackgroundWriteback& operator=(const BackgroundWriteback&) = delete;
-
-    ~BackgroundWriteback() {
-        {
-            const std::lock_guard lock(mutex_);
-            stop_ = true;
-        }
-        wake_.notify_one();
-        thread_.join();
-        ::close(fd_);
-    }
-
-    // Whether `fd` is the file this one writes out.
-    bool Serves(int fd) const {
-        struct stat status {};
-        return fstat(fd, &status) == 0 && status.st_dev == device_ && status.st_ino == inode_;
-    }
-
-    void Request() {
-        {
-            const std::lock_guard lock(mutex_);
-            requested_ = true;
-        }
-        wake_.notify_one();
-    }
-
-  private:
-    void Run() {
-        std::unique_lock lock(mutex_);
-        while (true) {
-            wake_.wait(lock, [this] { return requested_ || stop_; });
-            if (stop_) {
-                return;
-            }
-            requested_ = false;
-            lock.unlock();
-            // The whole file: pages already on their way are skipped, and nothing waits.
-            sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
-            lock.lock();
-        }
-    }
-
-    const int fd_;
-    const dev_t device_;
-    const ino_t inode_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool requested_ = false;
-    bool stop_ = false;
-    std::thread thread_;  // last: it starts once the rest is ready
-};
-
-#else
-
-class BackgroundWriteback {};
-
-#endif
-
 CopyBuffer::CopyBuffer() : bytes_(std::make_unique_for_overwrite<unsigned char[]>(kSize)) {}
 CopyBuffer::CopyBuffer(CopyBuffer&&) noexcept = default;
 CopyBuffer& CopyBuffer::operator=(CopyBuffer&&) noexcept = default;
 CopyBuffer::~CopyBuffer() = default;
 
-void CopyBuffer::Appended([[maybe_unused]] std::FILE* out, std::size_t bytes) {
+void CopyBuffer::Appended(std::FILE* out, std::size_t bytes) {
     pending_ += static_cast<std::int64_t>(bytes);
     if (pending_ < kWritebackStep) {
         return;
     }
     pending_ = 0;
-#if defined(__linux__)
     // What still sits in the stream's buffer waits for the next round or the sync.
-    const int fd = fileno(out);
-    if (!writeback_ || !writeback_->Serves(fd)) {
-        writeback_ = BackgroundWriteback::Start(fd);
+    if (!writeback_ || !writeback_->Serves(out)) {
+        writeback_ = BackgroundWriteback::Start(out);
     }
     if (writeback_) {
         writeback_->Request();
     }
-#endif
 }
-
 CopyResult AppendFileData(std::FILE* out, const ReadOnlyFile& in, std::int64_t length,
                           CopyBuffer& buffer, const ByteSink* seen) {
     CopyResult result;

@@ -105,10 +105,8 @@ class BackgroundWriteback;
 // what the build appends, to have it written out to the disk on the way.
 class CopyBuffer {
   public:
-    // Large blocks let the file system take whole runs of pages per write; a ROM of up
-    // to this size is read in one call and written in one (1 MiB measured 0.92 of 256 KiB's
-    // time for a build, 2 MiB no better).
-    static constexpr std::size_t kSize = 1024 * 1024;
+    // A ROM of up to this size is read in one call and written in one.
+    static constexpr std::size_t kSize = kFileBlockSize;
     // Appended bytes after which their writeback is started: runs long enough for the
     // disk, short enough that the sync at the end finds little left to write.
     static constexpr std::int64_t kWritebackStep = 2 << 20;

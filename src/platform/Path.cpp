@@ -1,6 +1,5 @@
 #include "platform/Path.h"
 
-#include <csignal>
 #include <filesystem>
 #include <system_error>
 
@@ -28,12 +27,6 @@ std::optional<SplitPath> SplitAtLastSeparator(std::string_view path) {
         return std::nullopt;
     }
     return SplitPath{std::string(path.substr(0, pos)), std::string(path.substr(pos + 1))};
-}
-
-void IgnoreFileSizeSignal() {
-#ifdef SIGXFSZ
-    std::signal(SIGXFSZ, SIG_IGN);
-#endif
 }
 
 // The Windows versions of the rest are in win32/PathWin32.cpp.

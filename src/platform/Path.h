@@ -55,8 +55,4 @@ std::string LocalSeparators(std::string_view path);
 // moved. "." names are dropped; on Windows ".." too, as Windows reads them.
 std::string ResolveAgainst(std::string_view folder, std::string_view path);
 
-// Keeps the process alive when a write crosses the file size limit, so the write
-// fails with an error that the caller can report.
-void IgnoreFileSizeSignal();
-
 }  // namespace vantrel

@@ -1,12 +1,6 @@
 // File.h on Windows: every path through the wide API, the temporary file made
 // with CREATE_NEW and put in place with MoveFileExW.
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 #include <fcntl.h>
@@ -140,6 +134,14 @@ std::optional<std::int64_t> SeekToEnd(std::FILE* file) {
 bool SeekTo(std::FILE* file, std::int64_t offset) {
     return _fseeki64(file, offset, SEEK_SET) == 0;
 }
+
+std::optional<std::int64_t> Tell(std::FILE* file) {
+    const std::int64_t pos = _ftelli64(file);
+    return pos < 0 ? std::nullopt : std::optional<std::int64_t>(pos);
+}
+
+// Windows has no file size signal: a write past a limit just fails.
+void IgnoreFileSizeSignal() {}
 
 bool WriteAll(std::FILE* file, const void* data, std::size_t size) {
     if (size == 0) {
