@@ -22,11 +22,11 @@ namespace vantrel {
 namespace {
 
 BuildMessage Warning(std::string text) {
-    return {std::move(text), MessageCaption::kOhNo, MessageIcon::kWarning};
+    return {std::move(text), BuildMessageKind::kWarning};
 }
 
-BuildMessage Error(std::string text, MessageCaption caption) {
-    return {std::move(text), caption, MessageIcon::kError};
+BuildMessage Error(std::string text, BuildMessageKind kind = BuildMessageKind::kNotWritten) {
+    return {std::move(text), kind};
 }
 
 // Replacing an input with the image would destroy it, so compare as files: a link to an
@@ -173,7 +173,7 @@ class Builder {
 
   private:
     bool Fail(std::string text) {
-        failure_ = Error(std::move(text), MessageCaption::kApplicationName);
+        failure_ = Error(std::move(text));
         return false;
     }
     bool WriteFailed(int error) { return Fail(WriteErrorText(inputs_.outputPath, error)); }
@@ -331,14 +331,13 @@ std::string NotSyncedText(std::string_view path, int error) {
 BuildResult RunBuild(const BuildInputs& inputs) {
     BuildResult result;
     const auto refuse = [&result, &inputs](const char* why) {
-        result.messages.push_back(
-            Error(CantWriteTo(inputs.outputPath) + why, MessageCaption::kApplicationName));
+        result.messages.push_back(Error(CantWriteTo(inputs.outputPath) + why));
         return result;
     };
     FilePtr emulator = inputs.openFile(inputs.emulatorPath);
     if (!emulator) {
         result.messages.push_back(
-            Error("Can't open " + inputs.emulatorPath, MessageCaption::kOhNo));
+            Error("Can't open " + inputs.emulatorPath, BuildMessageKind::kCannotStart));
         return result;
     }
     if (IsOneOfTheInputs(inputs)) {
@@ -371,8 +370,7 @@ BuildResult RunBuild(const BuildInputs& inputs) {
     errno = 0;
     auto out = AtomicFile::Create(inputs.outputPath);
     if (!out) {
-        result.messages.push_back(
-            Error(WriteErrorText(inputs.outputPath, errno), MessageCaption::kApplicationName));
+        result.messages.push_back(Error(WriteErrorText(inputs.outputPath, errno)));
         return result;
     }
     // A link in the output's place may lead to the settings file even before it exists.
@@ -390,8 +388,7 @@ BuildResult RunBuild(const BuildInputs& inputs) {
                 result.messages.push_back(Warning(NotSyncedText(inputs.outputPath, error)));
             } else {
                 written = false;
-                failure = Error(WriteErrorText(inputs.outputPath, error),
-                                MessageCaption::kApplicationName);
+                failure = Error(WriteErrorText(inputs.outputPath, error));
             }
         }
     }

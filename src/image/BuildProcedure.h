@@ -25,14 +25,16 @@ std::string CantWriteTo(std::string_view path, int error);
 // What to say when a file replaced its target but the folder's sync failed (`error`).
 std::string NotSyncedText(std::string_view path, int error);
 
-// Which title a message box gets: "Oh no!", the program's name, or "Vantrel".
-enum class MessageCaption { kOhNo, kApplicationName, kVantrel };
-enum class MessageIcon { kNone, kError, kWarning };
+// What a message says of the build; each front end chooses how to show it.
+enum class BuildMessageKind {
+    kWarning,      // the image is written, without a part or with a caveat
+    kCannotStart,  // nothing was written: the emulator image does not open
+    kNotWritten,   // nothing was written: the output could not be made or finished
+};
 
 struct BuildMessage {
     std::string text;
-    MessageCaption caption = MessageCaption::kApplicationName;
-    MessageIcon icon = MessageIcon::kNone;
+    BuildMessageKind kind = BuildMessageKind::kNotWritten;
 
     bool operator==(const BuildMessage&) const = default;
 };

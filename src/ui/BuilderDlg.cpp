@@ -56,18 +56,6 @@ std::string WithoutTrailingSeparator(std::string path) {
     return path;
 }
 
-MessageBoxIcon ToIcon(MessageIcon icon) {
-    switch (icon) {
-        case MessageIcon::kError:
-            return MessageBoxIcon::kError;
-        case MessageIcon::kWarning:
-            return MessageBoxIcon::kWarning;
-        case MessageIcon::kNone:
-            break;
-    }
-    return MessageBoxIcon::kNone;
-}
-
 }  // namespace
 
 std::optional<std::int32_t> ParseFollowValue(std::string_view text) {
@@ -552,13 +540,18 @@ void CBuilderDlg::BuildCompilation() {
 }
 
 void CBuilderDlg::ShowBuildMessage(const BuildMessage& message) {
-    std::string caption;
-    if (message.caption == MessageCaption::kOhNo) {
-        caption = kOhNoCaption;
-    } else if (message.caption == MessageCaption::kVantrel) {
-        caption = kProgramCaption;
+    switch (message.kind) {
+        case BuildMessageKind::kWarning:
+            ShowMessage(message.text, kOhNoCaption, MessageBoxIcon::kWarning);
+            return;
+        case BuildMessageKind::kCannotStart:
+            ShowMessage(message.text, kOhNoCaption, MessageBoxIcon::kError);
+            return;
+        case BuildMessageKind::kNotWritten:
+            break;
     }
-    ShowMessage(message.text, caption, ToIcon(message.icon));
+    // Under the program's own name.
+    ShowMessage(message.text, {}, MessageBoxIcon::kError);
 }
 
 std::optional<std::string> CBuilderDlg::ChooseSingleFile(const char* title, const char* pattern) {

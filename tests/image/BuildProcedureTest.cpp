@@ -249,8 +249,8 @@ TEST_F(BuildProcedureTest, SplashIsTakenOnlyAtItsSize) {
         ASSERT_TRUE(result.success);
         EXPECT_EQ(result.splashForgotten, c.size < 0);
         if (c.message) {
-            EXPECT_EQ(result.messages, (std::vector<BuildMessage>{{c.message, MessageCaption::kOhNo,
-                                                                   MessageIcon::kWarning}}));
+            EXPECT_EQ(result.messages,
+                      (std::vector<BuildMessage>{{c.message, BuildMessageKind::kWarning}}));
         } else {
             EXPECT_TRUE(result.messages.empty());
         }
@@ -284,7 +284,7 @@ TEST_F(BuildProcedureTest, TheSizeIsKnownBeforeAnythingIsWritten) {
         const BuildResult result = RunBuild(inputs);
         ASSERT_TRUE(asked);
         const std::vector<BuildMessage> warning{
-            {"Can't open GG BIOS.", MessageCaption::kOhNo, MessageIcon::kWarning}};
+            {"Can't open GG BIOS.", BuildMessageKind::kWarning}};
         EXPECT_EQ(earlier, warning);
         EXPECT_EQ(result.messages, warning) << "kept, whatever the answer";
         EXPECT_TRUE(result.bios2Forgotten);
@@ -319,10 +319,8 @@ TEST_F(BuildProcedureTest, BiosEntriesAndTheEmptyEntry) {
     const std::string rom = AddRom("Game.ngp", 40, 'g');  // over 16 bytes: a CRC, not a BIOS
     const std::string present = dir.file("bios.bin");
     const std::string missing = dir.file("missing.bin");
-    const BuildMessage cantOpenSms{"Can't open SMS BIOS.", MessageCaption::kOhNo,
-                                   MessageIcon::kWarning};
-    const BuildMessage cantOpenGg{"Can't open GG BIOS.", MessageCaption::kOhNo,
-                                  MessageIcon::kWarning};
+    const BuildMessage cantOpenSms{"Can't open SMS BIOS.", BuildMessageKind::kWarning};
+    const BuildMessage cantOpenGg{"Can't open GG BIOS.", BuildMessageKind::kWarning};
     struct Case {
         const char* name;
         std::string bios1;
@@ -397,12 +395,12 @@ TEST_F(BuildProcedureTest, FailuresBeforeWritingLeaveNothingBehind) {
         {"emulator missing",
          "missing.gba",
          dir.file("NGP.GBA"),
-         {"Can't open missing.gba", MessageCaption::kOhNo, MessageIcon::kError}},
+         {"Can't open missing.gba", BuildMessageKind::kCannotStart}},
         {"output folder missing",
          dir.file("vantrel.gba"),
          noFolder,
          {"Can't write to " + noFolder + ".\n(" + Reason(ENOENT) + ")",
-          MessageCaption::kApplicationName, MessageIcon::kError}},
+          BuildMessageKind::kNotWritten}},
     };
     const auto before = Names();
     for (const Case& c : cases) {
@@ -449,7 +447,7 @@ TEST_F(BuildProcedureTest, RefusesToOverwriteAnInput) {
             result.messages,
             (std::vector<BuildMessage>{
                 {"Can't write to " + output + ".\nIt is one of the files the image is built from.",
-                 MessageCaption::kApplicationName, MessageIcon::kError}}));
+                 BuildMessageKind::kNotWritten}}));
         EXPECT_EQ(ReadFile(output), content);
         EXPECT_EQ(Names(), before);
     }
@@ -489,7 +487,7 @@ TEST_F(BuildProcedureTest, RefusesTheSettingsFileUnderEverySpelling) {
             EXPECT_EQ(result.messages,
                       (std::vector<BuildMessage>{
                           {"Can't write to " + output + ".\nIt is the settings file.",
-                           MessageCaption::kApplicationName, MessageIcon::kError}}));
+                           BuildMessageKind::kNotWritten}}));
             EXPECT_EQ(Names(), before);
         }
         if (exists) {
@@ -518,7 +516,7 @@ TEST_F(BuildProcedureTest, OutputThatIsNoRegularFileIsRefused) {
         EXPECT_EQ(
             result.messages,
             (std::vector<BuildMessage>{{"Can't write to " + output + ".\nIt is not a regular file.",
-                                        MessageCaption::kApplicationName, MessageIcon::kError}}));
+                                        BuildMessageKind::kNotWritten}}));
         EXPECT_EQ(Names(), before);
     }
     EXPECT_TRUE(fs::is_directory(dir.file("folder")));
@@ -557,10 +555,9 @@ TEST_F(BuildProcedureTest, UnprivilegedAWriteProtectedImageIsNotReplaced) {
     const auto before = Names();
     const BuildResult result = RunBuild(inputs);
     EXPECT_FALSE(result.success);
-    EXPECT_EQ(result.messages,
-              (std::vector<BuildMessage>{
-                  {"Can't write to " + inputs.outputPath + ".\n(" + Reason(EACCES) + ")",
-                   MessageCaption::kApplicationName, MessageIcon::kError}}));
+    EXPECT_EQ(result.messages, (std::vector<BuildMessage>{{"Can't write to " + inputs.outputPath +
+                                                               ".\n(" + Reason(EACCES) + ")",
+                                                           BuildMessageKind::kNotWritten}}));
     EXPECT_EQ(ReadFile(inputs.outputPath), "an earlier image");
     EXPECT_EQ(fs::status(inputs.outputPath).permissions(), fs::perms::owner_read);
     EXPECT_EQ(Names(), before);
@@ -594,10 +591,9 @@ TEST_F(BuildProcedureTest, ReadErrorFailsTheBuildAndKeepsTheEarlierImage) {
         const BuildResult result = RunBuild(inputs);
         EXPECT_FALSE(result.success);
         EXPECT_TRUE(result.writtenRows.empty());
-        EXPECT_EQ(
-            result.messages,
-            (std::vector<BuildMessage>{{"Can't read " + faulty + ".\n(" + reason + ")",
-                                        MessageCaption::kApplicationName, MessageIcon::kError}}));
+        EXPECT_EQ(result.messages,
+                  (std::vector<BuildMessage>{{"Can't read " + faulty + ".\n(" + reason + ")",
+                                              BuildMessageKind::kNotWritten}}));
         EXPECT_EQ(ReadFile(inputs.outputPath), "an earlier image");
         EXPECT_EQ(Names(), before) << "no temporary file left";
     }
@@ -645,8 +641,7 @@ TEST_F(BuildProcedureTest, BlocksKeepTheLengthTheyWereMeasuredAt) {
         if (!c.failure.empty()) {
             EXPECT_FALSE(result.success);
             EXPECT_EQ(result.messages,
-                      (std::vector<BuildMessage>{
-                          {c.failure, MessageCaption::kApplicationName, MessageIcon::kError}}));
+                      (std::vector<BuildMessage>{{c.failure, BuildMessageKind::kNotWritten}}));
             EXPECT_FALSE(fs::exists(inputs.outputPath));
             continue;
         }
@@ -718,11 +713,10 @@ TEST_F(BuildProcedureTest, WriteFailureKeepsTheEarlierImage) {
     EXPECT_FALSE(result.success);
     EXPECT_TRUE(result.writtenRows.empty());
     const std::string reason = std::error_code(EFBIG, std::generic_category()).message();
-    EXPECT_EQ(result.messages,
-              (std::vector<BuildMessage>{
-                  {"Can't open splash file.", MessageCaption::kOhNo, MessageIcon::kWarning},
-                  {"Can't write to " + inputs.outputPath + ".\n(" + reason + ")",
-                   MessageCaption::kApplicationName, MessageIcon::kError}}));
+    EXPECT_EQ(result.messages, (std::vector<BuildMessage>{
+                                   {"Can't open splash file.", BuildMessageKind::kWarning},
+                                   {"Can't write to " + inputs.outputPath + ".\n(" + reason + ")",
+                                    BuildMessageKind::kNotWritten}}));
     EXPECT_EQ(ReadFile(inputs.outputPath), "an earlier image");
     EXPECT_EQ(Names(), before);
 }
