@@ -241,17 +241,25 @@ std::string Settings::BatchText() const {
     return batch_ ? batch_->Text() : std::string();
 }
 
+bool Settings::SaveList(const RememberedList& list) {
+    bool ok = SaveRomListCount(list.count);
+    for (const auto& [row, path] : list.paths) {
+        ok = SaveRomListPath(row, path) && ok;
+    }
+    return SaveGames(list.games) && ok;
+}
+
 std::optional<std::string> SettingsTextFor(const ListedSettings& listed,
                                            std::string_view existing) {
     Settings settings(kSettingsFileName);
     settings.BeginBatchOn(existing);
     bool ok = settings.SaveConfig(true, listed.biosGames, listed.splashPath, listed.bios1Path,
                                   listed.bios2Path);
-    ok = settings.SaveRomListCount(static_cast<int>(listed.romPaths.size())) && ok;
+    Settings::RememberedList list{static_cast<int>(listed.romPaths.size()), {}, listed.games};
     for (std::size_t row = 0; row < listed.romPaths.size(); ++row) {
-        ok = settings.SaveRomListPath(static_cast<int>(row), listed.romPaths[row]) && ok;
+        list.paths.emplace_back(static_cast<int>(row), listed.romPaths[row]);
     }
-    ok = settings.SaveGames(listed.games) && ok;
+    ok = settings.SaveList(list) && ok;
     if (!ok) {
         return std::nullopt;
     }

@@ -91,6 +91,16 @@ class Settings {
     // holds more than the last remembered list. A later record of a CRC wins.
     bool SaveGames(const std::vector<std::pair<std::uint32_t, RomSettings>>& games);
 
+    // What a remembering build records: the list's length, each written row's path as it
+    // is to be stored, and the games' titles and options. The one way a list is saved,
+    // by the window's build and by extract alike.
+    struct RememberedList {
+        int count = 0;
+        std::vector<std::pair<int, std::string>> paths;  // row, stored path
+        std::vector<std::pair<std::uint32_t, RomSettings>> games;
+    };
+    bool SaveList(const RememberedList& list);
+
     // False when the file exists but cannot be read; no batch is open then. A batch already
     // open is kept.
     bool BeginBatch();

@@ -515,17 +515,17 @@ void CBuilderDlg::BuildCompilation() {
     }
     if (IsChecked(kIdRememberList)) {
         // One replace of the settings file for the whole list.
-        settings_->BeginBatch();
-        settings_->SaveRomListCount(rows);
-        std::vector<std::pair<std::uint32_t, RomSettings>> games;
+        Settings::RememberedList remembered{rows, {}, {}};
         for (const std::size_t row : result.writtenRows) {
             const RomEntry& entry = *entries[row];
-            settings_->SaveRomListPath(static_cast<int>(row), entry.rememberedAs.empty()
-                                                                  ? entry.StoredPath()
-                                                                  : entry.rememberedAs);
-            games.emplace_back(entry.crc, RomSettings{entry.title, entry.flags, entry.followValue});
+            remembered.paths.emplace_back(static_cast<int>(row), entry.rememberedAs.empty()
+                                                                     ? entry.StoredPath()
+                                                                     : entry.rememberedAs);
+            remembered.games.emplace_back(entry.crc,
+                                          RomSettings{entry.title, entry.flags, entry.followValue});
         }
-        settings_->SaveGames(games);
+        settings_->BeginBatch();
+        settings_->SaveList(remembered);
         CheckSettingsWritten(settings_->CommitBatch());
     }
     std::string done = kDoneMessage;
