@@ -30,7 +30,7 @@ namespace {
 
 constexpr char kBeyondLimitMark[] = "[beyond 32 MiB]";
 constexpr char kEndsBeyondLimitMark[] = "[ends beyond 32 MiB]";
-// Of the data as the image holds it: see kInspectRules.
+// Of the data as the image holds it: see InspectRules().
 constexpr char kStoredCrcColumn[] = "stored-crc";
 
 bool SaveSplashPng(ImageReader& image, std::int64_t at, const std::string& path,
@@ -124,6 +124,39 @@ void ListEntry(std::size_t index, const ImageEntry& entry, std::ostream& out) {
 }
 
 }  // namespace
+
+std::string InspectRules() {
+    const std::string splash = std::to_string(kSplashSize);
+    const std::string screen = std::to_string(kSplashWidth) + "x" + std::to_string(kSplashHeight);
+    return std::string(
+        "Where things are:\n"
+        "  With --emulator, the entries start right after the emulator image (its length\n"
+        "  rounded up to 4), or " +
+        splash +
+        " bytes later when a splash screen is there.\n"
+        "  Without it, the first entry is the first offset (a multiple of 4) from which a\n"
+        "  chain of entry headers ends exactly at the end of the file; a chain of entries\n"
+        "  that starts earlier and breaks is reported as damage. The " +
+        splash +
+        " bytes before the\n"
+        "  first entry are taken for a splash screen when they look like a " +
+        screen +
+        " picture\n"
+        "  of 15-bit pixels (bit 15 clear in every pixel, not all one colour). That is a\n"
+        "  guess, marked \"(inferred)\"; pass --emulator to be sure.\n"
+        "Kinds: BIOS when the header's marker byte (16) is 1, empty when titled\n"
+        "  \"-- Empty --\" with data all 0xFF, else ROM.\n"
+        "stored-crc: the CRC-32 of the entry's data as the image stores it, from its\n"
+        "  offset 16 on, with the zero bytes that pad it to a multiple of 4. For a ROM whose\n"
+        "  length is a multiple of 4 it is the game's CRC that the dialog and NGP.ini's games\n"
+        "  section use; for any other ROM the game's CRC leaves the padding out, and differs.\n"
+        "32 MiB: the console reaches only the first " +
+        GroupedDigits(kCartridgeLimit) +
+        " bytes; an entry that starts\n"
+        "  beyond them is marked \"[beyond 32 MiB]\", one that only ends beyond them\n"
+        "  \"[ends beyond 32 MiB]\".\n"
+        "Exit status: 0 when the structure is sound, 1 when it is not or the file can't be read.");
+}
 
 int RunInspectCommand(const InspectOptions& options, std::ostream& out, std::ostream& err) {
     auto image = ImageReader::Open(options.image);

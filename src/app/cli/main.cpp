@@ -10,6 +10,8 @@
 #include "app/cli/ExtractCommand.h"
 #include "app/cli/InspectCommand.h"
 #include "app/cli/SplashCommand.h"
+#include "image/ImageWriter.h"
+#include "image/SplashPicture.h"
 #include "platform/CommandLine.h"
 #include "platform/File.h"
 #include "platform/Path.h"
@@ -60,9 +62,10 @@ int main(int argc, char** argv) {
         file(buildCommand->add_option("--emulator", emulator,
                                       std::string("The emulator image (default: ") +
                                           vantrel::kEmulatorFileName + " beside the output)"));
-    const auto* splashOption = file(buildCommand->add_option(
-        "--splash", splash,
-        "Splash screen: a 76800-byte raw picture, or a PNG, BMP or JPEG (\"\" for none)"));
+    const auto* splashOption = file(
+        buildCommand->add_option("--splash", splash,
+                                 "Splash screen: a " + std::to_string(vantrel::kSplashSize) +
+                                     "-byte raw picture, or a PNG, BMP or JPEG (\"\" for none)"));
     const auto* smsBiosOption =
         file(buildCommand->add_option("--sms-bios", smsBios, "SMS BIOS (\"\" for none)"));
     const auto* ggBiosOption =
@@ -85,7 +88,7 @@ int main(int argc, char** argv) {
     std::string inspectEmulator;
     CLI::App* inspectCommand = app.add_subcommand(
         "inspect", "List the entries of a compilation image and check its structure");
-    inspectCommand->footer(vantrel::cli::kInspectRules);
+    inspectCommand->footer(vantrel::cli::InspectRules());
     file(inspectCommand->add_option("image", inspect.image, "The compilation image"))->required();
     const auto* inspectEmulatorOption = file(inspectCommand->add_option(
         "--emulator", inspectEmulator, "The emulator image it was built with"));
@@ -96,11 +99,18 @@ int main(int argc, char** argv) {
     vantrel::cli::SplashOptions splashPicture;
     CLI::App* splashCommand = app.add_subcommand(
         "splash", "Make a raw splash screen from a PNG, BMP or JPEG picture, as a build does");
+    const std::string screen =
+        std::to_string(vantrel::kSplashWidth) + "x" + std::to_string(vantrel::kSplashHeight);
     splashCommand->footer(
-        "The picture is scaled to fit 240x160 with its aspect kept, centred on black, and\n"
-        "its colours are rounded to 15 bits with ordered dithering. A 240x160 picture whose\n"
+        "The picture is scaled to fit " + screen +
+        " with its aspect kept, centred on black, and\n"
+        "its colours are rounded to 15 bits with ordered dithering. A " +
+        screen +
+        " picture whose\n"
         "colours all have 15-bit values is taken unchanged. --splash and the settings file\n"
-        "take pictures too; this writes the 76800-byte raw file they make of one.\n"
+        "take pictures too; this writes the " +
+        std::to_string(vantrel::kSplashSize) +
+        "-byte raw file they make of one.\n"
         "Exit status: 0 written, 1 not written, 2 usage error.");
     file(splashCommand->add_option("picture", splashPicture.picture, "The picture"))->required();
     file(splashCommand->add_option("-o,--output", splashPicture.output, "The raw file to write"))
