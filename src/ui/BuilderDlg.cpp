@@ -91,6 +91,8 @@ CBuilderDlg::CBuilderDlg(std::string applicationName)
         Route::On(Notice::kClicked, kIdGameGearBios,
                   [this] { OnBiosOption(kIdGameGearBios, bios2Path_, kBios2Pattern); }),
     });
+    // The up-down is no tab stop; Alt or Ctrl with Up and Down moves rows from the list.
+    SetRowMover(kIdRomList, kIdMove);
 }
 
 std::shared_ptr<RomEntry> CBuilderDlg::EntryAt(int row) const {

@@ -97,6 +97,14 @@ bool Dialog::UserKey(DialogKey key) {
     if (ended() || controls_.empty()) {
         return false;
     }
+    if (key == DialogKey::kEnter) {
+        UserPressEnter();
+        return true;
+    }
+    if (key == DialogKey::kEscape) {
+        UserPressEscape();
+        return true;
+    }
     const std::size_t at = IndexOf(focus_);
     const Control* focused = GetDlgItem(focus_);
     // Whatever has the focus without being seen takes no keys.
@@ -145,8 +153,29 @@ bool Dialog::UserKey(DialogKey key) {
             }
             UserClick(focus_);
             return true;
+        case DialogKey::kMoveUp:
+        case DialogKey::kMoveDown: {
+            const auto mover = rowMovers_.find(focus_);
+            if (mover == rowMovers_.end()) {
+                return false;
+            }
+            // The rows move; the keyboard stays on the list for the next move.
+            const int list = focus_;
+            UserUpDown(mover->second, key == DialogKey::kMoveUp ? -1 : +1);
+            if (!ended() && focus_ != list && CanTakeFocus(list)) {
+                HandleEvent([&] { SetFocus(list); });
+            }
+            return true;
+        }
+        case DialogKey::kEnter:
+        case DialogKey::kEscape:
+            break;
     }
     return false;
+}
+
+void Dialog::SetRowMover(int listId, int upDownId) {
+    rowMovers_[listId] = upDownId;
 }
 
 }  // namespace vantrel

@@ -11,13 +11,12 @@
 namespace vantrel {
 
 void QtHost::ApplyVisibility() {
-    if (!dialog_) {
+    if (!dialog()) {
         return;
     }
-    DepthScope scope(gate_.applying);
-    for (const auto& control : dialog_->controls()) {
-        if (const auto found = byControl_.find(control.get()); found != byControl_.end()) {
-            found->second->setVisible(dialog_->IsControlVisible(*control));
+    for (const auto& control : dialog()->controls()) {
+        if (QWidget* shown = WidgetOf(*control)) {
+            shown->setVisible(dialog()->IsControlVisible(*control));
         }
     }
 }

@@ -1,0 +1,77 @@
+#pragma once
+
+// What a user does with a window, written once and run on every host through a small
+// driver: the headless host, the Qt window and the Win32 window must agree.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ProbeDialog.h"
+#include "window/DialogHost.h"
+#include "window/DrawingHost.h"
+
+namespace vantrel::test {
+
+// Acts as the user on one host, through that host's own input, and reads back what the
+// window shows. Choosers and boxes are answered through the host's hooks.
+class HostDriver {
+  public:
+    virtual ~HostDriver() = default;
+
+    // Creates the dialog's window and shows it.
+    virtual void Open(Dialog& dialog) = 0;
+    virtual void Click(int id) = 0;
+    virtual void DoubleClickRow(int id, int row) = 0;
+    // A key pressed on whatever has the focus.
+    virtual void Press(KeyPress key) = 0;
+    virtual void Drop(int id, const std::vector<std::string>& paths) = 0;
+    virtual void CloseBox() = 0;
+    // Lets the messages waiting run, as the message loop would.
+    virtual void Settle() = 0;
+    // The next chooser gets this answer; nothing cancels it.
+    virtual void ChooseNext(std::optional<ChooserAnswer> answer) = 0;
+    virtual void AnswerNext(bool yes) = 0;
+    // Every box shown so far, questions included.
+    virtual std::vector<MessageBoxRequest> Boxes() const = 0;
+
+    virtual bool ShownOpen() const = 0;
+    virtual int ShownFocus() const = 0;  // the control's ID, or kIdStatic
+    virtual bool ShownChecked(int id) const = 0;
+    virtual int ShownSelection(int id) const = 0;
+    virtual std::vector<std::string> ShownRows(int id) const = 0;
+    virtual bool TakesDrops(int id) const = 0;
+};
+
+struct Scenario {
+    const char* name;
+    // Hosts that cannot run it, and why; empty for none.
+    const char* skipOn;
+    const char* why;
+    void (*run)(HostDriver& driver, ProbeDialog& dialog, std::vector<std::string>& failures);
+};
+
+const std::vector<Scenario>& HostScenarios();
+
+// Runs every scenario on a fresh dialog from `makeDriver`, skipping those that name
+// `host`; returns one line per failure, "scenario: what".
+template <typename MakeDriver>
+std::vector<std::string> RunHostScenarios(const std::string& host, MakeDriver&& makeDriver) {
+    std::vector<std::string> failures;
+    for (const Scenario& scenario : HostScenarios()) {
+        if (std::string(scenario.skipOn).find(host) != std::string::npos) {
+            continue;
+        }
+        auto driver = makeDriver();
+        ProbeDialog dialog;
+        driver->Open(dialog);
+        std::vector<std::string> found;
+        scenario.run(*driver, dialog, found);
+        for (const std::string& failure : found) {
+            failures.push_back(std::string(scenario.name) + ": " + failure);
+        }
+    }
+    return failures;
+}
+
+}  // namespace vantrel::test
