@@ -32,8 +32,21 @@ constexpr char kBiosTitle[] = "Choose BIOS...";
 constexpr std::uint32_t kOpenOptions =
     kChooserExplorer | kChooserHideReadOnly | kChooserFileMustExist;
 
+constexpr char kSplashPicturesText[] = "Pictures (*.png;*.bmp;*.jpg;*.jpeg)";
+constexpr char kSplashPicturesPattern[] = "*.png;*.bmp;*.jpg;*.jpeg";
+constexpr char kAllSplashText[] = "All splash screens";
+constexpr char kAllSplashPattern[] = "*.raw;*.bin;*.png;*.bmp;*.jpg;*.jpeg";
+
 std::vector<ChooserFilter> Filters(const char* pattern) {
     return {{pattern, pattern}, {kAllFilesPattern, kAllFilesPattern}};
+}
+
+// The raw screens first, as always; pictures are converted when the image is built.
+std::vector<ChooserFilter> SplashFilters() {
+    return {{kSplashPattern, kSplashPattern},
+            {kSplashPicturesText, kSplashPicturesPattern},
+            {kAllSplashText, kAllSplashPattern},
+            {kAllFilesPattern, kAllFilesPattern}};
 }
 
 std::string Kilobytes(std::int64_t bytes) {
@@ -456,16 +469,24 @@ void CBuilderDlg::BuildCompilation() {
     std::string done = kDoneMessage;
     if (!result.leftOut.empty()) {
         done.append("\n").append(kLeftOutHeading);
-        for (const std::string& path : result.leftOut) {
-            done.append("\n").append(path);
+        // A box as tall as a long list would not fit the screen, its OK button with it.
+        const std::size_t shown = std::min(result.leftOut.size(), kMaxLeftOutShown);
+        for (std::size_t i = 0; i < shown; ++i) {
+            done.append("\n").append(result.leftOut[i]);
+        }
+        if (shown < result.leftOut.size()) {
+            done.append("\n... and ")
+                .append(std::to_string(result.leftOut.size() - shown))
+                .append(" more");
         }
     }
     ShowMessage(done, kProgramCaption, MessageBoxIcon::kNone);
     PostClose();
 }
 
-std::optional<std::string> CBuilderDlg::ChooseSingleFile(const char* title, const char* pattern) {
-    chooser_.filters = Filters(pattern);
+std::optional<std::string> CBuilderDlg::ChooseSingleFile(const char* title,
+                                                         std::vector<ChooserFilter> filters) {
+    chooser_.filters = std::move(filters);
     chooser_.title = title;
     chooser_.initialFolder.clear();
     chooser_.options = kOpenOptions;
@@ -529,7 +550,8 @@ void CBuilderDlg::TogglePathOption(int id, std::string& path, const char* title,
     // The automatic box has already changed: checked now means a file is wanted.
     if (!path.empty()) {
         path.clear();
-    } else if (auto chosen = ChooseSingleFile(title, pattern)) {
+    } else if (auto chosen =
+                   ChooseSingleFile(title, id == kIdSplash ? SplashFilters() : Filters(pattern))) {
         path = std::move(*chosen);
     } else {
         ButtonItem(id).SetCheck(0);

@@ -19,6 +19,8 @@ inline constexpr char kOhNoCaption[] = "Oh no!";
 inline constexpr char kDoneMessage[] = "Done!";
 // Below "Done!", ahead of the files that opened when added but not at the build.
 inline constexpr char kLeftOutHeading[] = "Left out, as they no longer open:";
+// The "Done!" box lists this many left-out files at most, then how many more there are.
+inline constexpr std::size_t kMaxLeftOutShown = 15;
 inline constexpr char kShowPanelText[] = "More >>";
 inline constexpr char kHidePanelText[] = "<< Hide";
 // How much wider the window is with the options column shown, at the reference font.
@@ -88,7 +90,8 @@ class CBuilderDlg : public Dialog {
     // The splash and BIOS boxes name their chosen files.
     void ShowPathTips();
     // Opens an open chooser of the shared record; the chosen full path or nothing.
-    std::optional<std::string> ChooseSingleFile(const char* title, const char* pattern);
+    std::optional<std::string> ChooseSingleFile(const char* title,
+                                                std::vector<ChooserFilter> filters);
 
     int currentIndex_ = -1;
     std::int64_t totalBytes_ = 0;  // 64 bits: many 32-bit sizes add up

@@ -127,10 +127,18 @@ bool Dialog::UserKey(DialogKey key) {
         case DialogKey::kRight:
         case DialogKey::kUp:
         case DialogKey::kDown: {
+            const bool backwards = key == DialogKey::kLeft || key == DialogKey::kUp;
+            // An up-down that takes the arrow keys steps once per press, never on a
+            // timer of its own.
+            if (focused && focused->kind() == ControlKind::kUpDown &&
+                focused->HasStyle(kStyleArrowKeys) &&
+                (key == DialogKey::kUp || key == DialogKey::kDown)) {
+                UserUpDown(focus_, backwards ? -1 : +1);
+                return true;
+            }
             if (!focused || WantsArrows(focused->kind())) {
                 return false;
             }
-            const bool backwards = key == DialogKey::kLeft || key == DialogKey::kUp;
             const int next = NextInGroup(at, backwards);
             if (next == 0) {
                 return true;

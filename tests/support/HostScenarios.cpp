@@ -151,6 +151,64 @@ void MoveKeys(HostDriver& d, ProbeDialog& dialog, Failures& f) {
     ExpectEq(f, dialog.steps.size(), std::size_t{3}, "Shift+Alt+Down is no move");
 }
 
+void UpDownKeys(HostDriver& d, ProbeDialog& dialog, Failures& f) {
+    dialog.Focus(kProbeArrows);
+    d.Press({Key::kDown});
+    d.Press({Key::kUp});
+    d.Press({Key::kDown});
+    // Long enough for a control's own repeat timer to fire, were there one.
+    d.Settle();
+    Expect(f, dialog.steps == std::vector<int>({+1, -1, +1}), "one step per key press");
+    ExpectEq(f, d.ShownFocus(), static_cast<int>(kProbeArrows), "the arrows keep the focus");
+    ExpectEq(f, dialog.Item<UpDown>(kProbeArrows).GetPos(), 0, "refused steps move nothing");
+}
+
+// The list changed as the builder changes it, and each time the selected row stays in
+// sight: removed, moved down and up, sorted, added and renamed, in long lists.
+void SelectionInSight(HostDriver& d, ProbeDialog& dialog, Failures& f) {
+    auto& list = dialog.Item<ListBox>(kProbeList);
+    for (const int rows : {250, 2000}) {
+        list.ResetContent();
+        Fill(dialog, rows);
+        const int middle = rows / 2 + 4;
+        list.SetCurSel(middle);
+        const std::string at = " in " + std::to_string(rows) + " rows";
+        Expect(f, d.ShownInSight(kProbeList, middle), "selected" + at);
+        const auto check = [&](const char* what) {
+            const int selected = list.GetCurSel();
+            Expect(f, selected >= 0 && d.ShownInSight(kProbeList, selected),
+                   std::string(what) + at);
+        };
+        // Remove: the next row takes the place and the selection.
+        list.DeleteString(middle);
+        list.SetCurSel(middle);
+        check("after a remove");
+        // Move down and up: the neighbour goes round the selected row.
+        for (const int step : {+1, +1, -1}) {
+            const int selected = list.GetCurSel();
+            const int neighbour = selected + step;
+            const std::string text = list.GetText(neighbour);
+            list.DeleteString(neighbour);
+            list.InsertString(selected, text);  // the selection moves with its row
+            check("after a move");
+        }
+        // Rename: the row is taken out and put back.
+        const int renamed = list.GetCurSel();
+        list.DeleteString(renamed);
+        list.InsertString(renamed, "Renamed");
+        list.SetCurSel(renamed);
+        check("after a rename");
+        // Add at the end, selected.
+        list.SetCurSel(list.AddString("Added"));
+        check("after an add");
+        // Sort: all rows again, the first selected.
+        list.ResetContent();
+        Fill(dialog, rows);
+        list.SetCurSel(0);
+        check("after a sort");
+    }
+}
+
 void Drops(HostDriver& d, ProbeDialog& dialog, Failures& f) {
     for (const int id : {kProbeName, kProbePress}) {
         Expect(f, !d.TakesDrops(id), "no drops on " + Id(id));
@@ -219,6 +277,8 @@ const std::vector<Scenario>& HostScenarios() {
         {"Tab walk", "", "", TabWalk},
         {"group arrows and Space", "", "", GroupArrows},
         {"row move keys", "", "", MoveKeys},
+        {"up-down keys", "", "", UpDownKeys},
+        {"selection in sight", "", "", SelectionInSight},
         {"drop", "", "", Drops},
         {"close box", "", "", CloseBox},
         {"posted work", "", "", Posted},

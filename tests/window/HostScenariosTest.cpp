@@ -52,6 +52,8 @@ class HeadlessDriver : public HostDriver {
         }
         return rows;
     }
+    // The layer keeps no view: the window hosts answer this for themselves.
+    bool ShownInSight(int, int) override { return true; }
     bool TakesDrops(int id) const override {
         return dialog_->GetDlgItem(id)->HasStyle(kStyleAcceptFiles);
     }

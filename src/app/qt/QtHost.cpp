@@ -239,7 +239,7 @@ void QtHost::BuildControl(const Control& control) {
             break;
         }
         case ControlKind::kUpDown:
-            made = std::make_unique<UpDownWidget>(parent, control.HasStyle(kStyleArrowKeys));
+            made = std::make_unique<UpDownWidget>(parent);
             break;
     }
 
@@ -370,7 +370,6 @@ void QtHost::DrawLimit(const Edit& edit) {
 
 void QtHost::DrawRows(const ListBox& list, const ControlChange& change) {
     auto& view = static_cast<QListWidget&>(*WidgetOf(list));
-    const int current = view.currentRow();
     ApplyRowChange(view, list, change);
     const int selected = list.GetCurSel();
     {
@@ -383,9 +382,9 @@ void QtHost::DrawRows(const ListBox& list, const ControlChange& change) {
             view.setCurrentRow(selected, QItemSelectionModel::ClearAndSelect);
         }
     }
-    if (view.currentRow() != current) {
-        FollowCurrentRow(view);
-    }
+    // Rows that come or go around the current row move it on screen even where its
+    // index stays: it is looked for after every change.
+    FollowCurrentRow(view);
 }
 
 void QtHost::WindowChanged(const Dialog& dialog) {

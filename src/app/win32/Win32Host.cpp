@@ -277,6 +277,31 @@ void Win32Host::DrawRows(const ListBox& list, const ControlChange& change) {
     if (static_cast<int>(SendMessageW(window, LB_GETCURSEL, 0, 0)) != selected) {
         SendMessageW(window, LB_SETCURSEL, static_cast<WPARAM>(selected), 0);
     }
+    // Rows that come or go above the selection move it on screen even where its index
+    // stays; one look per burst of changes.
+    if (!followPending_ && window_) {
+        followPending_ = true;
+        PostMessageW(window_, kFollowSelectionMessage, *IndexOf(list), 0);
+    }
+}
+
+void Win32Host::FollowSelection(std::size_t index) {
+    followPending_ = false;
+    HWND list = controlAt(index);
+    const auto selected = list ? SendMessageW(list, LB_GETCURSEL, 0, 0) : LB_ERR;
+    if (selected < 0) {
+        return;
+    }
+    RECT client{};
+    GetClientRect(list, &client);
+    const auto height = std::max<LRESULT>(1, SendMessageW(list, LB_GETITEMHEIGHT, 0, 0));
+    const auto rows = std::max<LRESULT>(1, client.bottom / height);
+    const auto top = SendMessageW(list, LB_GETTOPINDEX, 0, 0);
+    if (selected < top) {
+        SendMessageW(list, LB_SETTOPINDEX, static_cast<WPARAM>(selected), 0);
+    } else if (selected >= top + rows) {
+        SendMessageW(list, LB_SETTOPINDEX, static_cast<WPARAM>(selected - rows + 1), 0);
+    }
 }
 
 void Win32Host::WindowChanged(const Dialog& dialog) {

@@ -96,8 +96,13 @@ class Win32Host : public DrawingHost {
     HWND__* WindowOf(const Control& control) const;
     static std::wstring WindowText(HWND__* window);
 
+    // Brings a list's selected row into sight once the event's changes are all in.
+    void FollowSelection(std::size_t index);
+
     // Posted to the dialog window (WM_APP + 1): run the dialog's posted work.
     static constexpr unsigned int kRunPostedMessage = 0x8000 + 1;
+    // Posted (WM_APP + 2) with a list's template index: bring its selection into sight.
+    static constexpr unsigned int kFollowSelectionMessage = 0x8000 + 2;
 
     HWND__* window_ = nullptr;
     HWND__* toolTips_ = nullptr;
@@ -106,6 +111,7 @@ class Win32Host : public DrawingHost {
     std::vector<HWND__*> controls_;
     std::map<std::pair<int, int>, HICON__*> icons_;
     bool shown_ = false;
+    bool followPending_ = false;
     ChooserHook chooserHook_;
     MessageBoxHook messageBoxHook_;
 };

@@ -126,6 +126,9 @@ std::intptr_t Win32Host::OnMessage(unsigned int message, std::uintptr_t wParam,
         case kRunPostedMessage:
             PostedArrived();
             return TRUE;
+        case kFollowSelectionMessage:
+            FollowSelection(static_cast<std::size_t>(wParam));
+            return TRUE;
         case WM_MOVE:
             ReportPosition();
             return FALSE;

@@ -168,7 +168,7 @@ class QtDriver : public test::HostDriver {
         vantrel::Drop(target, urls);
     }
     void CloseBox() override { host_.window()->close(); }
-    void Settle() override { QTest::qWait(0); }
+    void Settle() override { QTest::qWait(50); }
     void ChooseNext(std::optional<ChooserAnswer> answer) override { choices_.push_back(answer); }
     void AnswerNext(bool yes) override { answers_.push_back(yes); }
     std::vector<MessageBoxRequest> Boxes() const override { return boxes_; }
@@ -198,6 +198,17 @@ class QtDriver : public test::HostDriver {
             rows.push_back(list->item(row)->text().toStdString());
         }
         return rows;
+    }
+    bool ShownInSight(int id, int row) override {
+        auto* list = qobject_cast<QListWidget*>(host_.widget(id));
+        // The rows are laid out in batches, one per pass of the event loop.
+        for (int pass = 0; pass < 200; ++pass) {
+            if (list->viewport()->rect().contains(list->visualItemRect(list->item(row)))) {
+                return true;
+            }
+            QTest::qWait(5);
+        }
+        return false;
     }
     bool TakesDrops(int id) const override {
         QWidget* widget = host_.widget(id);
@@ -245,6 +256,7 @@ class QtHostTest : public QObject {
     void yesNoBoxAnswersBothWays();
     void modalLoopRunsPostedWorkAndEnds();
     void longListsKeepTheCurrentRowInSight();
+    void rowsAreOneHeightWithRoomForAccents();
 };
 
 void QtHostTest::theScenariosOfEveryHostPass() {
@@ -594,6 +606,31 @@ void QtHostTest::longListsKeepTheCurrentRowInSight() {
     };
     QTRY_VERIFY(inSight());
     QCOMPARE(view->count(), kRows);
+}
+
+void QtHostTest::rowsAreOneHeightWithRoomForAccents() {
+    Window w;
+    ListBox& list = w.dialog.Item<ListBox>(kList);
+    auto* view = w.Get<QListWidget>(kList);
+    // Rows come as the builder's do: added, inserted, reset as by a sort, added again.
+    list.AddString(
+        "\xC3\x9C"
+        "ber");
+    list.InsertString(0, "Alpha");
+    list.SetCurSel(1);
+    list.ResetContent();
+    for (const char* text : {"\xC3\x9C"
+                             "ber",
+                             "Alpha", "g\xC3\xB6y"}) {
+        list.AddString(text);
+    }
+    list.InsertString(1, "Beta");
+    QTest::qWait(0);
+    const QFontMetrics metrics(view->font());
+    for (int row = 0; row < view->count(); ++row) {
+        const int height = view->visualItemRect(view->item(row)).height();
+        QCOMPARE(height, metrics.ascent() + metrics.descent() + 2);
+    }
 }
 
 }  // namespace vantrel

@@ -147,8 +147,13 @@ class Win32Driver : public test::HostDriver {
         pressed[VK_MENU] = key.alt ? 0x80 : 0;
         SetKeyboardState(pressed);
         HWND target = GetFocus() ? GetFocus() : host_.window();
-        PostMessageW(target, key.alt ? WM_SYSKEYDOWN : WM_KEYDOWN, keys.at(key.key),
-                     key.alt ? (1 << 29) : 0);
+        const LPARAM altDown = key.alt ? (1 << 29) : 0;
+        PostMessageW(target, key.alt ? WM_SYSKEYDOWN : WM_KEYDOWN, keys.at(key.key), altDown);
+        host_.ProcessMessages();
+        // The release goes where the focus is now.
+        target = GetFocus() ? GetFocus() : host_.window();
+        PostMessageW(target, key.alt ? WM_SYSKEYUP : WM_KEYUP, keys.at(key.key),
+                     altDown | (LPARAM{3} << 30));
         host_.ProcessMessages();
         SetKeyboardState(state);
     }
@@ -160,7 +165,14 @@ class Win32Driver : public test::HostDriver {
         SendMessageW(host_.window(), WM_SYSCOMMAND, SC_CLOSE, 0);
         host_.ProcessMessages();
     }
-    void Settle() override { host_.ProcessMessages(); }
+    void Settle() override {
+        // Long enough for the controls' own timers to fire.
+        for (int i = 0; i < 25 && host_.window(); ++i) {
+            host_.ProcessMessages();
+            Sleep(20);
+        }
+        host_.ProcessMessages();
+    }
     void ChooseNext(std::optional<ChooserAnswer> answer) override { choices_.push_back(answer); }
     void AnswerNext(bool yes) override { answers_.push_back(yes); }
     std::vector<MessageBoxRequest> Boxes() const override { return boxes_; }
@@ -183,6 +195,16 @@ class Win32Driver : public test::HostDriver {
             rows.push_back(Row(Item(id), row));
         }
         return rows;
+    }
+    bool ShownInSight(int id, int row) override {
+        host_.ProcessMessages();
+        const HWND list = Item(id);
+        RECT client{};
+        GetClientRect(list, &client);
+        const auto height = SendMessageW(list, LB_GETITEMHEIGHT, 0, 0);
+        const auto top = SendMessageW(list, LB_GETTOPINDEX, 0, 0);
+        const auto rows = height > 0 ? client.bottom / height : 0;
+        return row >= top && row < top + rows;
     }
     bool TakesDrops(int id) const override {
         return (GetWindowLongPtrW(Item(id), GWL_EXSTYLE) & WS_EX_ACCEPTFILES) != 0;
