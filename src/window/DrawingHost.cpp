@@ -74,6 +74,7 @@ void DrawingHost::AttachDialog(Dialog& dialog, BaseUnits units) {
     units_ = units;
     gate_.postedPending = false;
     indexOf_.clear();
+    fitted_.clear();
     const auto& controls = dialog.controls();
     for (std::size_t i = 0; i < controls.size(); ++i) {
         indexOf_[controls[i].get()] = i;
@@ -83,6 +84,7 @@ void DrawingHost::AttachDialog(Dialog& dialog, BaseUnits units) {
 void DrawingHost::DetachDialog() {
     dialog_ = nullptr;
     indexOf_.clear();
+    fitted_.clear();
 }
 
 const Control* DrawingHost::ControlAt(std::size_t index) const {
@@ -107,6 +109,7 @@ void DrawingHost::DrawAll(const Control& control) {
     Drawing([&] {
         DrawEnabled(control);
         DrawText(control);
+        FitText(control);
         DrawToolTip(control);
         switch (control.kind()) {
             case ControlKind::kCheckBox:
@@ -140,6 +143,7 @@ void DrawingHost::ControlChanged(const Control& control, const ControlChange& ch
         switch (change.kind) {
             case ControlChangeKind::kText:
                 DrawText(control);
+                FitText(control);
                 break;
             case ControlChangeKind::kCheck:
                 if (IsToggle(control.kind())) {
@@ -205,6 +209,42 @@ void DrawingHost::DrawSelection(int id) {
         Drawing([&] {
             DrawRows(list, ControlChange{ControlChangeKind::kRowSelected, list.GetCurSel()});
         });
+    }
+}
+
+void DrawingHost::FitText(const Control& control) {
+    if (control.kind() != ControlKind::kStatic || !control.HasStyle(kStyleRight)) {
+        return;
+    }
+    const WindowRect home = ToPixels(control.tmpl(), units_);
+    const int right = home.left + home.width;
+    const int needed = MeasureText(control);
+    const bool grows = needed > home.width;
+    // Only what grew, or grew before, moves: the rest stays where the toolkit put it.
+    if (!grows && fitted_.erase(&control) == 0) {
+        return;
+    }
+    WindowRect place = home;
+    if (grows) {
+        fitted_.insert(&control);
+        place.left = std::max(0, right - needed);
+        place.width = right - place.left;
+    }
+    PlaceControl(control, place);
+    for (const auto& other : dialog_->controls()) {
+        if (other->kind() != ControlKind::kStatic || !other->HasStyle(kStylePathEllipsis) ||
+            !Draws(*other)) {
+            continue;
+        }
+        WindowRect beside = ToPixels(other->tmpl(), units_);
+        const bool sameLine =
+            beside.top < home.top + home.height && home.top < beside.top + beside.height;
+        const int gap = home.left - (beside.left + beside.width);
+        if (!sameLine || gap < 0) {
+            continue;
+        }
+        beside.width = std::max(0, std::min(beside.width, place.left - gap - beside.left));
+        PlaceControl(*other, beside);
     }
 }
 

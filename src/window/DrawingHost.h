@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -107,6 +108,10 @@ class DrawingHost : public DialogHost {
     virtual void DrawFocus(const Control& control) = 0;
     // Queues a message that calls PostedArrived once the current event is done.
     virtual void PostWork() = 0;
+    // The width in pixels the control's text takes in its font, and a new place for a
+    // control, in the client area: for statics whose text outgrows them.
+    virtual int MeasureText(const Control& control) const = 0;
+    virtual void PlaceControl(const Control& control, const WindowRect& place) = 0;
 
     // Shows the list box's own selection again, whatever the view did to it.
     void DrawSelection(int id);
@@ -118,9 +123,13 @@ class DrawingHost : public DialogHost {
     }
     // Qt and Win32 toggle buttons themselves on a click; show what the dialog decided.
     void ResyncButtons(int id);
+    // A right-aligned static whose text is wider than its place grows to the left, and
+    // a path static beside it, which shortens its text anyway, gives up the room.
+    void FitText(const Control& control);
 
     Dialog* dialog_ = nullptr;
     std::unordered_map<const Control*, std::size_t> indexOf_;
+    std::unordered_set<const Control*> fitted_;
     BaseUnits units_ = kReferenceBaseUnits;
     InputGate gate_;
     std::optional<DialogKey> keyInProgress_;

@@ -209,6 +209,22 @@ void SelectionInSight(HostDriver& d, ProbeDialog& dialog, Failures& f) {
     }
 }
 
+// Every entry size up to the largest one a list row can have shows whole.
+void SizesShowWhole(HostDriver& d, ProbeDialog& dialog, Failures& f) {
+    dialog.GetDlgItem(kProbePath)->SetText("/a/folder/far/too/long/for/its/static/game.ngp");
+    for (const char* size : {"1k", "320k", "33792k", "2097151k", "0k"}) {
+        dialog.GetDlgItem(kProbeSize)->SetText(size);
+        const WindowRect place = d.ShownPlace(kProbeSize);
+        const WindowRect path = d.ShownPlace(kProbePath);
+        Expect(f, d.ShownTextWidth(kProbeSize) <= place.width,
+               std::string(size) + " fits: " + Id(d.ShownTextWidth(kProbeSize)) + " in " +
+                   Id(place.width));
+        Expect(f, path.left + path.width <= place.left,
+               std::string(size) + " clears the path beside it");
+        Expect(f, place.left >= 0, std::string(size) + " stays in the window");
+    }
+}
+
 void Drops(HostDriver& d, ProbeDialog& dialog, Failures& f) {
     for (const int id : {kProbeName, kProbePress}) {
         Expect(f, !d.TakesDrops(id), "no drops on " + Id(id));
@@ -279,6 +295,7 @@ const std::vector<Scenario>& HostScenarios() {
         {"row move keys", "", "", MoveKeys},
         {"up-down keys", "", "", UpDownKeys},
         {"selection in sight", "", "", SelectionInSight},
+        {"sizes show whole", "headless", "the layer measures no text", SizesShowWhole},
         {"drop", "", "", Drops},
         {"close box", "", "", CloseBox},
         {"posted work", "", "", Posted},

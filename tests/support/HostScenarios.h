@@ -41,6 +41,9 @@ class HostDriver {
     virtual int ShownSelection(int id) const = 0;
     virtual std::vector<std::string> ShownRows(int id) const = 0;
     virtual bool TakesDrops(int id) const = 0;
+    // Where the control stands, and how wide its text is drawn.
+    virtual WindowRect ShownPlace(int id) const = 0;
+    virtual int ShownTextWidth(int id) const = 0;
     // Whether the row stands in the visible part of the list, once the window has
     // caught up with the changes (it may wait for that).
     virtual bool ShownInSight(int id, int row) = 0;

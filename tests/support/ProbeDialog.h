@@ -28,6 +28,8 @@ enum ProbeId {
     kProbeChoose = 1013,
     kProbeAsk = 1014,
     kProbeTell = 1015,
+    kProbePath = 1016,
+    kProbeSize = 1017,
 };
 
 // Narrowed at start-up, as the builder hides its right column.
@@ -39,7 +41,7 @@ inline DialogTemplate ProbeTemplate() {
     DialogTemplate t;
     t.id = 900;
     t.width = 200;
-    t.height = 120;
+    t.height = 132;
     t.fontName = "No Such Font Family";
     t.caption = "Probe";
     t.controls = {
@@ -61,6 +63,9 @@ inline DialogTemplate ProbeTemplate() {
         {kProbeChoose, K::kPushButton, "Open", 4, 102, 30, 14, kStyleNone, false, true},
         {kProbeAsk, K::kPushButton, "Ask", 36, 102, 30, 14, kStyleNone, false, true},
         {kProbeTell, K::kPushButton, "Tell", 68, 102, 30, 14, kStyleNone, false, true},
+        // A size beside a path, as in the builder: the size must show whole.
+        {kProbePath, K::kStatic, "", 4, 120, 74, 8, kStylePathEllipsis, true, false},
+        {kProbeSize, K::kStatic, "", 80, 121, 14, 8, kStyleRight, true, false},
     };
     return t;
 }

@@ -54,6 +54,10 @@ class HeadlessDriver : public HostDriver {
     }
     // The layer keeps no view: the window hosts answer this for themselves.
     bool ShownInSight(int, int) override { return true; }
+    WindowRect ShownPlace(int id) const override {
+        return ToPixels(dialog_->GetDlgItem(id)->tmpl(), kReferenceBaseUnits);
+    }
+    int ShownTextWidth(int) const override { return 0; }
     bool TakesDrops(int id) const override {
         return dialog_->GetDlgItem(id)->HasStyle(kStyleAcceptFiles);
     }

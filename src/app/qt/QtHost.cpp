@@ -350,6 +350,20 @@ void QtHost::DrawText(const Control& control) {
     }
 }
 
+int QtHost::MeasureText(const Control& control) const {
+    const auto* label = qobject_cast<const QLabel*>(WidgetOf(control));
+    if (!label) {
+        return 0;
+    }
+    const QMargins margins = label->contentsMargins();
+    return label->fontMetrics().horizontalAdvance(label->text()) + margins.left() +
+           margins.right() + 2 * label->margin();
+}
+
+void QtHost::PlaceControl(const Control& control, const WindowRect& place) {
+    WidgetOf(control)->setGeometry(place.left, place.top, place.width, place.height);
+}
+
 void QtHost::DrawCheck(const Button& button) {
     auto& widget = static_cast<QAbstractButton&>(*WidgetOf(button));
     const QSignalBlocker blocker(&widget);
@@ -428,6 +442,7 @@ bool QtHost::AskYesNo(const MessageBoxRequest& request) {
 std::optional<ChooserAnswer> QtHost::RunChooser(const ChooserRequest& request) {
     QFileDialog chooser(window_.get());
     const QStringList filters = ConfigureChooser(chooser, request);
+    FitOnScreen(chooser);
     if (chooserHook_) {
         return chooserHook_(request, chooser);
     }

@@ -79,6 +79,8 @@ class QtHost : public DrawingHost {
     void DrawToolTip(const Control& control) override;
     void DrawEnabled(const Control& control) override;
     void PostWork() override;
+    int MeasureText(const Control& control) const override;
+    void PlaceControl(const Control& control, const WindowRect& place) override;
 
   private:
     void DestroyWindow();
@@ -87,6 +89,8 @@ class QtHost : public DrawingHost {
     QWidget* WidgetOf(const Control& control) const;
     // Shows exactly the controls the dialog says the user can see.
     void ApplyVisibility();
+    // A box of the host's no larger than the work area, frame and all, and centred in it.
+    void FitOnScreen(QWidget& box) const;
 
     void OnMoved();
     int ControlIdOf(const QWidget* widget) const;

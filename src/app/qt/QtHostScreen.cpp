@@ -21,6 +21,23 @@ void QtHost::ApplyVisibility() {
     }
 }
 
+void QtHost::FitOnScreen(QWidget& box) const {
+    QRect area;
+    if (const std::optional<WindowRect> available = AvailableArea()) {
+        area = QRect(available->left, available->top, available->width, available->height);
+    } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        area = screen->availableGeometry();
+    } else {
+        return;
+    }
+    // The box's own size as it would open, shrunk to the area but not below what its
+    // layout needs; a frame like the window's is left out of the area already.
+    const QSize size = box.sizeHint().boundedTo(area.size()).expandedTo(box.minimumSizeHint());
+    QRect place(QPoint(0, 0), size);
+    place.moveCenter(area.center());
+    box.setGeometry(place);
+}
+
 std::optional<WindowRect> QtHost::AvailableArea() const {
     if (!window_) {
         return std::nullopt;

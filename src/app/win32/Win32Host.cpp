@@ -241,6 +241,31 @@ void Win32Host::DrawToolTip(const Control& control) {
     }
 }
 
+int Win32Host::MeasureText(const Control& control) const {
+    HWND window = WindowOf(control);
+    const std::wstring text = WindowText(window);
+    HDC dc = GetDC(window);
+    if (!dc) {
+        return 0;
+    }
+    const auto font = reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0));
+    HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    if (old) {
+        SelectObject(dc, old);
+    }
+    ReleaseDC(window, dc);
+    return size.cx;
+}
+
+void Win32Host::PlaceControl(const Control& control, const WindowRect& place) {
+    HWND window = WindowOf(control);
+    SetWindowPos(window, nullptr, place.left, place.top, place.width, place.height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    InvalidateRect(window, nullptr, TRUE);
+}
+
 void Win32Host::DrawCheck(const Button& button) {
     SendMessageW(WindowOf(button), BM_SETCHECK, button.GetCheck() ? BST_CHECKED : BST_UNCHECKED, 0);
 }

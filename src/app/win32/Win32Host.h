@@ -79,6 +79,8 @@ class Win32Host : public DrawingHost {
     void DrawRows(const ListBox& list, const ControlChange& change) override;
     void DrawFocus(const Control& control) override;
     void PostWork() override;
+    int MeasureText(const Control& control) const override;
+    void PlaceControl(const Control& control, const WindowRect& place) override;
 
   private:
     struct Procs;

@@ -71,8 +71,15 @@ bool Win32Host::PreTranslate(MSG& message) {
     const KeyPress press = ToKeyPress(message.wParam);
     const std::optional<DialogKey> key = ToDialogKey(press);
     const bool moves = key == DialogKey::kMoveUp || key == DialogKey::kMoveDown;
-    if (!key || (message.message == WM_SYSKEYDOWN && !moves)) {
+    if (message.message == WM_SYSKEYDOWN ? !moves : press.key == KeyPress::Key::kOther) {
         return false;
+    }
+    // Ctrl+Tab or Shift+Left are the control's alone: the dialog manager would move
+    // the focus on some of them.
+    if (!key) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+        return true;
     }
     if (!UserPressed(press)) {
         // The focused control takes the key itself, never the dialog manager.

@@ -210,6 +210,14 @@ class QtDriver : public test::HostDriver {
         }
         return false;
     }
+    WindowRect ShownPlace(int id) const override {
+        const QRect place = host_.widget(id)->geometry();
+        return WindowRect{place.left(), place.top(), place.width(), place.height()};
+    }
+    int ShownTextWidth(int id) const override {
+        const auto* label = qobject_cast<QLabel*>(host_.widget(id));
+        return label->fontMetrics().horizontalAdvance(label->text());
+    }
     bool TakesDrops(int id) const override {
         QWidget* widget = host_.widget(id);
         auto* list = qobject_cast<QListWidget*>(widget);

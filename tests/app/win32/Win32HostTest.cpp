@@ -206,6 +206,25 @@ class Win32Driver : public test::HostDriver {
         const auto rows = height > 0 ? client.bottom / height : 0;
         return row >= top && row < top + rows;
     }
+    WindowRect ShownPlace(int id) const override {
+        RECT rect{};
+        GetWindowRect(Item(id), &rect);
+        MapWindowPoints(nullptr, host_.window(), reinterpret_cast<POINT*>(&rect), 2);
+        return WindowRect{rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
+    }
+    // Measured with the static's own font, as the static draws it.
+    int ShownTextWidth(int id) const override {
+        const HWND item = Item(id);
+        const std::wstring text = WideFromUtf8(Text(item));
+        HDC dc = GetDC(item);
+        HGDIOBJ old =
+            SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(item, WM_GETFONT, 0, 0)));
+        SIZE size{};
+        GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+        SelectObject(dc, old);
+        ReleaseDC(item, dc);
+        return size.cx;
+    }
     bool TakesDrops(int id) const override {
         return (GetWindowLongPtrW(Item(id), GWL_EXSTYLE) & WS_EX_ACCEPTFILES) != 0;
     }
