@@ -29,11 +29,12 @@ class HostDriver {
     virtual void CloseBox() = 0;
     // Lets the messages waiting run, as the message loop would.
     virtual void Settle() = 0;
-    // The next chooser gets this answer; nothing cancels it.
-    virtual void ChooseNext(std::optional<ChooserAnswer> answer) = 0;
-    virtual void AnswerNext(bool yes) = 0;
+    // The next chooser gets this answer; nothing cancels it. A window host's hooks take
+    // the answers with NextChoice and NextAnswer, and note each box with Shown.
+    virtual void ChooseNext(std::optional<ChooserAnswer> answer) { choices_.push_back(answer); }
+    virtual void AnswerNext(bool yes) { answers_.push_back(yes); }
     // Every box shown so far, questions included.
-    virtual std::vector<MessageBoxRequest> Boxes() const = 0;
+    virtual std::vector<MessageBoxRequest> Boxes() const { return boxes_; }
 
     virtual bool ShownOpen() const = 0;
     virtual int ShownFocus() const = 0;  // the control's ID, or kIdStatic
@@ -47,6 +48,30 @@ class HostDriver {
     // Whether the row stands in the visible part of the list, once the window has
     // caught up with the changes (it may wait for that).
     virtual bool ShownInSight(int id, int row) = 0;
+
+  protected:
+    // A chooser nobody scripted is cancelled, a question nobody scripted answered "No".
+    std::optional<ChooserAnswer> NextChoice() {
+        std::optional<ChooserAnswer> answer;
+        if (!choices_.empty()) {
+            answer = choices_.front();
+            choices_.erase(choices_.begin());
+        }
+        return answer;
+    }
+    bool NextAnswer() {
+        const bool yes = !answers_.empty() && answers_.front();
+        if (!answers_.empty()) {
+            answers_.erase(answers_.begin());
+        }
+        return yes;
+    }
+    void Shown(const MessageBoxRequest& box) { boxes_.push_back(box); }
+
+  private:
+    std::vector<std::optional<ChooserAnswer>> choices_;
+    std::vector<bool> answers_;
+    std::vector<MessageBoxRequest> boxes_;
 };
 
 struct Scenario {

@@ -111,22 +111,11 @@ void PressKey(Qt::Key key) {
 class QtDriver : public test::HostDriver {
   public:
     QtDriver() {
-        host_.SetChooserHook([this](const ChooserRequest&, QFileDialog&) {
-            std::optional<ChooserAnswer> answer;
-            if (!choices_.empty()) {
-                answer = choices_.front();
-                choices_.erase(choices_.begin());
-            }
-            return answer;
-        });
-        host_.SetMessageBoxHook([this](const MessageBoxRequest& box) { boxes_.push_back(box); });
+        host_.SetChooserHook([this](const ChooserRequest&, QFileDialog&) { return NextChoice(); });
+        host_.SetMessageBoxHook([this](const MessageBoxRequest& box) { Shown(box); });
         host_.SetQuestionHook([this](const MessageBoxRequest& box) {
-            boxes_.push_back(box);
-            const bool yes = !answers_.empty() && answers_.front();
-            if (!answers_.empty()) {
-                answers_.erase(answers_.begin());
-            }
-            return yes;
+            Shown(box);
+            return NextAnswer();
         });
     }
     void Open(Dialog& dialog) override {
@@ -169,9 +158,6 @@ class QtDriver : public test::HostDriver {
     }
     void CloseBox() override { host_.window()->close(); }
     void Settle() override { QTest::qWait(50); }
-    void ChooseNext(std::optional<ChooserAnswer> answer) override { choices_.push_back(answer); }
-    void AnswerNext(bool yes) override { answers_.push_back(yes); }
-    std::vector<MessageBoxRequest> Boxes() const override { return boxes_; }
 
     bool ShownOpen() const override { return host_.window()->isVisible(); }
     int ShownFocus() const override {
@@ -227,9 +213,6 @@ class QtDriver : public test::HostDriver {
   private:
     QtHost host_;
     Dialog* dialog_ = nullptr;
-    std::vector<std::optional<ChooserAnswer>> choices_;
-    std::vector<bool> answers_;
-    std::vector<MessageBoxRequest> boxes_;
 };
 
 class QtHostTest : public QObject {

@@ -93,24 +93,11 @@ class Win32Driver : public test::HostDriver {
   public:
     Win32Driver() {
         host_.SetMessageBoxHook([this](const MessageBoxRequest& request, unsigned int type) {
-            boxes_.push_back(request);
-            if (!(type & MB_YESNO)) {
-                return IDOK;
-            }
-            const bool yes = !answers_.empty() && answers_.front();
-            if (!answers_.empty()) {
-                answers_.erase(answers_.begin());
-            }
-            return yes ? IDYES : IDNO;
+            Shown(request);
+            return !(type & MB_YESNO) ? IDOK : NextAnswer() ? IDYES : IDNO;
         });
-        host_.SetChooserHook([this](const ChooserRequest&, const NativeChooser&) {
-            std::optional<ChooserAnswer> answer;
-            if (!choices_.empty()) {
-                answer = choices_.front();
-                choices_.erase(choices_.begin());
-            }
-            return answer;
-        });
+        host_.SetChooserHook(
+            [this](const ChooserRequest&, const NativeChooser&) { return NextChoice(); });
     }
     void Open(Dialog& dialog) override {
         dialog_ = &dialog;
@@ -173,9 +160,6 @@ class Win32Driver : public test::HostDriver {
         }
         host_.ProcessMessages();
     }
-    void ChooseNext(std::optional<ChooserAnswer> answer) override { choices_.push_back(answer); }
-    void AnswerNext(bool yes) override { answers_.push_back(yes); }
-    std::vector<MessageBoxRequest> Boxes() const override { return boxes_; }
 
     bool ShownOpen() const override { return host_.window() && IsWindowVisible(host_.window()); }
     int ShownFocus() const override {
@@ -234,9 +218,6 @@ class Win32Driver : public test::HostDriver {
 
     Win32Host host_;
     Dialog* dialog_ = nullptr;
-    std::vector<std::optional<ChooserAnswer>> choices_;
-    std::vector<bool> answers_;
-    std::vector<MessageBoxRequest> boxes_;
 };
 
 TEST(Win32HostScenarios, PassOnTheWin32Host) {
