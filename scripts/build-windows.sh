@@ -89,12 +89,43 @@ compare_with_linux() {
     fi
 }
 
+# A full disk must be reported as one, not as the C library's "Invalid argument". Needs a
+# small file system of its own, which only root can mount.
+check_full_disk() {
+    local disk
+    disk=$(mktemp -d)
+    if ! mount -t tmpfs -o size=64k tmpfs "$disk" 2>/dev/null; then
+        echo "Could not mount a small file system; the full-disk message was not checked"
+        rmdir "$disk"
+        return
+    fi
+    head -c 1000 /dev/urandom >"$disk/vantrel.gba"
+    head -c 200000 /dev/urandom >"$disk.ngp"
+    local message status=0
+    message=$(cd "$disk" && "$OLDPWD/scripts/wine-run.sh" "$OLDPWD/$out/vantrel-cli.exe" \
+        build -o out.gba "$disk.ngp" 2>&1 >/dev/null) || status=$?
+    message=${message//$'\r'/}
+    local left
+    left=$(ls "$disk")
+    umount "$disk"
+    rmdir "$disk"
+    rm -f "$disk.ngp"
+    if [ "$status" -eq 1 ] && [ "$message" = $'Can\'t write to out.gba.\n(No space left on device)' ] &&
+        [ "$left" = vantrel.gba ]; then
+        echo "vantrel-cli.exe under Wine reported the full disk and left nothing behind"
+    else
+        echo "vantrel-cli.exe under Wine on a full disk: exit $status, left \"$left\", said: $message"
+        return 1
+    fi
+}
+
 if [ "$run_tests" -eq 1 ]; then
     echo "Running the 64-bit tests under Wine"
     started=$SECONDS
     xvfb-run -a -s "-screen 0 1024x768x24" \
         ctest --test-dir "$out/build-x86_64" --output-on-failure --parallel "$jobs"
     compare_with_linux
+    check_full_disk
     echo "Tested under Wine in $((SECONDS - started)) s"
 
     echo "Running the 32-bit tests under Wine"

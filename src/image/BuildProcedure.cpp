@@ -13,6 +13,7 @@
 #include "platform/DirectFile.h"
 #include "platform/File.h"
 #include "platform/Path.h"
+#include "platform/SystemError.h"
 #include "platform/Utf8.h"
 #include "romlist/RomEntry.h"
 
@@ -63,7 +64,7 @@ bool IsReplaceable(const std::string& output) {
 }
 
 std::string Reason(int error) {
-    return std::error_code(error, std::generic_category()).message();
+    return ErrorReason(error);
 }
 
 std::string WriteErrorText(const std::string& output, int error) {

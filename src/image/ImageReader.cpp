@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -109,7 +110,18 @@ std::optional<ImageReader> ImageReader::Open(const std::string& path) {
 }
 
 bool ImageReader::Read(std::int64_t offset, void* data, std::size_t size) {
-    return SeekTo(file_.get(), offset) && std::fread(data, 1, size, file_.get()) == size;
+    errno = 0;
+    if (SeekTo(file_.get(), offset) && std::fread(data, 1, size, file_.get()) == size) {
+        return true;
+    }
+    NoteReadError(file_.get());
+    return false;
+}
+
+void ImageReader::NoteReadError(std::FILE* file) {
+    if (!readError_ && std::ferror(file) && errno != 0) {
+        readError_ = std::error_code(errno, std::generic_category());
+    }
 }
 
 ImageReader::Step ImageReader::HeaderAt(std::int64_t offset) {
@@ -213,6 +225,9 @@ LayoutResult ImageReader::FindLayout() {
     while (!first) {
         const auto read = ReadUpTo(scan->file_.get(), buffer.get(), kChunk);
         if (!read) {
+            if (!readError_ && errno != 0) {
+                readError_ = std::error_code(errno, std::generic_category());
+            }
             return Broken(base, "read error");
         }
         const std::size_t got = *read;
@@ -270,6 +285,7 @@ std::optional<std::vector<ImageEntry>> ImageReader::ReadEntries(std::int64_t fir
     for (std::int64_t offset = first; offset < last;) {
         EntryHeader::Bytes bytes;
         if (std::fread(bytes.data(), 1, bytes.size(), file_.get()) != bytes.size()) {
+            NoteReadError(file_.get());
             return std::nullopt;
         }
         auto header = EntryHeader::Decode(bytes);
@@ -283,6 +299,7 @@ std::optional<std::vector<ImageEntry>> ImageReader::ReadEntries(std::int64_t fir
             const auto want =
                 static_cast<std::size_t>(std::min<std::int64_t>(kChunk, header->dataLength - done));
             if (std::fread(buffer.get(), 1, want, file_.get()) != want) {
+                NoteReadError(file_.get());
                 return std::nullopt;
             }
             const auto skip = static_cast<std::size_t>(std::clamp<std::int64_t>(

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "image/EntryHeader.h"
@@ -86,6 +87,10 @@ class ImageReader {
     // Exactly `size` bytes at `offset`, or false.
     bool Read(std::int64_t offset, void* data, std::size_t size);
 
+    // Why the first read that the system refused failed (EIO, ...): a failing disk is not
+    // damage, though what it leaves unread looks like it. Nothing while every read worked.
+    const std::optional<std::error_code>& readError() const { return readError_; }
+
   private:
     ImageReader(std::string path, FilePtr file, std::int64_t size)
         : path_(std::move(path)), file_(std::move(file)), size_(size) {}
@@ -93,12 +98,14 @@ class ImageReader {
     // The header at `offset` if its magic is there, whatever its length says.
     std::optional<EntryHeader> DecodeAt(std::int64_t offset);
     bool LooksLikeSplash(std::int64_t at);
+    void NoteReadError(std::FILE* file);
     // The layout of entries found from `first` on, without the emulator's length.
     ImageLayout GuessSplash(std::int64_t first);
 
     std::string path_;
     FilePtr file_;
     std::int64_t size_ = 0;
+    std::optional<std::error_code> readError_;
 };
 
 // "1234 (0x4D2)": how offsets read in damage reports.

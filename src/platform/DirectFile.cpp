@@ -112,20 +112,31 @@ std::optional<ReadStatus> ReadMapped(const ReadOnlyFile& file, std::int64_t offs
 }  // namespace
 
 std::optional<ReadOnlyFile> ReadOnlyFile::Open(const std::string& path) {
+#ifdef _WIN32
+    // Only regular files, checked on the open file: the C library's path checks refuse
+    // \\?\ names, and opening a device does not block here.
+    const int fd = _wopen(SystemPath(path).c_str(), _O_RDONLY | _O_BINARY);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    ReadOnlyFile file(fd);
+    struct _stat64 status {};
+    if (_fstat64(fd, &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG) {
+        return std::nullopt;
+    }
+    return file;
+#else
     // Only regular files: a pipe or a device could block or never end.
     std::error_code ec;
     if (!std::filesystem::is_regular_file(PathFromUtf8(path), ec)) {
         return std::nullopt;
     }
-#ifdef _WIN32
-    const int fd = _wopen(WideFromUtf8(path).c_str(), _O_RDONLY | _O_BINARY);
-#else
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-#endif
     if (fd < 0) {
         return std::nullopt;
     }
     return ReadOnlyFile(fd);
+#endif
 }
 
 ReadOnlyFile::ReadOnlyFile(ReadOnlyFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}

@@ -17,9 +17,12 @@ std::optional<std::size_t> ReadUpTo(std::FILE* file, void* data, std::size_t siz
     return got;
 }
 
+#ifndef _WIN32
+// Windows has its own, in win32/FileWin32.cpp.
 bool WriteAll(std::FILE* file, const void* data, std::size_t size) {
     return size == 0 || std::fwrite(data, 1, size, file) == size;
 }
+#endif
 
 AtomicFile::AtomicFile(FilePtr file, std::string target, std::string temp)
     : file_(std::move(file)), target_(std::move(target)), temp_(std::move(temp)) {}

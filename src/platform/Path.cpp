@@ -30,6 +30,15 @@ std::optional<SplitPath> SplitAtLastSeparator(std::string_view path) {
     return SplitPath{std::string(path.substr(0, pos)), std::string(path.substr(pos + 1))};
 }
 
+void IgnoreFileSizeSignal() {
+#ifdef SIGXFSZ
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
+}
+
+// The Windows versions of the rest are in win32/PathWin32.cpp.
+#ifndef _WIN32
+
 std::string CurrentDirectory() {
     std::error_code ec;
     auto dir = std::filesystem::current_path(ec);
@@ -38,14 +47,6 @@ std::string CurrentDirectory() {
 
 bool ChangeCurrentDirectory(const std::string& folder) {
     std::error_code ec;
-#ifdef _WIN32
-    // A bare drive ("C:") would mean that drive's current folder; a chosen file's folder
-    // is its root.
-    if (folder.size() == 2 && folder[1] == ':') {
-        std::filesystem::current_path(PathFromUtf8(folder + kPathSeparator), ec);
-        return !ec;
-    }
-#endif
     std::filesystem::current_path(PathFromUtf8(folder), ec);
     return !ec;
 }
@@ -59,17 +60,45 @@ std::string FullPathName(std::string_view name) {
     return Utf8FromPath(full.lexically_normal());
 }
 
-std::string ResolveAgainst(std::string_view folder, std::string_view path) {
-    if (path.empty() || folder.empty() || !PathFromUtf8(path).is_relative()) {
-        return std::string(path);
-    }
-    return JoinPath(folder, path);
+bool IsFullPath(std::string_view path) {
+    return !path.empty() && path.front() == kPathSeparator;
 }
 
-void IgnoreFileSizeSignal() {
-#ifdef SIGXFSZ
-    std::signal(SIGXFSZ, SIG_IGN);
-#endif
+std::string LocalSeparators(std::string_view path) {
+    std::string local(path);
+    if (!IsFullPath(path)) {
+        for (char& c : local) {
+            if (c == '\\') {
+                c = kPathSeparator;
+            }
+        }
+    }
+    return local;
 }
+
+std::string ResolveAgainst(std::string_view folder, std::string_view path) {
+    if (path.empty() || folder.empty() || IsFullPath(path)) {
+        return std::string(path);
+    }
+    // ".." stays: behind a link it does not lead where dropping a name would.
+    std::string resolved(folder);
+    const std::string local = LocalSeparators(path);
+    std::string_view rest = local;
+    while (!rest.empty()) {
+        const std::size_t end = std::min(rest.find(kPathSeparator), rest.size());
+        const std::string_view name = rest.substr(0, end);
+        if (!name.empty() && name != ".") {
+            resolved.push_back(kPathSeparator);
+            resolved.append(name);
+        }
+        rest.remove_prefix(end < rest.size() ? end + 1 : end);
+    }
+    if (local.back() == kPathSeparator) {
+        resolved.push_back(kPathSeparator);
+    }
+    return resolved;
+}
+
+#endif
 
 }  // namespace vantrel

@@ -34,11 +34,21 @@ std::string CurrentDirectory();
 bool ChangeCurrentDirectory(const std::string& folder);
 
 // Makes a relative name absolute against the current directory, as the platform would.
+// On Windows the system does it: network shares (\\server\share), \\?\ names, rooted
+// (\x, the current drive's root) and drive-relative (C:x) paths mean what they mean there.
 std::string FullPathName(std::string_view name);
+
+// True when the path names its folder from the top: on Windows with a drive and its root,
+// a share or a \\?\ name; a rooted or drive-relative one is not.
+bool IsFullPath(std::string_view path);
+
+// A relative path read from a settings file, with this system's separators: on Linux one
+// written on Windows (".\Ocean.ngp") has '\' for its separator. Others stay as they are.
+std::string LocalSeparators(std::string_view path);
 
 // A relative path taken as relative to `folder`; an absolute or empty one is kept. Lets a
 // settings file name files beside itself and still be found after the current directory
-// moved.
+// moved. "." names are dropped; on Windows ".." too, as Windows reads them.
 std::string ResolveAgainst(std::string_view folder, std::string_view path);
 
 // Keeps the process alive when a write crosses the file size limit, so the write

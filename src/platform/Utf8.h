@@ -12,6 +12,12 @@ namespace vantrel {
 // name in another encoding is cut at the limit as before.
 std::size_t Utf8Prefix(std::string_view text, std::size_t limit);
 
+// `text` made safe to print on a terminal or in a log: control characters
+// (C0, DEL, C1) and the bidirectional formatting marks that can reorder what
+// follows them become \u{XXXX}; bytes that are no valid UTF-8 become \xNN.
+// Every other character is kept as it is.
+std::string PrintableText(std::string_view text);
+
 // Strings are UTF-8 inside the program. A std::filesystem::path made from a
 // std::string would go through Windows' ANSI code page, so every path crosses
 // over here.

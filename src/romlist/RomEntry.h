@@ -24,6 +24,9 @@ struct RomEntry {
     std::int32_t followValue = 0;
     std::int32_t size = 0;  // padded file length + header
     std::uint32_t crc = 0;
+    // The row as the settings file spelled it, when the entry came from there: written
+    // back as it was, so that a row relative to that file stays relative.
+    std::string rememberedAs;
 
     std::string FullPath() const;
 };

@@ -195,4 +195,29 @@ bool Settings::CommitBatch() {
     return saved;
 }
 
+void Settings::BeginBatchOn(std::string_view text) {
+    batch_ = ProfileFile::FromText(path_, text);
+}
+
+std::string Settings::BatchText() const {
+    return batch_ ? batch_->Text() : std::string();
+}
+
+std::optional<std::string> SettingsTextFor(const ListedSettings& listed,
+                                           std::string_view existing) {
+    Settings settings(kSettingsFileName);
+    settings.BeginBatchOn(existing);
+    bool ok = settings.SaveConfig(true, listed.biosGames, listed.splashPath, listed.bios1Path,
+                                  listed.bios2Path);
+    ok = settings.SaveRomListCount(static_cast<int>(listed.romPaths.size())) && ok;
+    for (std::size_t row = 0; row < listed.romPaths.size(); ++row) {
+        ok = settings.SaveRomListPath(static_cast<int>(row), listed.romPaths[row]) && ok;
+    }
+    ok = settings.SaveGames(listed.games) && ok;
+    if (!ok) {
+        return std::nullopt;
+    }
+    return settings.BatchText();
+}
+
 }  // namespace vantrel

@@ -88,6 +88,10 @@ class Settings {
     // was open or writing failed, and then the file stays as it was before the batch.
     bool CommitBatch();
     bool InBatch() const { return batch_.has_value(); }
+    // A batch on `text` taken as the file's contents, without reading the file; what
+    // CommitBatch() would write is then BatchText().
+    void BeginBatchOn(std::string_view text);
+    std::string BatchText() const;
 
   private:
     template <typename Read>
@@ -98,5 +102,19 @@ class Settings {
     std::string path_;
     std::optional<ProfileFile> batch_;
 };
+
+// The text of a settings file that names exactly these files, as a build from them needs:
+// `existing` is the text of the file being replaced, whose other keys stay. Nothing when
+// a value cannot be stored (it holds a line break).
+struct ListedSettings {
+    bool biosGames = false;
+    std::string splashPath;
+    std::string bios1Path;
+    std::string bios2Path;
+    std::vector<std::string> romPaths;
+    std::vector<std::pair<std::uint32_t, RomSettings>> games;
+};
+std::optional<std::string> SettingsTextFor(const ListedSettings& listed,
+                                           std::string_view existing = {});
 
 }  // namespace vantrel

@@ -56,7 +56,7 @@ std::string Kilobytes(std::int64_t bytes) {
 // A BIOS path without a folder is never written, as before; only one with a folder is
 // resolved.
 std::string ResolveBios(const std::string& path, const std::string& startDir) {
-    return SplitAtLastSeparator(path) ? ResolveAgainst(startDir, path) : path;
+    return SplitAtLastSeparator(LocalSeparators(path)) ? ResolveAgainst(startDir, path) : path;
 }
 
 MessageBoxIcon ToIcon(MessageIcon icon) {
@@ -269,12 +269,17 @@ void CBuilderDlg::AddRomFile(const std::shared_ptr<const std::string>& directory
 
 void CBuilderDlg::RestoreRomList() {
     for (const std::string& value : settings_->LoadRomList()) {
-        if (const auto split = SplitAtLastSeparator(value)) {
-            // A folder relative to the settings file stays found after a chooser moved the
-            // current directory.
-            AddRomFile(
-                std::make_shared<const std::string>(ResolveAgainst(startDir_, split->folder)),
-                split->name);
+        const std::string local = LocalSeparators(value);
+        if (!SplitAtLastSeparator(local)) {
+            continue;
+        }
+        // A path relative to the settings file stays found after a chooser moved the
+        // current directory.
+        const auto split = SplitAtLastSeparator(ResolveAgainst(startDir_, local));
+        const int before = List().GetCount();
+        AddRomFile(std::make_shared<const std::string>(split->folder), split->name);
+        if (List().GetCount() > before) {
+            EntryAt(before)->rememberedAs = value;
         }
     }
 }
@@ -460,7 +465,9 @@ void CBuilderDlg::BuildCompilation() {
         std::vector<std::pair<std::uint32_t, RomSettings>> games;
         for (const std::size_t row : result.writtenRows) {
             const RomEntry& entry = *entries[row];
-            settings_->SaveRomListPath(static_cast<int>(row), entry.FullPath());
+            settings_->SaveRomListPath(static_cast<int>(row), entry.rememberedAs.empty()
+                                                                  ? entry.FullPath()
+                                                                  : entry.rememberedAs);
             games.emplace_back(entry.crc, RomSettings{entry.title, entry.flags, entry.followValue});
         }
         settings_->SaveGames(games);

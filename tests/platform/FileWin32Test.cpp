@@ -14,7 +14,9 @@
 #include <filesystem>
 
 #include "TempDir.h"
+#include "platform/DirectFile.h"
 #include "platform/File.h"
+#include "platform/SystemError.h"
 #include "platform/Utf8.h"
 #include "platform/win32/Wide.h"
 
@@ -72,6 +74,72 @@ TEST(FileWin32Test, AReadOnlyTargetIsRefusedAndKept) {
     EXPECT_EQ(test::ReadFile(target), "earlier image");
     EXPECT_EQ(EntriesIn(dir), 1u) << "no temporary file is left behind";
     SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST(FileWin32Test, SystemErrorsReadAsOnLinux) {
+    const std::pair<DWORD, const char*> cases[] = {
+        {ERROR_DISK_FULL, "No space left on device"},
+        {ERROR_HANDLE_DISK_FULL, "No space left on device"},
+        {ERROR_SHARING_VIOLATION, "The file is in use by another program"},
+        {ERROR_LOCK_VIOLATION, "The file is in use by another program"},
+        {ERROR_ACCESS_DENIED, "Permission denied"},
+        {ERROR_WRITE_PROTECT, "Read-only file system"},
+        {ERROR_PATH_NOT_FOUND, "No such file or directory"},
+        {ERROR_BAD_NETPATH, "No such file or directory"},
+        {ERROR_FILENAME_EXCED_RANGE, "File name too long"},
+        {ERROR_CRC, "Input/output error"},
+    };
+    for (const auto& [code, words] : cases) {
+        EXPECT_EQ(ErrorReason(ErrnoFromWin32(code)), words) << code;
+    }
+}
+
+TEST(FileWin32Test, AFileHeldOpenByAnotherProgramIsSaidToBeInUse) {
+    const test::TempDir dir;
+    const std::string target = dir.write("NGP.GBA", "earlier image");
+    const HANDLE held = CreateFileW(WideFromUtf8(target).c_str(), GENERIC_READ, 0, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    auto file = AtomicFile::Create(target);
+    const bool committed = file && WriteAll(file->get(), "new", 3) && file->Commit();
+    const int error = errno;
+    CloseHandle(held);
+    EXPECT_FALSE(committed);
+    EXPECT_EQ(ErrorReason(error), "The file is in use by another program");
+    EXPECT_EQ(test::ReadFile(target), "earlier image");
+}
+
+// Names that only the \\?\ form reaches on a Windows without long paths switched on.
+TEST(FileWin32Test, FilesBeyondMaxPathAndInLongFormsOpenAndAreReplaced) {
+    const test::TempDir dir;
+    std::string folder = dir.str();
+    while (folder.size() <= 300) {
+        folder += "\\a folder with a long name";
+        ASSERT_TRUE(CreateDirectoryW(SystemPath(folder).c_str(), nullptr)) << folder;
+    }
+    for (const std::string& path : {folder + "\\x.ngp", "\\\\?\\" + dir.file("y.ngp")}) {
+        SCOPED_TRACE(path);
+        for (const char* bytes : {"first", "later"}) {
+            auto file = AtomicFile::Create(path);
+            ASSERT_TRUE(file);
+            ASSERT_TRUE(WriteAll(file->get(), bytes, 5));
+            ASSERT_TRUE(file->Commit());
+        }
+        const FilePtr read = OpenForReading(path);
+        ASSERT_TRUE(read);
+        char bytes[6] = {};
+        EXPECT_EQ(std::fread(bytes, 1, 6, read.get()), 5u);
+        EXPECT_STREQ(bytes, "later");
+        const auto direct = ReadOnlyFile::Open(path);
+        ASSERT_TRUE(direct);
+        EXPECT_EQ(direct->Length(), 5);
+    }
+    EXPECT_FALSE(ReadOnlyFile::Open(folder)) << "a folder is no file to read";
+    // Taken away through the long form, which the test folder's removal may not use.
+    DeleteFileW(SystemPath(folder + "\\x.ngp").c_str());
+    for (; folder.size() > dir.str().size(); folder.erase(folder.rfind('\\'))) {
+        RemoveDirectoryW(SystemPath(folder).c_str());
+    }
 }
 
 TEST(FileWin32Test, OnlyRegularFilesOpenForReading) {

@@ -4,6 +4,8 @@
 //                                past OFFSET fail with EIO
 //   open-once NAME               NAME disappears once it has been opened
 //   size NAME BYTES              NAME says it is BYTES long, whatever it holds
+//   fold-case FOLDER             names in FOLDER match ignoring the case of ASCII and
+//                                Latin-1 letters, as NTFS, exFAT or APFS would
 // NAME is a path below the mount point, starting with '/'. Every rename, fsync and fsyncdir
 // is appended to the log file, one line each.
 //
@@ -46,14 +48,51 @@ struct State {
     std::map<std::string, int> opens;  // ever
     std::map<std::string, int> openNow;
     std::set<std::string> gone;
+    std::set<std::string> foldedFolders;
 };
 
 State& Fs() {
     return *static_cast<State*>(fuse_get_context()->private_data);
 }
 
+// Letters of ASCII and of Latin-1 (UTF-8 C3 80 to C3 9E, but not the sign C3 97) in lower case.
+std::string Folded(const std::string& name) {
+    std::string folded = name;
+    for (std::size_t i = 0; i < folded.size(); ++i) {
+        auto& c = folded[i];
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c + 32);
+        } else if (static_cast<unsigned char>(c) == 0xC3 && i + 1 < folded.size()) {
+            const auto next = static_cast<unsigned char>(folded[i + 1]);
+            if (next >= 0x80 && next <= 0x9E && next != 0x97) {
+                folded[i + 1] = static_cast<char>(next + 0x20);
+            }
+            ++i;
+        }
+    }
+    return folded;
+}
+
+// The real path of `path`: in a folder that folds case, the name there that matches.
 std::string Real(const char* path) {
-    return Fs().folder + path;
+    const std::string full = Fs().folder + path;
+    const std::string text = path;
+    const auto slash = text.rfind('/');
+    if (slash == std::string::npos || !Fs().foldedFolders.count(text.substr(0, slash))) {
+        return full;
+    }
+    const std::string name = Folded(text.substr(slash + 1));
+    std::string found = full;
+    if (DIR* dir = opendir((Fs().folder + text.substr(0, slash)).c_str())) {
+        while (const dirent* entry = readdir(dir)) {
+            if (Folded(entry->d_name) == name) {
+                found = Fs().folder + text.substr(0, slash + 1) + entry->d_name;
+                break;
+            }
+        }
+        closedir(dir);
+    }
+    return found;
 }
 
 void Log(const std::string& line) {
@@ -221,6 +260,8 @@ void* Init(fuse_conn_info*, fuse_config* config) {
     config->attr_timeout = 0;
     config->negative_timeout = 0;
     config->hard_remove = 1;
+    // The real files' inode numbers, so two names of one file say so.
+    config->use_ino = 1;
     return fuse_get_context()->private_data;
 }
 
@@ -247,6 +288,8 @@ std::optional<State> ReadRules(const std::string& folder, const std::string& rul
                 return std::nullopt;
             }
             state.readFailures[name] = failure;
+        } else if (rule == "fold-case") {
+            state.foldedFolders.insert(name);
         } else if (rule == "open-once") {
             state.openOnce.insert(name);
         } else if (rule == "size") {

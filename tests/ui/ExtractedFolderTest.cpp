@@ -1,11 +1,11 @@
 #include <deque>
-#include <sstream>
 
 #include "DialogFixture.h"
-#include "app/cli/ExtractCommand.h"
 #include "image/BuildProcedure.h"
+#include "image/Extraction.h"
 #include "image/ImageWriter.h"
 #include "romlist/RememberedSettings.h"
+#include "settings/Settings.h"
 
 namespace vantrel::test {
 namespace {
@@ -48,12 +48,22 @@ TEST_F(ExtractedFolderTest, TheWindowShowsTheListAndBuildsTheSameImage) {
     }
     ASSERT_TRUE(RunBuild(inputs).success);
 
-    std::ostringstream out;
-    std::ostringstream err;
-    cli::ExtractOptions options;
-    options.image = inputs.outputPath;
-    options.dir = dir.str();
-    ASSERT_EQ(cli::RunExtractCommand(options, out, err), 0) << err.str();
+    auto image = ImageReader::Open(inputs.outputPath);
+    ASSERT_TRUE(image);
+    PlanResult planned = PlanExtraction(*image, std::nullopt);
+    ASSERT_TRUE(planned.plan);
+    ExtractionOptions options;
+    options.settingsName = std::string(kSettingsFileName);
+    const auto settingsText = [](const ExtractedSettings& extracted,
+                                 const std::optional<std::string>& existing) {
+        return SettingsTextFor({extracted.biosGames, extracted.splashPath, extracted.bios1Path,
+                                extracted.bios2Path, extracted.romPaths, extracted.games},
+                               existing.value_or(""));
+    };
+    const ExtractionResult result =
+        WriteExtraction(*image, *planned.plan, dir.str(), options, settingsText);
+    ASSERT_TRUE(result.complete()) << result.errors.front();
+    ASSERT_TRUE(result.settingsWritten);
 
     Start();
     ASSERT_EQ(Rows(), (std::vector<std::string>{" \"Space\" Race ", "Caf\xC3\xA9", "CON"}));
@@ -72,6 +82,8 @@ TEST_F(ExtractedFolderTest, TheWindowShowsTheListAndBuildsTheSameImage) {
     dlg->UserClick(kIdSave);
     EXPECT_EQ(Messages(), std::vector<std::string>{"Done!"});
     EXPECT_TRUE(ReadFile(dir.file("again/NGP.GBA")) == ReadFile(inputs.outputPath));
+    EXPECT_EQ(IniValue("romlist", "0"), JoinPath(".", "_Space_ Race.ngp"))
+        << "the folder stays movable";
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "DialogFixture.h"
+#include "Share.h"
 
 namespace vantrel::test {
 namespace {
@@ -94,18 +95,77 @@ TEST_F(GamesRememberedTest, WithRememberListOffNothingIsRecordedOrRead) {
 
 TEST_F(GamesRememberedTest, RelativePathsAreTakenFromTheSettingsFilesFolder) {
     Rom("a.ngp");
+    Rom("b.ngp");
+    Rom("sub/c.ngp");
     dir.write("s.raw", 76800, 'S');
     dir.write("out/vantrel.gba", 8, 'E');
-    WriteIni("[config]\nsplashfile=s.raw\n[romlist]\ncount=1\n0=./a.ngp\n");
+    // Rows as either system writes them; each is written back as it was read.
+    const std::vector<std::string> stored = {"./a.ngp", ".\\b.ngp", "sub/./c.ngp"};
+    WriteIni("[config]\nsplashfile=s.raw\n[romlist]\ncount=3\n0=" + stored[0] + "\n1=" + stored[1] +
+             "\n2=" + stored[2] + "\n");
     Start();
-    ASSERT_EQ(Rows(), std::vector<std::string>{"a"});
+    ASSERT_EQ(Rows(), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(dlg->EntryAt(0)->FullPath(), dir.file("a.ngp")) << "no \".\" left in it";
+    AddFiles({"d.ngp"});
     // The chooser moves the current directory to the output's folder.
     host.ChooseNext({dir.file("out/NGP.GBA")});
     dlg->UserClick(kIdSave);
     EXPECT_EQ(Messages(), std::vector<std::string>{"Done!"});
-    EXPECT_EQ(ReadFile(dir.file("out/NGP.GBA")).size(), 8u + 76800 + 64 + 100);
+    EXPECT_EQ(ReadFile(dir.file("out/NGP.GBA")).size(), 8u + 76800 + 4 * (64 + 100));
     EXPECT_EQ(IniValue("config", "splashfile"), "s.raw") << "kept as the file had it";
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(IniValue("romlist", std::to_string(row).c_str()), stored[row]);
+    }
+    EXPECT_EQ(IniValue("romlist", "3"), dir.file("d.ngp")) << "a chosen file stays absolute";
 }
+
+TEST_F(GamesRememberedTest, AStartFolderBeyondMaxPathWorks) {
+    std::string folder = dir.str();
+    while (folder.size() <= 300) {
+        folder = JoinPath(folder, "a folder with a long name");
+    }
+    std::filesystem::create_directories(PathFromUtf8(folder));
+    ASSERT_TRUE(ChangeCurrentDirectory(folder));
+    const TempDir elsewhere;
+    const std::string far = elsewhere.write("far.ngp", 100, 'f');
+    const auto write = [&folder](const std::string& name, std::string_view bytes) {
+        ASSERT_TRUE(TempDir::WriteAt(PathFromUtf8(JoinPath(folder, name)), bytes));
+    };
+    write("a.ngp", std::string(100, 'a'));
+    write("vantrel.gba", "EEEE");
+    write("NGP.ini", "[romlist]\ncount=2\n0=" + JoinPath(".", "a.ngp") + "\n1=" + far + "\n");
+    Start();
+    ASSERT_EQ(Rows(), (std::vector<std::string>{"a", "far"}));
+    host.ChooseNext({JoinPath(folder, "NGP.GBA")});
+    dlg->UserClick(kIdSave);
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Done!"});
+    EXPECT_EQ(ReadFile(JoinPath(folder, "NGP.GBA")).size(), 4u + 2 * (64 + 100));
+    EXPECT_EQ(ReadProfileString("romlist", "0", "", 0x4000, JoinPath(folder, "NGP.ini")),
+              JoinPath(".", "a.ngp"));
+}
+
+#ifdef _WIN32
+TEST_F(GamesRememberedTest, ASharedFolderWorksAsADriveDoes) {
+    const Share share;
+    for (const char* name : {"a.ngp", "b.ngp"}) {
+        ASSERT_TRUE(TempDir::WriteAt(PathFromUtf8(share.local(name)), std::string(100, name[0])));
+    }
+    ASSERT_TRUE(TempDir::WriteAt(PathFromUtf8(share.local("vantrel.gba")), "EEEE"));
+    ASSERT_TRUE(TempDir::WriteAt(PathFromUtf8(share.local("s.raw")), std::string(76800, 'S')));
+    const std::vector<std::string> rows = {share.unc("a.ngp"), share.longUnc("b.ngp")};
+    WriteIni("[config]\nsplashfile=" + share.slashes("s.raw") +
+             "\n[romlist]\ncount=2\n0=" + rows[0] + "\n1=" + rows[1] + "\n");
+    Start();
+    ASSERT_EQ(Rows(), (std::vector<std::string>{"a", "b"}));
+    // The emulator image is found beside the output, in the share's folder.
+    host.ChooseNext({share.unc("NGP.GBA")});
+    dlg->UserClick(kIdSave);
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Done!"});
+    EXPECT_EQ(ReadFile(PathFromUtf8(share.local("NGP.GBA"))).size(), 4u + 76800 + 2 * (64 + 100));
+    EXPECT_EQ(IniValue("romlist", "0"), rows[0]);
+    EXPECT_EQ(IniValue("romlist", "1"), rows[1]);
+}
+#endif
 
 }  // namespace
 }  // namespace vantrel::test

@@ -32,13 +32,15 @@ class ListBuilder {
     // A path as the settings file stores it: split at its last separator, as the dialog
     // reads the list at start-up.
     // A relative folder is taken as relative to the settings file's, `base`.
-    void AddStored(const std::string& path, const std::string& base) {
-        auto split = SplitAtLastSeparator(path);
-        if (!split) {
+    // A row written on Windows (".\\Ocean.ngp") counts on Linux too. True when it was added.
+    bool AddStored(const std::string& path, const std::string& base) {
+        const std::string local = LocalSeparators(path);
+        if (!SplitAtLastSeparator(local)) {
             err_ << "Left out remembered ROM " << path << ": no folder in the path.\n";
-            return;
+            return false;
         }
-        Add(ResolveAgainst(base, split->folder), split->name, "remembered ROM", path);
+        auto split = SplitAtLastSeparator(ResolveAgainst(base, local));
+        return Add(std::move(split->folder), split->name, "remembered ROM", path);
     }
 
     void AddArgument(const std::string& argument) {
@@ -64,7 +66,7 @@ class ListBuilder {
     bool CrcWhileCopying() const { return memory_.size() == 0; }
 
   private:
-    void Add(std::string folder, const std::string& name, const char* what,
+    bool Add(std::string folder, const std::string& name, const char* what,
              const std::string& shown) {
         auto shared = std::make_shared<const std::string>(std::move(folder));
         auto entry = CrcWhileCopying() ? MeasureRomEntry(std::move(shared), name)
@@ -72,9 +74,10 @@ class ListBuilder {
         if (!entry) {
             err_ << "Left out " << what << " " << shown
                  << ": it does not open or can't be read, or its path or size is too large.\n";
-            return;
+            return false;
         }
         entries_.push_back(std::move(*entry));
+        return true;
     }
 
     std::ostream& err_;
@@ -95,19 +98,30 @@ int RunBuildCommand(const BuildOptions& options, std::ostream& out, std::ostream
         const Settings settings(*options.ini);
         const ConfigSettings config = settings.LoadConfig();
         // Relative paths in it are relative to its folder, wherever it is read from.
-        const std::string base = Utf8FromPath(PathFromUtf8(settings.filePath()).parent_path());
+        const auto split = SplitAtLastSeparator(settings.filePath());
+        const std::string base = !split                  ? std::string()
+                                 : split->folder.empty() ? std::string(1, kPathSeparator)
+                                                         : split->folder;
         inputs.splashPath = ResolveAgainst(base, config.splashFile);
         // A BIOS path without a folder is never written, so it stays as it is.
         const auto bios = [&base](const std::string& path) {
-            return SplitAtLastSeparator(path) ? ResolveAgainst(base, path) : path;
+            return SplitAtLastSeparator(LocalSeparators(path)) ? ResolveAgainst(base, path) : path;
         };
         inputs.bios1Path = bios(config.smsBios);
         inputs.bios2Path = bios(config.ggBios);
         inputs.biosGames = config.biosGames;
         if (config.rememberList) {
             settings.LoadGames(list.memory());
-            for (const std::string& path : settings.LoadRomList()) {
-                list.AddStored(path, base);
+            const std::vector<std::string> rows = settings.LoadRomList();
+            std::size_t added = 0;
+            for (const std::string& path : rows) {
+                added += list.AddStored(path, base) ? 1 : 0;
+            }
+            // The list the user asked for is gone: an image without it would be no success.
+            if (!rows.empty() && added == 0) {
+                err << "Not written: every ROM of the remembered list in " << *options.ini
+                    << " was left out.\n";
+                return kExitFailed;
             }
         }
     }
@@ -127,8 +141,9 @@ int RunBuildCommand(const BuildOptions& options, std::ostream& out, std::ostream
     if (options.emulator) {
         inputs.emulatorPath = *options.emulator;
     } else {
-        const std::filesystem::path output = PathFromUtf8(FullPathName(options.output));
-        inputs.emulatorPath = JoinPath(Utf8FromPath(output.parent_path()), kEmulatorFileName);
+        const auto output = SplitAtLastSeparator(FullPathName(options.output));
+        inputs.emulatorPath =
+            output ? JoinPath(output->folder, kEmulatorFileName) : kEmulatorFileName;
     }
 
     for (const std::string& rom : options.roms) {

@@ -4,7 +4,8 @@
 #include <ostream>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+
+#include "image/Extraction.h"
 
 namespace vantrel::cli {
 
@@ -23,7 +24,9 @@ inline constexpr char kExtractRules[] =
     "and the games section with every title and its options. Its paths are relative to\n"
     "the folder, so \"vantrel-cli build --ini NGP.ini\" run there writes the same image\n"
     "again, byte for byte, and the window started there shows the same list.\n"
-    "Existing files are never replaced without --force. A damaged image: what lies before\n"
+    "Existing files are never replaced without --force, and a link in the folder is never\n"
+    "written through: --force replaces it as a name. NGP.ini comes last, only when every\n"
+    "file it lists is written. A damaged image: what lies before\n"
     "the damage is written, the damage is reported with its offset, and the exit status\n"
     "is 1. Where things are is found as \"inspect\" finds it.\n"
     "Exit status: 0 written, 1 damaged or not (wholly) written, 2 usage error.";
@@ -31,10 +34,8 @@ inline constexpr char kExtractRules[] =
 // Writes the parts of a compilation image back into files; returns the exit code.
 int RunExtractCommand(const ExtractOptions& options, std::ostream& out, std::ostream& err);
 
-// A title made a file name that Windows and Linux both take: no separators, reserved
-// characters or names, no trailing dot or blank, valid UTF-8, and not yet in `used`
-// (compared ignoring ASCII case), which it is added to. `extension` includes its dot.
-std::string SafeFileName(std::string_view title, std::string_view extension,
-                         std::unordered_set<std::string>& used);
+// NGP.ini as an extraction writes it, through the settings file's own rules.
+std::optional<std::string> ExtractedSettingsText(const ExtractedSettings& extracted,
+                                                 const std::optional<std::string>& existing);
 
 }  // namespace vantrel::cli

@@ -1,39 +1,22 @@
 #include "app/cli/OutputFile.h"
 
-#include <cerrno>
-#include <system_error>
-
 #include "image/BuildProcedure.h"
-#include "platform/File.h"
+#include "platform/OutputFile.h"
+#include "platform/SystemError.h"
 
 namespace vantrel::cli {
 
 bool WriteWholeFile(const std::string& path, const void* data, std::size_t size,
                     std::ostream& err) {
-    errno = 0;
-    auto file = AtomicFile::Create(path);
-    const bool written = file && WriteAll(file->get(), data, size);
-    return FinishFile(file, written, path, err);
-}
-
-bool FinishFile(std::optional<AtomicFile>& file, bool written, const std::string& path,
-                std::ostream& err) {
-    if (written) {
-        errno = 0;
-        written = file->Commit();
-    }
-    if (!written) {
-        const int error = errno;
-        if (file) {
-            file->Discard();
-        }
+    const auto failed = vantrel::WriteWholeFile(path, data, size);
+    if (failed) {
         err << CantWriteTo(path);
-        if (error != 0) {
-            err << "\n(" << std::error_code(error, std::generic_category()).message() << ")";
+        if (*failed) {
+            err << "\n(" << ErrorReason(failed->value()) << ")";
         }
         err << '\n';
     }
-    return written;
+    return !failed;
 }
 
 }  // namespace vantrel::cli

@@ -31,6 +31,9 @@ int main(int argc, char** argv) {
     CLI::App app("Builds and checks compilation images for the Vantrel emulator.", "vantrel-cli");
     app.set_version_flag("--version", VANTREL_VERSION);
     app.require_subcommand(1);
+    // CLI11 takes "/x" for an option on Windows; there it is a path (//server/share/x.ngp,
+    // or a Linux path under Wine). Subcommands inherit this.
+    app.allow_windows_style_options(false);
 
     vantrel::cli::BuildOptions build;
     std::string emulator;

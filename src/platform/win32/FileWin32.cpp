@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <random>
 
@@ -21,6 +22,9 @@
 namespace vantrel {
 
 namespace {
+
+// One WriteFile call writes at most this much.
+constexpr std::size_t kMaxWriteChunk = std::size_t{1} << 30;
 
 void SetErrnoFromLastError() {
     errno = ErrnoFromWin32(GetLastError());
@@ -87,10 +91,23 @@ bool IsReadOnly(const std::wstring& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
 }
 
+// The system refuses to replace a file that another program holds open as it refuses a
+// file we may not write; only a second try to open it tells the two apart.
+bool IsInUse(const std::wstring& path) {
+    const HANDLE handle =
+        CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+        CloseHandle(handle);
+        return false;
+    }
+    return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
 }  // namespace
 
 FilePtr OpenForReading(const std::string& path) {
-    const std::wstring wide = WideFromUtf8(path);
+    const std::wstring wide = SystemPath(path);
     // Folders do not open without FILE_FLAG_BACKUP_SEMANTICS; devices are turned away
     // below, since they could block or never end. Others may rename or delete the file
     // meanwhile, as on Linux.
@@ -124,8 +141,36 @@ bool SeekTo(std::FILE* file, std::int64_t offset) {
     return _fseeki64(file, offset, SEEK_SET) == 0;
 }
 
+bool WriteAll(std::FILE* file, const void* data, std::size_t size) {
+    if (size == 0) {
+        return true;
+    }
+    // Straight to the handle: the C library calls a full disk "Invalid argument", and
+    // nothing stays in its buffer for a later flush to lose the reason of.
+    if (std::fflush(file) != 0) {
+        return false;
+    }
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    while (size > 0) {
+        const auto want = static_cast<DWORD>(std::min<std::size_t>(size, kMaxWriteChunk));
+        DWORD wrote = 0;
+        if (!WriteFile(handle, bytes, want, &wrote, nullptr)) {
+            SetErrnoFromLastError();
+            return false;
+        }
+        if (wrote == 0) {
+            errno = ENOSPC;  // nothing written and no error: no room left
+            return false;
+        }
+        bytes += wrote;
+        size -= wrote;
+    }
+    return true;
+}
+
 std::optional<AtomicFile> AtomicFile::Create(const std::string& target) {
-    const std::wstring wideTarget = FileBehindLinks(WideFromUtf8(target));
+    const std::wstring wideTarget = FileBehindLinks(SystemPath(target));
     if (IsReadOnly(wideTarget)) {
         errno = EACCES;
         return std::nullopt;
@@ -163,8 +208,8 @@ bool AtomicFile::Commit() {
     const int writeErrno = errno;
     ok = (std::fclose(file_.release()) == 0) && ok;
     if (ok) {
-        const std::wstring temp = WideFromUtf8(temp_);
-        const std::wstring target = WideFromUtf8(target_);
+        const std::wstring temp = SystemPath(temp_);
+        const std::wstring target = SystemPath(target_);
         // Keep what marks the file being replaced.
         const DWORD attributes = GetFileAttributesW(target.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES) {
@@ -179,7 +224,10 @@ bool AtomicFile::Commit() {
             ok = MoveFileExW(temp.c_str(), target.c_str(),
                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
             if (!ok) {
-                SetErrnoFromLastError();
+                const DWORD error = GetLastError();
+                errno = ErrnoFromWin32(error == ERROR_ACCESS_DENIED && IsInUse(target)
+                                           ? ERROR_SHARING_VIOLATION
+                                           : error);
             }
         }
     } else if (writeErrno != 0) {

@@ -13,7 +13,12 @@ std::wstring WideFromUtf8(std::string_view utf8);
 // Unpaired surrogates, which file names may hold, become U+FFFD.
 std::string Utf8FromWide(std::wstring_view wide);
 
-// errno for a Win32 error code, for callers that report errno.
+// The path to hand the wide API: as it is when the system takes it so, in the \\?\ form
+// when it is (or lies in a current folder) longer than the plain form allows.
+std::wstring SystemPath(std::string_view path);
+
+// errno for a Win32 error code, for callers that report errno: the one place where the
+// system's codes become the faults Linux names (ErrorReason words them).
 int ErrnoFromWin32(unsigned long error);
 
 }  // namespace vantrel

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 
 #include "ProfileReads.h"
 #include "RunProgram.h"
+#include "Share.h"
 #include "TempDir.h"
 #include "image/BuildProcedure.h"
 #include "image/EntryHeader.h"
@@ -355,6 +357,90 @@ TEST_F(CliTest, BuildWithIniGivesRememberedGamesTheirTitlesAndFindsRelativePaths
     EXPECT_NE(run.out.find("2 entries"), std::string::npos) << run.out;
 }
 
+// The same path written with '/' from the top, which CLI11 would take for a Windows-style
+// option: under Wine the file's Linux path, on Windows the path on the current drive.
+std::string SlashesFromTheTop(std::string path) {
+#ifdef _WIN32
+    const char drive = path[0];
+    path.erase(0, 2);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    const char* prefix = std::getenv("WINEPREFIX");
+    if (prefix && prefix[0] == '/' && (drive == 'C' || drive == 'c')) {
+        path = prefix + ("/drive_c" + path);
+    }
+#endif
+    return path;
+}
+
+TEST_F(CliTest, RowsOfEitherSystemAndPathsBeginningWithASlashReachTheirFiles) {
+    fs::create_directory(dir.path() / "sub");
+    fs::create_directory(dir.path() / "elsewhere");
+    dir.write("NGP.ini",
+              "[config]\nsplashfile=.\\splash.raw\n[romlist]\ncount=3\n"
+              "0=.\\Alpha.gg\n1=sub\\..\\Beta_Game_(J).ngp\n2=./Alpha.gg\n");
+    const Outcome run = Shell(dir.file("elsewhere"),
+                              "CLI build --ini ../NGP.ini -o out.gba --emulator ../vantrel.gba");
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_TRUE(SameBytes(ReadFile(dir.file("elsewhere/out.gba")),
+                          Reference({"Alpha.gg", "Beta_Game_(J).ngp", "Alpha.gg"}, "splash.raw")));
+
+    // Without --emulator, the emulator image beside the output.
+    const std::string rom = SlashesFromTheTop(dir.file("Alpha.gg"));
+    const Outcome slash =
+        Shell(dir.file("elsewhere"),
+              "CLI build -o '" + SlashesFromTheTop(dir.file("s.gba")) + "' '" + rom + "'");
+    ASSERT_EQ(slash.code, 0) << slash.err;
+    EXPECT_TRUE(SameBytes(ReadFile(dir.file("s.gba")), Reference({"Alpha.gg"})));
+
+    // A list that loses every row builds nothing, whatever else is given.
+    dir.write("NGP.ini", "[romlist]\ncount=2\n0=gone\\x.ngp\n1=NoFolder.ngp\n");
+    const Outcome lost = Shell(dir.str(), "CLI build --ini NGP.ini -o lost.gba Alpha.gg");
+    EXPECT_EQ(lost.code, 1);
+    EXPECT_NE(lost.err.find("every ROM of the remembered list in NGP.ini was left out"),
+              std::string::npos)
+        << lost.err;
+    EXPECT_FALSE(fs::exists(dir.path() / "lost.gba"));
+}
+
+#ifdef _WIN32
+TEST_F(CliTest, NetworkSharesAndLongFormsReachEveryFile) {
+    const test::Share share;
+    for (const char* name :
+         {"vantrel.gba", "splash.raw", "bios.sms", "Alpha.gg", "Beta_Game_(J).ngp"}) {
+        fs::copy_file(dir.path() / name, PathFromUtf8(share.local(name)));
+    }
+    ASSERT_TRUE(TempDir::WriteAt(PathFromUtf8(share.local("NGP.ini")),
+                                 "[config]\r\nsplashfile=" + share.unc("splash.raw") +
+                                     "\r\nsmsbios=.\\bios.sms\r\nbiosgames=1\r\n[romlist]\r\ncount="
+                                     "2\r\n0=.\\Alpha.gg\r\n1=" +
+                                     share.unc("Beta_Game_(J).ngp") + "\r\n"));
+    const std::string expected =
+        Reference({"Alpha.gg", "Beta_Game_(J).ngp"}, "splash.raw", "bios.sms", true);
+    struct Case {
+        std::string command;
+        std::string output;
+    };
+    const Case cases[] = {
+        // No --emulator: the one beside the output, on the share.
+        {"CLI build --ini '" + share.unc("NGP.ini") + "' -o '" + share.unc("a.gba") + "'", "a.gba"},
+        {"CLI build --ini '" + share.longUnc("NGP.ini") + "' -o '" + share.slashes("b.gba") + "'",
+         "b.gba"},
+        {"CLI build -o '" + share.longUnc("c.gba") + "' --emulator '" + share.unc("vantrel.gba") +
+             "' --splash '" + share.longUnc("splash.raw") + "' --sms-bios '\\\\?\\" +
+             share.local("bios.sms") + "' --bios-games '" + share.slashes("Alpha.gg") + "' '" +
+             share.longUnc("Beta_Game_(J).ngp") + "'",
+         "c.gba"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        const Outcome run = Shell(dir.str(), c.command);
+        EXPECT_EQ(run.code, 0);
+        EXPECT_EQ(run.err, "");
+        EXPECT_TRUE(SameBytes(ReadFile(PathFromUtf8(share.local(c.output))), expected));
+    }
+}
+#endif
+
 TEST_F(CliTest, SplashPicturesAreConvertedOnTheirOwnAndInABuild) {
     const std::string raw = ReadFile(dir.file("splash.raw"));
     const auto png =
@@ -548,12 +634,95 @@ TEST_F(ExtractTest, ExistingFilesStayUnlessForced) {
     EXPECT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(ReadFile(dir.file("here/One.ngp")).size(), 100u);
 
-    // Not even --force replaces the image being read.
+    // Not even --force replaces the image being read or the emulator given, under any name.
     fs::create_directory(dir.file("self"));
     fs::copy_file(dir.file("in.gba"), dir.file("self/vantrel.gba"));
     run = Shell(dir.file("self"), "CLI extract vantrel.gba -d . --force");
     EXPECT_EQ(run.code, 1);
     EXPECT_TRUE(SameBytes(ReadFile(dir.file("self/vantrel.gba")), image));
+    fs::copy_file(dir.file("in.gba"), dir.file("self/in.gba"));
+    run = Shell(dir.file("self"), "CLI extract in.gba -d ../self --emulator ./vantrel.gba --force");
+    EXPECT_EQ(run.code, 1);
+    EXPECT_NE(run.err.find("It is one of the files extracted from."), std::string::npos) << run.err;
+    EXPECT_TRUE(SameBytes(ReadFile(dir.file("self/vantrel.gba")), image));
+    fs::create_directory(dir.file("self/out"));
+    fs::create_hard_link(dir.file("self/in.gba"), dir.file("self/out/One.ngp"));
+    run = Shell(dir.file("self"), "CLI extract in.gba -d out --force");
+    EXPECT_EQ(run.code, 1);
+    EXPECT_TRUE(SameBytes(ReadFile(dir.file("self/in.gba")), image));
+    EXPECT_EQ(run.out, "");
+}
+
+#ifndef _WIN32
+TEST_F(ExtractTest, LinksInTheFolderAreNeverWrittenThrough) {
+    const std::string rom = Random(100);
+    Build("in.gba", {{"One", 0, 0, rom}}, false, false, false, false, 1000);
+    dir.write("outside/victim", "keep");
+    fs::create_directory(dir.file("here"));
+    fs::create_symlink("../outside/victim", dir.file("here/One.ngp"));
+    fs::create_symlink("../outside/made", dir.file("here/NGP.ini"));
+
+    Outcome run = Shell(dir.str(), "CLI extract in.gba -d here");
+    EXPECT_EQ(run.code, 1);
+    EXPECT_NE(run.err.find("here/One.ngp is there already"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(dir.file("here/vantrel.gba"))) << "refused before writing";
+
+    run = Shell(dir.str(), "CLI extract in.gba -d here --force");
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(ReadFile(dir.file("outside/victim")), "keep");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir.file("outside/made"))));
+    for (const char* name : {"here/One.ngp", "here/NGP.ini"}) {
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir.file(name)))) << name;
+    }
+    EXPECT_EQ(ReadFile(dir.file("here/One.ngp")), rom);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.file("here")), fs::directory_iterator()), 3)
+        << "vantrel.gba, One.ngp and NGP.ini, no temporary left";
+}
+#endif
+
+TEST_F(ExtractTest, WhatARebuildCannotCarryIsWarnedOncePerKind) {
+    // Two BIOS entries, then ROMs of 100 bytes: entries every 164 bytes.
+    std::vector<Rom> roms;
+    for (const char* title : {"A", "B", "C", "D", "E", "F"}) {
+        roms.push_back({title, 0, 0, Random(100)});
+    }
+    roms[5].data = roms[4].data;  // the same game under two titles, twice over
+    roms.push_back({"G", 0, 0, roms[4].data});
+    std::string image = Build("in.gba", roms, false, true, true, false, 1000);
+    const auto next = [&](std::size_t entry) {
+        std::uint32_t length = 0;
+        std::memcpy(&length, image.data() + entry + 4, 4);  // little-endian, as here
+        return entry + 64 + length;
+    };
+    const std::size_t bios1 = 1000;
+    const std::size_t bios2 = next(bios1);
+    const std::size_t first = next(bios2);
+    const auto at = [&](std::size_t entry, std::size_t byte) -> char& {
+        return image[first + entry * 164 + byte];
+    };
+    at(0, 10) = 1;                                  // reserved, beside the flags
+    at(1, 20) = 7;                                  // reserved, after the marker
+    at(2, 16) = 2;                                  // a marker other than 0 or 1
+    std::fill_n(&at(3, 32), 32, 'X');               // a title without its NUL
+    at(4, 40) = 'z';                                // after the title's NUL
+    std::swap(image[bios1 + 8], image[bios2 + 8]);  // the GG BIOS first
+    dir.write("odd.gba", image);
+
+    const Outcome run = Shell(dir.str(), "CLI extract odd.gba");
+    EXPECT_EQ(run.code, 0) << run.err;
+    const std::string expected[] = {
+        "Warning: 2 entries hold the same data as an earlier one (the first: the entries at "
+        "offsets ",
+        "Warning: 2 entries with non-zero bytes where a build writes 0",
+        "Warning: 1 entry with a BIOS marker (header offset 16) other than",
+        "Warning: 1 entry marked as BIOS where a build cannot put a BIOS back",
+        "Warning: 1 entry with a title of 32 bytes and no NUL",
+        "Warning: 1 entry with bytes after the NUL that ends its title",
+    };
+    for (const std::string& line : expected) {
+        EXPECT_NE(("\n" + run.err).find("\n" + line), run.err.npos) << line << "\nin:\n" << run.err;
+    }
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), std::size(expected)) << run.err;
 }
 
 TEST_F(ExtractTest, ADamagedImageGivesWhatIsSoundAndTheOffset) {
@@ -603,6 +772,18 @@ TEST_F(ExtractTest, FileNamesFromTitlesAreSafeOnWindowsAndLinux) {
         {"Pok\xC3\xA9mon \xE3\x83\x93", "Pok\xC3\xA9mon \xE3\x83\x93.ngp"},
         {"caf\xE9 \xC3", "caf_ _.ngp"},  // not UTF-8
         {"NGP", "NGP.ngp"},
+        {"COM0", "COM0_.ngp"},
+        {"lpt0.x", "lpt0_.x.ngp"},
+        {"COM\xC2\xB9", "COM\xC2\xB9_.ngp"},
+        {"LPT\xC2\xB3", "LPT\xC2\xB3_.ngp"},
+        {"CONIN$", "CONIN$_.ngp"},
+        {"conout$", "conout$_.ngp"},
+        {"AUX .txt", "AUX _.txt.ngp"},
+        {"evil\xE2\x80\xAEgpn.exe", "evil_gpn.exe.ngp"},  // U+202E turns the name around
+        {"c1\xC2\x85\xC2\x9B"
+         "end",
+         "c1__end.ngp"},
+        {"\xE2\x81\xA6iso\xE2\x80\x8F", "_iso_.ngp"},
     };
     std::vector<Rom> roms;
     for (const auto& [title, name] : cases) {

@@ -44,8 +44,15 @@ head -c 1001 /dev/zero | tr '\0' L >"$data/long.gba"
 for name in a bad gone; do
     head -c 300000 /dev/urandom >"$data/$name.ngp"
 done
+"$cli" build -o "$data/failing.gba" --emulator "$data/vantrel.gba" "$data/a.ngp" >/dev/null
+mkdir "$work/cafe"
+head -c 3000 /dev/urandom >"$work/cafe/Caf"$'\xc3\xa9'".ngp"
+head -c 3000 /dev/urandom >"$work/cafe/CAF"$'\xc3\x89'".ngp"
+"$cli" build -o "$data/cafe.gba" --emulator "$data/vantrel.gba" "$work/cafe/"*.ngp >/dev/null
 cat >"$work/rules" <<'RULES'
 fail-read /bad.ngp 200000 2
+fail-read /failing.gba 100000 1
+fold-case /folded
 open-once /gone.ngp
 size /long.gba 2000
 RULES
@@ -108,5 +115,31 @@ check "its message says so" contains "$(cat "$work/err")" \
     "Can't read $mnt/long.gba."$'\n'"(its length changed while it was copied)"
 check "no image is left" test ! -e "$data/other.gba"
 check "no temporary file is left" test "$(temporaries)" -eq 0
+
+# extract: a read error on the image is one, not damage; the files are synced before NGP.ini.
+set +e
+"$cli" extract "$mnt/failing.gba" -d "$work/failed" >"$work/out" 2>"$work/err"
+code=$?
+set -e
+check "extract of an image that fails to read fails" test "$code" -eq 1
+check "saying it is a read error, with the reason" \
+    test "$(cat "$work/err")" = "Can't read $mnt/failing.gba."$'\n'"(Input/output error)"
+check "nothing is reported as extracted" test ! -s "$work/out"
+check "no folder is made" test ! -e "$work/failed"
+
+"$cli" extract "$data/failing.gba" -d "$mnt/ex" >/dev/null
+check "extract syncs every file, then the folder, then writes NGP.ini and syncs again" \
+    awk '/^fsync \/ex\// { if ($2 == "/ex/NGP.ini") ini = NR; else last = NR }
+         /^fsyncdir \/ex$/ { if (!ini) before = NR; else after = NR }
+         END { exit !(last && before > last && ini > before && after > ini) }' "$work/log"
+
+# Two titles that a folder ignoring case by Unicode rules takes for one name.
+"$cli" extract "$data/cafe.gba" -d "$mnt/folded" >/dev/null
+check "a name the folder finds taken by this run gets the next suffix" \
+    test "$(ls "$data/folded" | grep -c '\.ngp$')" -eq 2
+check "NGP.ini lists the names made" \
+    grep -qE "^1=./(Caf|CAF)("$'\xc3\xa9'"|"$'\xc3\x89'") \\(2\\)\\.ngp$" "$data/folded/NGP.ini"
+(cd "$data/folded" && "$cli" build --ini NGP.ini -o again.gba >/dev/null)
+check "and the folder builds the same image again" cmp -s "$data/folded/again.gba" "$data/cafe.gba"
 
 finish_checks

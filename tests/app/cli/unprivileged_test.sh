@@ -55,4 +55,52 @@ check "a build from read-only and unreadable ROMs succeeds" test "$code" -eq 0
 check "the unreadable ROM is left out, named" grep -qF "Left out ROM secret.ngp" "$work/err"
 check "the image holds the readable one" grep -qF "Wrote new.gba: 1 entry," "$work/out"
 
+# extract into a folder the user may not write, and with a file size limit that stops it
+# midway, as a full disk would.
+run build -o img.gba a.ngp >/dev/null
+mkdir locked
+chmod 555 locked
+if [ "$(id -u)" -eq 0 ]; then
+    chown nobody locked
+fi
+set +e
+run extract img.gba -d locked >"$work/out" 2>"$work/err"
+code=$?
+set -e
+check "extract into a folder the user may not write fails" test "$code" -eq 1
+check "with the reason" grep -qF "(Permission denied)" "$work/err"
+check "and no success line" test ! -s "$work/out"
+check "and nothing in the folder" test -z "$(ls -A locked)"
+
+set +e
+(ulimit -f 2 && run extract img.gba -d full) >"$work/out" 2>"$work/err"
+code=$?
+set -e
+check "extract that runs out of room fails" test "$code" -eq 1
+check "naming the reason" grep -qF "(File too large)" "$work/err"
+check "saying what it wrote and what not" \
+    grep -qF "Not extracted: img.gba into full: wrote 1 file (vantrel.gba), not 2 files (" "$work/err"
+check "with no success line" test ! -s "$work/out"
+check "no NGP.ini naming files that are not there" test ! -e full/NGP.ini
+check "no partial file" test "$(ls -A full)" = vantrel.gba
+
+# A disk that is really full: a small memory file system, where root may mount one.
+mkdir "$work/small"
+if [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=64k,mode=0777 none "$work/small" 2>/dev/null; then
+    trap 'umount "$work/small" 2>/dev/null; rm -rf "$work"' EXIT
+    head -c 200000 /dev/urandom >big.ngp
+    chown nobody big.ngp
+    run build -o big.gba big.ngp >/dev/null
+    set +e
+    run extract big.gba -d "$work/small/out" >"$work/out" 2>"$work/err"
+    code=$?
+    set -e
+    check "extract onto a full disk fails" test "$code" -eq 1
+    check "naming the reason" grep -qF "(No space left on device)" "$work/err"
+    check "no NGP.ini on the full disk" test ! -e "$work/small/out/NGP.ini"
+    check "and no partial file" test "$(ls -A "$work/small/out")" = vantrel.gba
+else
+    echo "skipped: no small file system can be mounted here for a full disk"
+fi
+
 finish_checks

@@ -1,0 +1,282 @@
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <utility>
+
+#include "platform/OutputFolder.h"
+#include "platform/Utf8.h"
+#include "platform/win32/Wide.h"
+
+namespace vantrel {
+
+namespace {
+
+std::error_code Win32Error(DWORD code) {
+    return {ErrnoFromWin32(code), std::generic_category()};
+}
+
+std::error_code LastError() {
+    return Win32Error(GetLastError());
+}
+
+std::optional<FileIdentity> IdentityOfHandle(HANDLE handle) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(handle, &info)) {
+        return std::nullopt;
+    }
+    return FileIdentity{info.dwVolumeSerialNumber,
+                        (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+}
+
+// Opens the name itself, a reparse point as itself, for looking at it only.
+HANDLE OpenForLooking(const std::wstring& path, DWORD flags) {
+    return CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
+}
+
+}  // namespace
+
+std::optional<FileIdentity> IdentityOfPath(const std::string& path) {
+    const HANDLE handle = OpenForLooking(WideFromUtf8(path), 0);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    const auto identity = IdentityOfHandle(handle);
+    CloseHandle(handle);
+    return identity;
+}
+
+FolderFile::FolderFile(FolderFile&& other) noexcept
+    : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)),
+      identity_(other.identity_),
+      written_(other.written_),
+      startedUpTo_(other.startedUpTo_) {}
+
+FolderFile& FolderFile::operator=(FolderFile&& other) noexcept {
+    if (this != &other) {
+        Close();
+        handle_ = std::exchange(other.handle_, INVALID_HANDLE_VALUE);
+        identity_ = other.identity_;
+        written_ = other.written_;
+        startedUpTo_ = other.startedUpTo_;
+    }
+    return *this;
+}
+
+FolderFile::~FolderFile() {
+    Close();
+}
+
+std::error_code FolderFile::Write(const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const DWORD want = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+        DWORD done = 0;
+        if (!WriteFile(handle_, bytes, want, &done, nullptr)) {
+            return LastError();
+        }
+        if (done == 0) {
+            return std::make_error_code(std::errc::no_space_on_device);
+        }
+        bytes += done;
+        size -= done;
+        written_ += done;
+    }
+    return {};
+}
+
+// Windows has no call to start writing back without waiting.
+void FolderFile::StartWriteback() {}
+
+std::error_code FolderFile::Sync() {
+    return FlushFileBuffers(handle_) ? std::error_code() : LastError();
+}
+
+std::error_code FolderFile::Close() {
+    if (handle_ == INVALID_HANDLE_VALUE) {
+        return {};
+    }
+    const HANDLE handle = std::exchange(handle_, INVALID_HANDLE_VALUE);
+    return CloseHandle(handle) ? std::error_code() : LastError();
+}
+
+std::optional<OutputFolder> OutputFolder::Open(const std::string& path, std::error_code& error) {
+    std::filesystem::create_directories(PathFromUtf8(path), error);
+    if (error) {
+        return std::nullopt;
+    }
+    // Held open without FILE_SHARE_DELETE, the folder cannot be renamed or replaced meanwhile.
+    const HANDLE handle =
+        CreateFileW(WideFromUtf8(path).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        error = LastError();
+        return std::nullopt;
+    }
+    return OutputFolder(handle, path);
+}
+
+OutputFolder::OutputFolder(OutputFolder&& other) noexcept
+    : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)),
+      path_(std::move(other.path_)),
+      temporaries_(other.temporaries_) {}
+
+OutputFolder& OutputFolder::operator=(OutputFolder&& other) noexcept {
+    if (this != &other) {
+        if (handle_ != INVALID_HANDLE_VALUE) {
+            CloseHandle(handle_);
+        }
+        handle_ = std::exchange(other.handle_, INVALID_HANDLE_VALUE);
+        path_ = std::move(other.path_);
+        temporaries_ = other.temporaries_;
+    }
+    return *this;
+}
+
+OutputFolder::~OutputFolder() {
+    if (handle_ != INVALID_HANDLE_VALUE) {
+        CloseHandle(handle_);
+    }
+}
+
+namespace {
+
+std::wstring InFolder(const std::string& folder, std::string_view name) {
+    return WideFromUtf8(folder) + L"\\" + WideFromUtf8(name);
+}
+
+}  // namespace
+
+std::optional<FolderFile> OutputFolder::CreateNew(std::string_view name, std::error_code& error) {
+    // CREATE_NEW fails on any name that exists, a reparse point included, and never follows one.
+    const HANDLE handle = CreateFileW(
+        InFolder(path_, name).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+        CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD code = GetLastError();
+        error = code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS
+                    ? std::make_error_code(std::errc::file_exists)
+                    : Win32Error(code);
+        return std::nullopt;
+    }
+    const auto identity = IdentityOfHandle(handle);
+    if (!identity) {
+        error = LastError();
+        CloseHandle(handle);
+        DeleteFileW(InFolder(path_, name).c_str());
+        return std::nullopt;
+    }
+    error.clear();
+    return FolderFile(handle, *identity);
+}
+
+std::optional<FolderFile> OutputFolder::CreateTemporary(std::string_view forName,
+                                                        std::string& temporaryName,
+                                                        std::error_code& error) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporaryName = "." + std::string(forName) + ".tmp-" +
+                        std::to_string(GetCurrentProcessId()) + "-" +
+                        std::to_string(++temporaries_);
+        auto file = CreateNew(temporaryName, error);
+        if (file || error != std::errc::file_exists) {
+            return file;
+        }
+    }
+    return std::nullopt;
+}
+
+std::error_code OutputFolder::Replace(std::string_view from, std::string_view to) {
+    // A reparse point under `to` is replaced as a name; what it points to is left alone.
+    return MoveFileExW(InFolder(path_, from).c_str(), InFolder(path_, to).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+               ? std::error_code()
+               : LastError();
+}
+
+std::error_code OutputFolder::Remove(std::string_view name) {
+    return DeleteFileW(InFolder(path_, name).c_str()) ? std::error_code() : LastError();
+}
+
+EntryType OutputFolder::TypeOf(std::string_view name) const {
+    const DWORD attributes = GetFileAttributesW(InFolder(path_, name).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD code = GetLastError();
+        return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? EntryType::kMissing
+                                                                            : EntryType::kOther;
+    }
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        return EntryType::kLink;
+    }
+    return attributes & FILE_ATTRIBUTE_DIRECTORY ? EntryType::kOther : EntryType::kFile;
+}
+
+std::optional<FileIdentity> OutputFolder::IdentityOf(std::string_view name) const {
+    const HANDLE handle = OpenForLooking(InFolder(path_, name), FILE_FLAG_OPEN_REPARSE_POINT);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    const auto identity = IdentityOfHandle(handle);
+    CloseHandle(handle);
+    return identity;
+}
+
+std::optional<std::string> OutputFolder::ReadSmallFile(std::string_view name, std::size_t limit,
+                                                       std::error_code& error) const {
+    if (TypeOf(name) == EntryType::kLink) {
+        error = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+        return std::nullopt;
+    }
+    const HANDLE handle = CreateFileW(
+        InFolder(path_, name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        error = LastError();
+        return std::nullopt;
+    }
+    std::string text;
+    error.clear();
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(handle, &size)) {
+        error = LastError();
+    } else if (static_cast<std::uint64_t>(size.QuadPart) > limit) {
+        error = std::make_error_code(std::errc::file_too_large);
+    } else {
+        char buffer[16 * 1024];
+        while (text.size() <= limit) {
+            DWORD got = 0;
+            if (!ReadFile(handle, buffer, sizeof buffer, &got, nullptr)) {
+                error = LastError();
+                break;
+            }
+            if (got == 0) {
+                break;
+            }
+            text.append(buffer, got);
+        }
+        if (!error && text.size() > limit) {
+            error = std::make_error_code(std::errc::file_too_large);
+        }
+    }
+    CloseHandle(handle);
+    if (error) {
+        return std::nullopt;
+    }
+    return text;
+}
+
+// Names on NTFS are durable once MoveFileEx with MOVEFILE_WRITE_THROUGH returns; there is
+// no folder to flush.
+std::error_code OutputFolder::Sync() {
+    return {};
+}
+
+}  // namespace vantrel

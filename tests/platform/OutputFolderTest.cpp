@@ -1,0 +1,85 @@
+#include "platform/OutputFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "TempDir.h"
+
+namespace vantrel {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadFile;
+using test::TempDir;
+
+std::string Write(OutputFolder& folder, std::string_view name, std::string_view bytes) {
+    std::error_code error;
+    auto file = folder.CreateNew(name, error);
+    if (!file) {
+        return error.message();
+    }
+    if (const auto failed = file->Write(bytes.data(), bytes.size())) {
+        return failed.message();
+    }
+    return file->Sync() ? "sync failed" : "";
+}
+
+TEST(OutputFolder, CreatesInsideAndNeverOverAnExistingName) {
+    const TempDir dir;
+    std::error_code error;
+    auto folder = OutputFolder::Open(dir.file("made/here"), error);
+    ASSERT_TRUE(folder) << error.message();
+    EXPECT_EQ(Write(*folder, "a.ngp", "first"), "");
+    EXPECT_EQ(ReadFile(dir.file("made/here/a.ngp")), "first");
+    EXPECT_FALSE(folder->CreateNew("a.ngp", error));
+    EXPECT_EQ(error, std::errc::file_exists);
+    EXPECT_EQ(ReadFile(dir.file("made/here/a.ngp")), "first");
+    EXPECT_EQ(folder->TypeOf("a.ngp"), EntryType::kFile);
+    EXPECT_EQ(folder->TypeOf("b.ngp"), EntryType::kMissing);
+    EXPECT_EQ(folder->IdentityOf("a.ngp"), IdentityOfPath(dir.file("made/here/a.ngp")));
+    EXPECT_FALSE(folder->Sync());
+}
+
+#ifndef _WIN32
+TEST(OutputFolder, LinksAreRefusedOrReplacedAsNamesNeverFollowed) {
+    const TempDir dir;
+    dir.write("outside/victim", "keep");
+    fs::create_directory(dir.file("in"));
+    fs::create_symlink("../outside/victim", dir.file("in/link"));
+    fs::create_symlink("../outside/made", dir.file("in/dangling"));
+    std::error_code error;
+    auto folder = OutputFolder::Open(dir.file("in"), error);
+    ASSERT_TRUE(folder);
+    for (const char* name : {"link", "dangling"}) {
+        EXPECT_FALSE(folder->CreateNew(name, error)) << name;
+        EXPECT_EQ(folder->TypeOf(name), EntryType::kLink) << name;
+        EXPECT_FALSE(folder->ReadSmallFile(name, 100, error)) << name;
+    }
+    std::string temporary;
+    auto file = folder->CreateTemporary("link", temporary, error);
+    ASSERT_TRUE(file);
+    ASSERT_FALSE(file->Write("new", 3));
+    ASSERT_FALSE(file->Close());
+    EXPECT_FALSE(folder->Replace(temporary, "link"));
+    EXPECT_EQ(folder->TypeOf("link"), EntryType::kFile);
+    EXPECT_EQ(ReadFile(dir.file("in/link")), "new");
+    EXPECT_EQ(ReadFile(dir.file("outside/victim")), "keep");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir.file("outside/made"))));
+}
+#endif
+
+TEST(OutputFolder, ReadsSmallFilesOnlyUpToTheLimit) {
+    const TempDir dir;
+    dir.write("in/NGP.ini", "[config]\n");
+    std::error_code error;
+    auto folder = OutputFolder::Open(dir.file("in"), error);
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(folder->ReadSmallFile("NGP.ini", 9, error), "[config]\n");
+    EXPECT_FALSE(folder->ReadSmallFile("NGP.ini", 8, error));
+    EXPECT_EQ(error, std::errc::file_too_large);
+    EXPECT_FALSE(folder->ReadSmallFile("missing", 8, error));
+}
+
+}  // namespace
+}  // namespace vantrel
