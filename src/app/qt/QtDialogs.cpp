@@ -5,9 +5,9 @@
 
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
-#include <QGuiApplication>
 #include <QScreen>
 
 #include "app/qt/QtText.h"
