@@ -9,6 +9,11 @@ set(vantrel_mingw_copyright /usr/share/doc/mingw-w64-${vantrel_mingw_arch}-dev/c
 if(EXISTS ${vantrel_mingw_copyright})
     install(FILES ${vantrel_mingw_copyright} DESTINATION . RENAME MinGW-w64-runtime-copyright.txt)
 endif()
+# So is zlib, which unpacks archived ROMs (the zlib licence).
+set(vantrel_zlib_copyright /usr/share/doc/libz-mingw-w64-dev/copyright)
+if(EXISTS ${vantrel_zlib_copyright})
+    install(FILES ${vantrel_zlib_copyright} DESTINATION . RENAME zlib-copyright.txt)
+endif()
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME vantrel-builder)

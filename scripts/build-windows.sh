@@ -19,7 +19,7 @@ for argument in "$@"; do
 done
 
 packages=(cmake ninja-build libcli11-dev libstb-dev googletest g++-mingw-w64-x86-64-posix
-          g++-mingw-w64-i686-posix)
+          g++-mingw-w64-i686-posix libz-mingw-w64-dev)
 if [ "$run_tests" -eq 1 ]; then
     packages+=(wine wine64 wine32:i386 xvfb xauth)
 fi

@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 all_targets=(profile_file_fuzz image_reader_fuzz title_fuzz sort_order_fuzz windows_path_fuzz
-    extraction_names_fuzz extraction_plan_fuzz)
+    extraction_names_fuzz extraction_plan_fuzz archive_fuzz)
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
     targets=("${all_targets[@]}")

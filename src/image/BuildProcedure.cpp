@@ -119,7 +119,7 @@ class Builder {
             bool written = false;
             const MarkerFrom marker =
                 inputs_.crcWhileCopying ? MarkerFrom::kData : MarkerFrom::kEntryCrc;
-            if (!AddEntry(*entry, entry->FullPath(), written, marker)) {
+            if (!AddEntry(*entry, entry->ShownPath(), written, marker)) {
                 return false;
             }
             if (written) {
@@ -174,7 +174,8 @@ class Builder {
     // One header-and-data entry; a file that no longer opens is left out and noted.
     bool AddEntry(const RomEntry& entry, const std::string& path, bool& written,
                   MarkerFrom marker) {
-        const WriteStatus status = WriteEntry(out_.get(), entry, buffer_, marker);
+        std::string problem;
+        const WriteStatus status = WriteEntry(out_.get(), entry, buffer_, marker, &problem);
         const int error = errno;
         switch (status) {
             case WriteStatus::kWritten:
@@ -185,7 +186,8 @@ class Builder {
                 result_.leftOut.push_back(path);
                 return true;
             case WriteStatus::kReadFailed:
-                return ReadFailed(path, error);
+                return problem.empty() ? ReadFailed(path, error)
+                                       : Fail(ReadErrorText(path, problem));
             case WriteStatus::kWriteFailed:
                 break;
         }

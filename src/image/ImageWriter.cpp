@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "image/EntryHeader.h"
+#include "image/MemberEntryWriter.h"
 #include "platform/DirectFile.h"
 #include "platform/Path.h"
 #include "romlist/Crc32.h"
@@ -74,8 +75,16 @@ Copied AppendPadded(std::FILE* out, FilePtr in, std::int64_t limit) {
     return {WriteStatus::kWritten, RoundUp4(copied), 0};
 }
 
-WriteStatus WriteEntry(std::FILE* out, const RomEntry& entry, CopyBuffer& buffer,
-                       MarkerFrom marker) {
+WriteStatus WriteEntry(std::FILE* out, const RomEntry& entry, CopyBuffer& buffer, MarkerFrom marker,
+                       std::string* problem) {
+    if (!entry.member.empty()) {
+        std::string why;
+        const WriteStatus status = WriteMemberEntry(out, entry, marker, why);
+        if (problem) {
+            *problem = std::move(why);
+        }
+        return status;
+    }
     const std::string path = entry.FullPath();
     if (path.size() > kMaxPathLength) {
         return WriteStatus::kNotOpened;

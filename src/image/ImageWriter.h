@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <limits>
 #include <optional>
+#include <string>
 
 #include "platform/DirectFile.h"
 #include "platform/File.h"
@@ -47,9 +48,10 @@ enum class MarkerFrom { kEntryCrc, kData };
 
 // Writes the header and the data of one entry. The file is measured again when it
 // is opened, so the header always states the bytes that really follow it. The data goes
-// through `buffer`, which a build keeps for all its entries.
+// through `buffer`, which a build keeps for all its entries. An archive's member is
+// unpacked as it is written; `problem`, when given, says why one failed to read.
 WriteStatus WriteEntry(std::FILE* out, const RomEntry& entry, CopyBuffer& buffer,
-                       MarkerFrom marker = MarkerFrom::kEntryCrc);
+                       MarkerFrom marker = MarkerFrom::kEntryCrc, std::string* problem = nullptr);
 // The same with a buffer of its own.
 WriteStatus WriteEntry(std::FILE* out, const RomEntry& entry);
 

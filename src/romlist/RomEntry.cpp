@@ -14,6 +14,18 @@ std::string RomEntry::FullPath() const {
     return JoinPath(directory ? std::string_view(*directory) : std::string_view(), fileName);
 }
 
+std::string RomEntry::ShownPath() const {
+    std::string path = FullPath();
+    if (!member.empty()) {
+        path.append(1, kMemberSeparator).append(member);
+    }
+    return path;
+}
+
+std::string RomEntry::StoredPath() const {
+    return soleMember ? FullPath() : ShownPath();
+}
+
 std::optional<std::int32_t> PaddedLength(std::int64_t length) {
     const std::int64_t padded = RoundUp4(length);
     if (length < 0 || padded > std::numeric_limits<std::int32_t>::max() - kEntryHeaderSize) {

@@ -15,10 +15,19 @@ namespace vantrel {
 // Bytes an entry's header takes in the image.
 inline constexpr std::int32_t kEntryHeaderSize = 64;
 
+// Between an archive's path and a member's name where a row names both.
+inline constexpr char kMemberSeparator = '|';
+
 // One game of the list. The folder string is shared by the entries added together.
 struct RomEntry {
     std::shared_ptr<const std::string> directory;
     std::string fileName;
+    // A ROM inside the archive directory/fileName: its name there and its place in the
+    // archive's directory. Empty for a ROM file.
+    std::string member;
+    std::size_t memberIndex = 0;
+    // The archive holds no other ROM, so its path alone names this one.
+    bool soleMember = false;
     std::string title;  // at most kMaxTitleLength bytes
     std::int32_t flags = 0;
     std::int32_t followValue = 0;
@@ -28,7 +37,13 @@ struct RomEntry {
     // back as it was, so that a row relative to that file stays relative.
     std::string rememberedAs;
 
+    // The file to open: the ROM, or the archive that holds it.
     std::string FullPath() const;
+    // "archive|member" for a member, the full path otherwise: what messages name.
+    std::string ShownPath() const;
+    // What the settings file remembers: the archive alone for its only ROM, since builders
+    // that know no archives skip a path they cannot open.
+    std::string StoredPath() const;
 };
 
 // Length rounded up to a multiple of 4, the rule every block of the image follows.

@@ -11,7 +11,9 @@
 #include "image/BuildProcedure.h"
 #include "image/CartridgeLimit.h"
 #include "image/ImageWriter.h"
+#include "platform/FolderWalk.h"
 #include "platform/Path.h"
+#include "romlist/ArchiveEntries.h"
 #include "romlist/Title.h"
 #include "ui/BuilderTemplate.h"
 
@@ -22,7 +24,6 @@ namespace {
 constexpr char kAllFilesPattern[] = "*.*";
 constexpr char kOutputPattern[] = "*.GBA";
 constexpr char kOutputDefaultExtension[] = "GBA";
-constexpr char kRomPattern[] = "*.NGP;*.WS";
 constexpr char kSplashPattern[] = "*.raw;*.bin";
 constexpr char kBios1Pattern[] = "*.NGP";
 constexpr char kBios2Pattern[] = "*.WS";
@@ -49,6 +50,19 @@ std::vector<ChooserFilter> SplashFilters() {
             {kAllFilesPattern, kAllFilesPattern}};
 }
 
+// Each of the first `most` lines after a line break, then "... and N more" and `end`
+// for the rest.
+void AppendLines(std::string& text, const std::vector<std::string>& lines, std::size_t most,
+                 const char* end) {
+    const std::size_t shown = std::min(lines.size(), most);
+    for (std::size_t i = 0; i < shown; ++i) {
+        text.append("\n").append(lines[i]);
+    }
+    if (shown < lines.size()) {
+        text.append("\n... and ").append(std::to_string(lines.size() - shown)).append(end);
+    }
+}
+
 std::string Kilobytes(std::int64_t bytes) {
     return std::to_string(bytes / 1024) + "k";
 }
@@ -57,6 +71,16 @@ std::string Kilobytes(std::int64_t bytes) {
 // resolved.
 std::string ResolveBios(const std::string& path, const std::string& startDir) {
     return SplitAtLastSeparator(LocalSeparators(path)) ? ResolveAgainst(startDir, path) : path;
+}
+
+// Some shells hand a folder over as "dir/"; its files are joined to it without a doubled
+// separator. A root keeps its own.
+std::string WithoutTrailingSeparator(std::string path) {
+    while (path.size() > 1 && (path.back() == '/' || path.back() == kPathSeparator) &&
+           path[path.size() - 2] != ':') {
+        path.pop_back();
+    }
+    return path;
 }
 
 MessageBoxIcon ToIcon(MessageIcon icon) {
@@ -249,27 +273,57 @@ void CBuilderDlg::UpdateTotal() {
 }
 
 void CBuilderDlg::AddRomFile(const std::shared_ptr<const std::string>& directory,
-                             const std::string& fileName) {
-    auto made = CreateRomEntry(directory, fileName, memory_);
-    if (!made) {
+                             const std::string& fileName,
+                             const std::optional<std::string>& member) {
+    AddedRoms added = CreateRomEntries(directory, fileName, memory_, false, member);
+    for (std::string& problem : added.problems) {
+        addProblems_.push_back(std::move(problem));
+    }
+    for (RomEntry& made : added.entries) {
+        auto entry = std::make_shared<RomEntry>(std::move(made));
+        const std::int32_t size = entry->size;
+        std::string title = entry->title;
+        List().AddString(std::move(title), std::move(entry));
+        totalBytes_ += size;
+        UpdateTotal();
+        if (currentIndex_ == -1) {
+            List().SetCurSel(0);
+            currentIndex_ = 0;
+            ShowCurrentEntry();
+        }
+    }
+}
+
+void CBuilderDlg::AddPath(
+    const std::string& path,
+    std::map<std::string, std::shared_ptr<const std::string>, std::less<>>& folders) {
+    const auto split = SplitAtLastSeparator(path);
+    if (!split) {
         return;
     }
-    auto entry = std::make_shared<RomEntry>(std::move(*made));
-    const std::int32_t size = entry->size;
-    std::string title = entry->title;
-    List().AddString(std::move(title), std::move(entry));
-    totalBytes_ += size;
-    UpdateTotal();
-    if (currentIndex_ == -1) {
-        List().SetCurSel(0);
-        currentIndex_ = 0;
-        ShowCurrentEntry();
+    auto& folder = folders[split->folder];
+    if (!folder) {
+        folder = std::make_shared<const std::string>(split->folder);
     }
+    AddRomFile(folder, split->name);
+}
+
+void CBuilderDlg::ShowAddProblems() {
+    if (addProblems_.empty()) {
+        return;
+    }
+    std::string text;
+    AppendLines(text, addProblems_, kMaxAddProblemsShown, " more.");
+    text.erase(0, 1);  // the first line starts the box
+    addProblems_.clear();
+    ShowMessage(text, kOhNoCaption, MessageBoxIcon::kWarning);
 }
 
 void CBuilderDlg::RestoreRomList() {
     for (const std::string& value : settings_->LoadRomList()) {
-        const std::string local = LocalSeparators(value);
+        // "a.zip|member" names one ROM of an archive; the member's name stays as it is.
+        const StoredRom stored = ParseStoredPath(value);
+        const std::string local = LocalSeparators(stored.path);
         if (!SplitAtLastSeparator(local)) {
             continue;
         }
@@ -277,11 +331,13 @@ void CBuilderDlg::RestoreRomList() {
         // current directory.
         const auto split = SplitAtLastSeparator(ResolveAgainst(startDir_, local));
         const int before = List().GetCount();
-        AddRomFile(std::make_shared<const std::string>(split->folder), split->name);
-        if (List().GetCount() > before) {
+        AddRomFile(std::make_shared<const std::string>(split->folder), split->name, stored.member);
+        // An archive that holds more ROMs now gives more rows: those are written anew.
+        if (List().GetCount() == before + 1) {
             EntryAt(before)->rememberedAs = value;
         }
     }
+    ShowAddProblems();
 }
 
 void CBuilderDlg::OnRemove() {
@@ -466,7 +522,7 @@ void CBuilderDlg::BuildCompilation() {
         for (const std::size_t row : result.writtenRows) {
             const RomEntry& entry = *entries[row];
             settings_->SaveRomListPath(static_cast<int>(row), entry.rememberedAs.empty()
-                                                                  ? entry.FullPath()
+                                                                  ? entry.StoredPath()
                                                                   : entry.rememberedAs);
             games.emplace_back(entry.crc, RomSettings{entry.title, entry.flags, entry.followValue});
         }
@@ -477,15 +533,7 @@ void CBuilderDlg::BuildCompilation() {
     if (!result.leftOut.empty()) {
         done.append("\n").append(kLeftOutHeading);
         // A box as tall as a long list would not fit the screen, its OK button with it.
-        const std::size_t shown = std::min(result.leftOut.size(), kMaxLeftOutShown);
-        for (std::size_t i = 0; i < shown; ++i) {
-            done.append("\n").append(result.leftOut[i]);
-        }
-        if (shown < result.leftOut.size()) {
-            done.append("\n... and ")
-                .append(std::to_string(result.leftOut.size() - shown))
-                .append(" more");
-        }
+        AppendLines(done, result.leftOut, kMaxLeftOutShown, " more");
     }
     ShowMessage(done, kProgramCaption, MessageBoxIcon::kNone);
     PostClose();
@@ -506,7 +554,7 @@ std::optional<std::string> CBuilderDlg::ChooseSingleFile(const char* title,
 }
 
 void CBuilderDlg::OnAddFiles() {
-    chooser_.filters = Filters(kRomPattern);
+    chooser_.filters = Filters(kRomAndArchivePattern);
     chooser_.title = kAddFilesTitle;
     chooser_.initialFolder = settings_->LoadLastDir();
     chooser_.options = kOpenOptions | kChooserAllowMultiSelect;
@@ -522,34 +570,47 @@ void CBuilderDlg::OnAddFiles() {
         AddRomFile(folder, name);
     }
     CheckSettingsWritten(settings_->SaveLastDir(*folder));
+    ShowAddProblems();
 }
 
 void CBuilderDlg::OnDropFiles(const DroppedFiles& files) {
     // Each file comes from its own folder; the entries of one folder share its string.
     std::map<std::string, std::shared_ptr<const std::string>, std::less<>> folders;
-    std::shared_ptr<const std::string> first;
+    std::optional<std::string> lastDir;
     for (std::size_t i = 0; i < files.Count(); ++i) {
         const std::string& path = files.Path(i);
         // A path longer than the buffer is skipped: cut short it would name another file.
         if (path.size() >= kListBufferSize) {
             continue;
         }
+        if (IsFolder(path)) {
+            // A folder gives its ROMs and archives, and is where the next chooser opens.
+            const std::string folder = WithoutTrailingSeparator(path);
+            FolderListing listing = ListFolder(folder, IsOfferedName);
+            for (std::string& problem : listing.problems) {
+                addProblems_.push_back(std::move(problem));
+            }
+            for (const std::string& file : listing.files) {
+                AddPath(file, folders);
+            }
+            if (!lastDir) {
+                lastDir = folder;
+            }
+            continue;
+        }
         const auto split = SplitAtLastSeparator(path);
         if (!split) {
             continue;
         }
-        auto& folder = folders[split->folder];
-        if (!folder) {
-            folder = std::make_shared<const std::string>(split->folder);
+        if (!lastDir) {
+            lastDir = split->folder;
         }
-        if (!first) {
-            first = folder;
-        }
-        AddRomFile(folder, split->name);
+        AddPath(path, folders);
     }
-    if (first) {
-        CheckSettingsWritten(settings_->SaveLastDir(*first));
+    if (lastDir) {
+        CheckSettingsWritten(settings_->SaveLastDir(*lastDir));
     }
+    ShowAddProblems();
 }
 
 void CBuilderDlg::TogglePathOption(int id, std::string& path, const char* title,

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "romlist/RememberedSettings.h"
 #include "romlist/RomEntry.h"
@@ -21,6 +24,8 @@ inline constexpr char kDoneMessage[] = "Done!";
 inline constexpr char kLeftOutHeading[] = "Left out, as they no longer open:";
 // The "Done!" box lists this many left-out files at most, then how many more there are.
 inline constexpr std::size_t kMaxLeftOutShown = 15;
+// Lines of one "left out" message at most; the rest are counted.
+inline constexpr std::size_t kMaxAddProblemsShown = 20;
 inline constexpr char kShowPanelText[] = "More >>";
 inline constexpr char kHidePanelText[] = "<< Hide";
 // How much wider the window is with the options column shown, at the reference font.
@@ -67,8 +72,14 @@ class CBuilderDlg : public Dialog {
     void UpdateTotal();
     void TogglePanel();
 
+    // The rows a file gives: one, or one per ROM of an archive (only `member`, when given).
     void AddRomFile(const std::shared_ptr<const std::string>& directory,
-                    const std::string& fileName);
+                    const std::string& fileName,
+                    const std::optional<std::string>& member = std::nullopt);
+    void AddPath(const std::string& path,
+                 std::map<std::string, std::shared_ptr<const std::string>, std::less<>>& folders);
+    // One message for all the archives and folders an addition left out.
+    void ShowAddProblems();
     void RestoreRomList();
     void OnRemove();
     void OnSelectionChanged();
@@ -105,6 +116,7 @@ class CBuilderDlg : public Dialog {
     bool settingsFailureShown_ = false;
     RememberedSettings memory_;
     ChooserRecord chooser_;
+    std::vector<std::string> addProblems_;
 };
 
 }  // namespace vantrel

@@ -14,7 +14,7 @@ TEST_F(ChoosersAndDropsTest, TheOpenChoosers) {
         bool multiSelect;
     };
     const Case cases[] = {
-        {kIdAddFiles, "Add files...", "*.NGP;*.WS", true},
+        {kIdAddFiles, "Add files...", "*.NGP;*.WS;*.ZIP;*.GZ", true},
         {kIdSplash, "Choose splash screen...", "*.raw;*.bin", false},
         {kIdSmsBios, "Choose BIOS...", "*.NGP", false},
         {kIdGameGearBios, "Choose BIOS...", "*.WS", false},
@@ -152,12 +152,13 @@ TEST_F(ChoosersAndDropsTest, EachDroppedFileComesFromItsOwnFolder) {
     ExpectInStep();
 }
 
-TEST_F(ChoosersAndDropsTest, ADroppedFolderAddsNothingButBecomesTheLastFolder) {
+TEST_F(ChoosersAndDropsTest, AnEmptyDroppedFolderAddsNothingButBecomesTheLastFolder) {
     Start();
     std::filesystem::create_directories(dir.file("games/inner"));
     EXPECT_TRUE(dlg->UserDropFiles(kIdRomList, {dir.file("games/inner")}));
     EXPECT_EQ(List().GetCount(), 0);
-    EXPECT_EQ(IniValue("config", "lastdir"), dir.file("games"));
+    EXPECT_TRUE(host.messageBoxes().empty());
+    EXPECT_EQ(IniValue("config", "lastdir"), dir.file("games/inner"));
 }
 
 TEST_F(ChoosersAndDropsTest, OnlyTheListTakesDrops) {

@@ -8,8 +8,10 @@
 #include "app/cli/ExitCodes.h"
 #include "image/BuildProcedure.h"
 #include "image/CartridgeLimit.h"
+#include "platform/FolderWalk.h"
 #include "platform/Path.h"
 #include "platform/Utf8.h"
+#include "romlist/ArchiveEntries.h"
 #include "romlist/RememberedSettings.h"
 #include "romlist/RomEntry.h"
 #include "romlist/Title.h"
@@ -32,24 +34,37 @@ class ListBuilder {
     // A path as the settings file stores it: split at its last separator, as the dialog
     // reads the list at start-up.
     // A relative folder is taken as relative to the settings file's, `base`.
-    // A row written on Windows (".\\Ocean.ngp") counts on Linux too. True when it was added.
-    bool AddStored(const std::string& path, const std::string& base) {
-        const std::string local = LocalSeparators(path);
+    // A row written on Windows (".\\Ocean.ngp") counts on Linux too; "a.zip|member" names
+    // one ROM of an archive. True when it was added.
+    bool AddStored(const std::string& value, const std::string& base) {
+        const StoredRom stored = ParseStoredPath(value);
+        const std::string local = LocalSeparators(stored.path);
         if (!SplitAtLastSeparator(local)) {
-            err_ << "Left out remembered ROM " << path << ": no folder in the path.\n";
+            err_ << "Left out remembered ROM " << value << ": no folder in the path.\n";
             return false;
         }
         auto split = SplitAtLastSeparator(ResolveAgainst(base, local));
-        return Add(std::move(split->folder), split->name, "remembered ROM", path);
+        return Add(std::move(split->folder), split->name, "remembered ROM", value, stored.member);
     }
 
     void AddArgument(const std::string& argument) {
-        std::error_code ec;
-        if (std::filesystem::is_directory(PathFromUtf8(argument), ec)) {
-            err_ << "Left out ROM " << argument << ": it is a folder.\n";
+        const std::string full = FullPathName(argument);
+        if (IsFolder(full)) {
+            // Its ROMs and archives, below it too, in the order a file manager shows them.
+            const FolderListing listing = ListFolder(full, IsOfferedName);
+            for (const std::string& problem : listing.problems) {
+                err_ << PrintableText(problem) << '\n';
+            }
+            if (listing.files.empty()) {
+                err_ << "Left out folder " << argument << ": it holds no ROM or archive.\n";
+            }
+            for (const std::string& file : listing.files) {
+                auto split = SplitAtLastSeparator(file);
+                Add(std::move(split->folder), split->name, "ROM", file);
+            }
             return;
         }
-        auto split = SplitAtLastSeparator(FullPathName(argument));
+        auto split = SplitAtLastSeparator(full);
         if (!split) {
             err_ << "Left out ROM " << argument << ": no folder in the path.\n";
             return;
@@ -66,18 +81,24 @@ class ListBuilder {
     bool CrcWhileCopying() const { return memory_.size() == 0; }
 
   private:
+    // True when it gave at least one row.
     bool Add(std::string folder, const std::string& name, const char* what,
-             const std::string& shown) {
+             const std::string& shown, const std::optional<std::string>& member = std::nullopt) {
         auto shared = std::make_shared<const std::string>(std::move(folder));
-        auto entry = CrcWhileCopying() ? MeasureRomEntry(std::move(shared), name)
-                                       : CreateRomEntry(std::move(shared), name, memory_);
-        if (!entry) {
+        AddedRoms added = CreateRomEntries(shared, name, memory_, CrcWhileCopying(), member);
+        // Member names come from the archive: escaped, so they cannot drive the terminal.
+        for (const std::string& problem : added.problems) {
+            err_ << PrintableText(problem) << '\n';
+        }
+        if (added.entries.empty() && added.problems.empty()) {
             err_ << "Left out " << what << " " << shown
                  << ": it does not open or can't be read, or its path or size is too large.\n";
             return false;
         }
-        entries_.push_back(std::move(*entry));
-        return true;
+        for (RomEntry& entry : added.entries) {
+            entries_.push_back(std::move(entry));
+        }
+        return !added.entries.empty();
     }
 
     std::ostream& err_;

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "ArchiveMaker.h"
 #include "ProfileReads.h"
 #include "TempDir.h"
 #include "app/qt/QtDialogs.h"
@@ -185,6 +186,7 @@ class QtBuilderTest : public QObject {
     void opensNarrowAndCentredOnTheRememberedList();
     void columnToggles();
     void filesDropOnTheListOnly();
+    void archivesAndFoldersDropOnTheList();
     void titleChangesWhenTheFocusLeaves();
     void buildAnswersThroughTheHooksAndCloses();
     void escapeLeavesTheSettingsAndCloseSavesThem();
@@ -264,6 +266,21 @@ void QtBuilderTest::filesDropOnTheListOnly() {
     QVERIFY(Drop(viewport, {gamma, delta}));
     QCOMPARE(b.Rows(), QStringList({"Alpha", "Beta", "Gamma", "Delta"}));
     QCOMPARE(b.dialog->Item<ListBox>(kIdRomList).GetCount(), 4);
+}
+
+void QtBuilderTest::archivesAndFoldersDropOnTheList() {
+    Builder b;
+    const auto url = [](const std::string& path) {
+        return QUrl::fromLocalFile(QString::fromStdString(path));
+    };
+    const std::string zip = b.folder.dir.write(
+        "Pair.zip", test::MakeZip({{"Two.ngp", std::string(40, 't')}, {"One.ws", "one"}}));
+    b.folder.dir.write("games/Game 10.ngp", "ten");
+    b.folder.dir.write("games/inner/Game 9.ngp.gz", test::MakeGzip("nine"));
+    b.folder.dir.write("games/notes.txt", "not a ROM");
+    QVERIFY(Drop(b.List()->viewport(), {url(zip), url(b.folder.dir.file("games"))}));
+    QCOMPARE(b.Rows(), QStringList({"Alpha", "Beta", "Two", "One", "Game 10", "Game 9"}));
+    QCOMPARE(b.dialog->Item<ListBox>(kIdRomList).GetCount(), 6);
 }
 
 void QtBuilderTest::titleChangesWhenTheFocusLeaves() {

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "ArchiveMaker.h"
 #include "HostScenarios.h"
 #include "TempDir.h"
 #include "app/win32/Win32Chooser.h"
@@ -466,7 +467,8 @@ TEST_F(Win32HostTest, FilesComeFromTheChooserAndFromDrops) {
     answers.push_back(ChooserAnswer{{one, two}, 2});
     Click(kIdAddFiles);
     ASSERT_EQ(choosers.size(), 1u);
-    static constexpr wchar_t kFilter[] = L"*.NGP;*.WS\0*.NGP;*.WS\0*.*\0*.*\0";
+    static constexpr wchar_t kFilter[] =
+        L"*.NGP;*.WS;*.ZIP;*.GZ\0*.NGP;*.WS;*.ZIP;*.GZ\0*.*\0*.*\0";
     EXPECT_EQ(choosers[0].filter, std::wstring(kFilter, std::size(kFilter)));
     EXPECT_EQ(choosers[0].title, L"Add files...");
     const unsigned long wanted =
@@ -482,6 +484,24 @@ TEST_F(Win32HostTest, FilesComeFromTheChooserAndFromDrops) {
     ASSERT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 6);
     EXPECT_EQ(Row(list, 4), "Two");
     EXPECT_EQ(Row(list, 5), "\u65e5\u672c\u306e\u30b2\u30fc\u30e0");
+}
+
+TEST_F(Win32HostTest, ArchivesAndFoldersComeFromDrops) {
+    const std::string zip = dir.write(
+        "Pair.zip", test::MakeZip({{"Two.ngp", std::string(40, 't')}, {"One.ws", "one"}}));
+    dir.write("games/Game 10.ngp", "ten");
+    dir.write("games/inner/Game 9.ngp.gz", test::MakeGzip("nine"));
+    dir.write("games/notes.txt", "not a ROM");
+    const HWND list = Item(kIdRomList);
+    SendMessageW(list, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({zip, dir.file("games")})),
+                 0);
+    host.ProcessMessages();
+    ASSERT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 6);
+    EXPECT_EQ(Row(list, 2), "Two");
+    EXPECT_EQ(Row(list, 3), "One");
+    EXPECT_EQ(Row(list, 4), "Game 10");
+    EXPECT_EQ(Row(list, 5), "Game 9");
+    EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(Win32HostTest, TheUpDownMovesTheRowAndStaysStill) {

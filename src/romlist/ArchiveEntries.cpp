@@ -1,0 +1,177 @@
+#include "romlist/ArchiveEntries.h"
+
+#include <algorithm>
+
+#include "platform/Archive.h"
+#include "platform/Path.h"
+#include "romlist/Crc32.h"
+#include "romlist/RomCrc.h"
+#include "romlist/Title.h"
+
+namespace vantrel {
+
+namespace {
+
+std::string LowerExtension(std::string_view name) {
+    const auto dot = name.rfind('.');
+    if (dot == std::string_view::npos) {
+        return {};
+    }
+    std::string extension(name.substr(dot + 1));
+    std::transform(extension.begin(), extension.end(), extension.begin(), [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    });
+    return extension;
+}
+
+std::string_view BaseName(std::string_view member) {
+    const auto slash = member.find_last_of("/\\");
+    return slash == std::string_view::npos ? member : member.substr(slash + 1);
+}
+
+std::string MemberProblem(const std::string& member, const std::string& archive,
+                          const std::string& problem) {
+    return "Left out " + member + " in " + archive + ": " + problem + ".";
+}
+
+// Unpacks the member once to measure it and sum its CRC, as CreateRomEntry reads a file.
+std::optional<RomEntry> EntryFromMember(const Archive& archive, std::size_t index,
+                                        const std::shared_ptr<const std::string>& directory,
+                                        std::string_view fileName, const RememberedSettings& memory,
+                                        std::string& problem) {
+    const std::string& name = archive.members()[index].name;
+    std::uint32_t crc = 0;
+    std::int64_t seen = 0;
+    const MemberRead read = archive.Read(index, [&](std::span<const unsigned char> bytes) {
+        const auto skip = static_cast<std::size_t>(std::clamp<std::int64_t>(
+            std::int64_t{kRomCrcSkip} - seen, 0, static_cast<std::int64_t>(bytes.size())));
+        crc = Crc32(crc, bytes.data() + skip, bytes.size() - skip);
+        seen += static_cast<std::int64_t>(bytes.size());
+        return true;
+    });
+    if (!read.complete) {
+        problem = read.problem;
+        return std::nullopt;
+    }
+    const auto padded = PaddedLength(read.bytes);
+    if (!padded) {
+        problem = "it is too large";
+        return std::nullopt;
+    }
+    RomEntry entry;
+    entry.directory = directory;
+    entry.fileName = std::string(fileName);
+    entry.member = name;
+    entry.memberIndex = index;
+    entry.size = *padded + kEntryHeaderSize;
+    entry.crc = crc;
+    if (auto remembered = memory.FindRememberedSettings(crc)) {
+        entry.title = std::move(remembered->title);
+        entry.flags = remembered->flags;
+        entry.followValue = remembered->followValue;
+    } else {
+        const std::string_view base = BaseName(name);
+        entry.title = DeriveTitle(base);
+        entry.flags = DefaultFlags(base);
+    }
+    return entry;
+}
+
+}  // namespace
+
+bool IsRomName(std::string_view name) {
+    const std::string extension = LowerExtension(name);
+    return extension == "ngp" || extension == "ws" || extension == "gg";
+}
+
+bool IsOfferedName(std::string_view name) {
+    const std::string extension = LowerExtension(name);
+    return extension == "ngp" || extension == "ws" || ArchiveKindOf(name) != ArchiveKind::kNone;
+}
+
+AddedRoms CreateRomEntries(const std::shared_ptr<const std::string>& directory,
+                           std::string_view fileName, const RememberedSettings& memory,
+                           bool measureOnly, const std::optional<std::string>& onlyMember) {
+    AddedRoms added;
+    const ArchiveKind kind = ArchiveKindOf(fileName);
+    if (kind == ArchiveKind::kNone) {
+        auto entry = measureOnly ? MeasureRomEntry(directory, fileName)
+                                 : CreateRomEntry(directory, fileName, memory);
+        if (entry) {
+            added.entries.push_back(std::move(*entry));
+        }
+        return added;
+    }
+    added.isArchive = true;
+    if (!directory) {
+        return added;
+    }
+    const std::string path = JoinPath(*directory, fileName);
+    if (path.size() > kMaxPathLength) {
+        return added;
+    }
+    auto source = OpenArchiveSource(path);
+    if (!source) {
+        return added;
+    }
+    const OpenedArchive opened = OpenArchive(std::move(source), kind, fileName);
+    if (!opened.archive) {
+        added.problems.push_back("Left out " + path + ": " + opened.problem + ".");
+        return added;
+    }
+    const auto& members = opened.archive->members();
+    bool found = false;
+    std::int64_t unpacked = 0;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        const std::string& name = members[i].name;
+        if (onlyMember ? name != *onlyMember : !IsRomName(BaseName(name))) {
+            continue;
+        }
+        found = true;
+        // A member over the member limit is refused unread, so it costs nothing here.
+        const std::int64_t declared = std::min(members[i].size.value_or(0), kMaxArchiveMemberSize);
+        if (declared > kMaxArchiveRomsSize - unpacked) {
+            added.problems.push_back("Left out " + name + " and the ROMs after it in " + path +
+                                     ": the archive's ROMs unpack to more than " +
+                                     std::to_string(kMaxArchiveRomsSize >> 20) + " MiB together.");
+            break;
+        }
+        // Counted before the reading: a member that fails still cost its declared size.
+        unpacked += declared;
+        std::string problem;
+        if (auto entry =
+                EntryFromMember(*opened.archive, i, directory, fileName, memory, problem)) {
+            if (!members[i].size) {
+                unpacked += entry->size - kEntryHeaderSize;
+            }
+            added.entries.push_back(std::move(*entry));
+        } else {
+            added.problems.push_back(MemberProblem(name, path, problem));
+        }
+        if (onlyMember) {
+            break;
+        }
+    }
+    if (!found) {
+        added.problems.push_back(onlyMember
+                                     ? MemberProblem(*onlyMember, path, "it is not in the archive")
+                                     : "Left out " + path + ": it holds no ROM.");
+    }
+    // One ROM alone is remembered by the archive's path, which older builders skip too.
+    if (!onlyMember && added.entries.size() == 1 && added.problems.empty()) {
+        added.entries.front().soleMember = true;
+    }
+    return added;
+}
+
+StoredRom ParseStoredPath(std::string_view value) {
+    for (auto at = value.find(kMemberSeparator); at != std::string_view::npos;
+         at = value.find(kMemberSeparator, at + 1)) {
+        if (ArchiveKindOf(value.substr(0, at)) == ArchiveKind::kZip && at + 1 < value.size()) {
+            return {std::string(value.substr(0, at)), std::string(value.substr(at + 1))};
+        }
+    }
+    return {std::string(value), std::nullopt};
+}
+
+}  // namespace vantrel

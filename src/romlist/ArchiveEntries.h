@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "romlist/RememberedSettings.h"
+#include "romlist/RomEntry.h"
+
+namespace vantrel {
+
+// A ROM by its name, letter case ignored: ".ngp" and ".ws", as the chooser offers, and
+// ".gg", which makes a GameGear game. Only such members of an archive become rows.
+bool IsRomName(std::string_view name);
+// What the add-files chooser offers and a folder's walk takes: ROMs and archives.
+bool IsOfferedName(std::string_view name);
+// The most one archive's ROMs are unpacked to, together, when it is added: eight times what
+// the console reaches, more than any set of its games, and still quick to unpack. Each
+// member is bounded on its own by kMaxArchiveMemberSize.
+inline constexpr std::int64_t kMaxArchiveRomsSize = std::int64_t{256} << 20;
+// The patterns of the add-files chooser.
+inline constexpr char kRomAndArchivePattern[] = "*.NGP;*.WS;*.ZIP;*.GZ";
+
+struct AddedRoms {
+    std::vector<RomEntry> entries;
+    // One line for each archive or member left out, naming both: "Left out ...".
+    std::vector<std::string> problems;
+    bool isArchive = false;
+};
+
+// The rows a file gives: one for a ROM file (as CreateRomEntry, or MeasureRomEntry when
+// `measureOnly`), one for each ROM inside an archive, in the archive's order. Members
+// that are no ROMs are passed over; refused ones are named in `problems`. An archive
+// that does not open gives nothing and no line, as a ROM file that does not open.
+// With `onlyMember`, the archive gives that member alone.
+AddedRoms CreateRomEntries(const std::shared_ptr<const std::string>& directory,
+                           std::string_view fileName, const RememberedSettings& memory,
+                           bool measureOnly = false,
+                           const std::optional<std::string>& onlyMember = std::nullopt);
+
+// A path as the settings file keeps it, "folder/a.zip|member.ngp" for one ROM of a larger
+// archive: the file and the member, if any.
+struct StoredRom {
+    std::string path;
+    std::optional<std::string> member;
+};
+StoredRom ParseStoredPath(std::string_view value);
+
+}  // namespace vantrel

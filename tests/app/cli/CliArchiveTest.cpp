@@ -1,0 +1,67 @@
+// vantrel-cli build with archives and folders among its ROMs.
+#include <gtest/gtest.h>
+
+#include "ArchiveMaker.h"
+#include "RunProgram.h"
+#include "TempDir.h"
+
+namespace vantrel::test {
+namespace {
+
+Outcome Cli(const TempDir& dir, std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), VANTREL_CLI);
+    return RunProgram(dir.str(), arguments);
+}
+
+std::string Bytes(const std::string& seed, std::size_t size) {
+    std::string bytes = std::string(16, 'h') + seed;
+    bytes.resize(size, 'r');
+    return bytes;
+}
+
+TEST(CliArchiveTest, ArchivesAndFoldersBuildTheImageOfTheUnpackedRoms) {
+    TempDir dir;
+    dir.write("vantrel.gba", 1001, 'E');
+    const std::string a = Bytes("a", 3000), b = Bytes("b", 77), c = Bytes("c", 1200);
+    dir.write("u/Alpha.ngp", a);
+    dir.write("u/Beta.ws", b);
+    dir.write("u/Gamma 9.ngp", c + "9");
+    dir.write("u/gamma 10.ngp", c);
+    dir.write("u/Delta.ngp", b + "d");
+    const Outcome files = Cli(dir, {"build", "-o", "files.gba", "u/Alpha.ngp", "u/Beta.ws",
+                                    "u/Gamma 9.ngp", "u/gamma 10.ngp", "u/Delta.ngp"});
+    ASSERT_EQ(files.code, 0) << files.err;
+
+    dir.write("z/set.zip", MakeZip({{"Alpha.ngp", a}, {"x/Beta.ws", b, false}}, true));
+    // In the order a file manager shows: 9 before 10, the folder "sub" after both.
+    dir.write("d/gamma 10.ngp.gz", MakeGzip(c));
+    dir.write("d/Gamma 9.ngp", c + "9");
+    dir.write("d/sub/Delta.ngp", b + "d");
+    dir.write("d/readme.txt", "skipped");
+    const Outcome archives = Cli(dir, {"build", "-o", "archives.gba", "z/set.zip", "d"});
+    EXPECT_EQ(archives.code, 0) << archives.err;
+    EXPECT_EQ(archives.err, "");
+    EXPECT_TRUE(ReadFile(dir.path() / "archives.gba") == ReadFile(dir.path() / "files.gba"));
+}
+
+TEST(CliArchiveTest, RefusedArchivesAreNamedAndTheRestIsBuilt) {
+    TempDir dir;
+    dir.write("vantrel.gba", 1001, 'E');
+    dir.write("ok.ngp", Bytes("ok", 100));
+    dir.write("bomb.zip", MakeZip({{"bomb.ngp", "", true, 0, {}, 1 << 20, {}, DeflatedZeros(64)}}));
+    dir.write("cut.zip", MakeZip({{"cut.ngp", Bytes("cut", 5000)}}).substr(0, 60));
+    dir.write("docs.zip", MakeZip({{"readme.txt", "text"}}));
+    const Outcome run = Cli(dir, {"build", "bomb.zip", "cut.zip", "docs.zip", "ok.ngp"});
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(run.err, "Left out bomb.ngp in " + dir.file("bomb.zip") +
+                           ": it unpacks to more than its declared size.\n"
+                           "Left out " +
+                           dir.file("cut.zip") +
+                           ": it is not a ZIP archive, or its end is damaged.\n"
+                           "Left out " +
+                           dir.file("docs.zip") + ": it holds no ROM.\n");
+    EXPECT_EQ(run.out.substr(0, 23), "Wrote NGP.GBA: 1 entry,");
+}
+
+}  // namespace
+}  // namespace vantrel::test
