@@ -9,8 +9,10 @@ cmake_minimum_required(VERSION 3.25)
 #   platform                        files, paths, profile files
 #
 # Checked twice: the libraries' links at configure time (vantrel_check_layer_links),
-# and every quoted #include of src/ by a script that runs as a test
-# (cmake -DSOURCE_DIR=... -P cmake/Layers.cmake).
+# and every #include of src/ and tests/ at configure time and by a script that runs as
+# a test (cmake -DSOURCE_DIR=... -P cmake/Layers.cmake). A test in tests/X keeps to
+# the layer of src/X; only app/qt includes Qt, and Windows headers stay in app/win32
+# and platform, never in a header of src/.
 
 # What each folder of src/ may include; itself is always allowed.
 set(VANTREL_LAYER_platform "")
@@ -59,7 +61,7 @@ function(vantrel_check_layer_links)
     endforeach()
 endfunction()
 
-# The layer of a file below src/, or "" for a file outside every layer.
+# The layer of a path below src/ (or of a test below tests/), or "" for none.
 function(vantrel_layer_of relative out)
     set(found "")
     foreach(layer IN LISTS VANTREL_LAYERS)
@@ -72,35 +74,69 @@ function(vantrel_layer_of relative out)
     set(${out} "${found}" PARENT_SCOPE)
 endfunction()
 
-function(vantrel_check_layer_includes source_dir)
-    file(GLOB_RECURSE files RELATIVE ${source_dir}/src ${source_dir}/src/*.h ${source_dir}/src/*.cpp)
+# Headers of the Windows SDK (and the C runtime's Windows-only ones); matched without
+# regard to case, as Windows file names are.
+set(VANTREL_WINDOWS_HEADERS
+    "windows|winbase|winuser|wingdi|winnls|winerror|winnt|windef|winreg|winver|winioctl"
+    "|commctrl|commdlg|shellapi|shlobj|shlobj_core|shobjidl|shobjidl_core|shlwapi|shtypes"
+    "|objbase|objidl|ole2|oleauto|olectl|unknwn|combaseapi|wincodec|wincodecsdk|propidl"
+    "|uxtheme|dwmapi|versionhelpers|fileapi|handleapi|processenv|synchapi|sysinfoapi"
+    "|winternl|ntdef|ntstatus|dbghelp|psapi|tlhelp32|strsafe|tchar|io|direct|share|mmsystem"
+    "|imm|richedit|winsock2|ws2tcpip|iphlpapi|wininet|winhttp|dbt|initguid|knownfolders")
+string(JOIN "" VANTREL_WINDOWS_HEADERS ${VANTREL_WINDOWS_HEADERS})
+
+# Checks one file's includes against the layer it belongs to. `root` is src or tests;
+# a test may also include the shared test support and headers beside it.
+function(vantrel_check_file_includes source_dir root file layer out)
     set(broken "")
-    foreach(file IN LISTS files)
-        vantrel_layer_of(${file} layer)
-        if(layer STREQUAL "")
-            continue()
-        endif()
-        file(STRINGS ${source_dir}/src/${file} lines REGEX "^[ \t]*#[ \t]*include")
-        foreach(line IN LISTS lines)
-            if(line MATCHES "#[ \t]*include[ \t]*\"([^\"]+)\"")
-                set(included ${CMAKE_MATCH_1})
-                vantrel_layer_of(${included} target)
-                if(target STREQUAL "")
-                    list(APPEND broken "src/${file}: \"${included}\" names no layer's folder")
-                elseif(NOT target STREQUAL layer AND NOT target IN_LIST VANTREL_LAYER_${layer})
-                    list(APPEND broken "src/${file}: includes ${included} from a higher layer")
-                endif()
-            elseif(line MATCHES "#[ \t]*include[ \t]*<(Q[A-Za-z]*)>")
-                if(NOT layer STREQUAL "app/qt")
-                    list(APPEND broken "src/${file}: only app/qt includes Qt (<${CMAKE_MATCH_1}>)")
-                endif()
-            elseif(line MATCHES "#[ \t]*include[ \t]*<windows.h>")
-                if(file MATCHES "\\.h$")
-                    list(APPEND broken "src/${file}: <windows.h> in a header")
+    get_filename_component(folder "${source_dir}/${root}/${file}" DIRECTORY)
+    file(STRINGS ${source_dir}/${root}/${file} lines REGEX "^[ \t]*#[ \t]*include")
+    foreach(line IN LISTS lines)
+        if(line MATCHES "#[ \t]*include[ \t]*\"([^\"]+)\"")
+            set(included ${CMAKE_MATCH_1})
+            vantrel_layer_of(${included} target)
+            if(root STREQUAL "tests" AND (EXISTS "${folder}/${included}"
+                                          OR EXISTS "${source_dir}/tests/support/${included}"
+                                          OR included MATCHES "\\.moc$"))
+                continue()
+            endif()
+            if(target STREQUAL "")
+                list(APPEND broken "${root}/${file}: \"${included}\" names no layer's folder")
+            elseif(NOT target STREQUAL layer AND NOT target IN_LIST VANTREL_LAYER_${layer})
+                list(APPEND broken "${root}/${file}: includes ${included} from a higher layer")
+            endif()
+        elseif(line MATCHES "#[ \t]*include[ \t]*<((Qt[A-Za-z]*/)?Q[A-Za-z]*)>")
+            if(NOT layer STREQUAL "app/qt")
+                list(APPEND broken "${root}/${file}: only app/qt includes Qt (<${CMAKE_MATCH_1}>)")
+            endif()
+        elseif(line MATCHES "#[ \t]*include[ \t]*<([^>]+)>")
+            set(header ${CMAKE_MATCH_1})
+            string(TOLOWER "${header}" lower)
+            if(lower MATCHES "^(${VANTREL_WINDOWS_HEADERS})\\.h$")
+                if(root STREQUAL "src" AND file MATCHES "\\.h$")
+                    list(APPEND broken "${root}/${file}: <${header}> (Windows) in a header")
                 elseif(NOT layer STREQUAL "app/win32" AND NOT layer STREQUAL "platform")
-                    list(APPEND broken "src/${file}: only app/win32 and platform include <windows.h>")
+                    list(APPEND broken
+                         "${root}/${file}: only app/win32 and platform include <${header}>")
                 endif()
             endif()
+        endif()
+    endforeach()
+    set(${out} "${broken}" PARENT_SCOPE)
+endfunction()
+
+function(vantrel_check_layer_includes source_dir)
+    set(broken "")
+    foreach(root src tests)
+        file(GLOB_RECURSE files RELATIVE ${source_dir}/${root} ${source_dir}/${root}/*.h
+             ${source_dir}/${root}/*.cpp)
+        foreach(file IN LISTS files)
+            vantrel_layer_of(${file} layer)
+            if(layer STREQUAL "")
+                continue()  # tests/support serves every layer's tests
+            endif()
+            vantrel_check_file_includes(${source_dir} ${root} ${file} ${layer} found)
+            list(APPEND broken ${found})
         endforeach()
     endforeach()
     if(broken)
@@ -111,5 +147,5 @@ endfunction()
 
 if(CMAKE_SCRIPT_MODE_FILE AND SOURCE_DIR)
     vantrel_check_layer_includes(${SOURCE_DIR})
-    message(STATUS "Every include of src/ keeps to the layers")
+    message(STATUS "Every include of src/ and tests/ keeps to the layers")
 endif()

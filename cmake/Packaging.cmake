@@ -77,8 +77,16 @@ endif()
 if(UNIX AND NOT APPLE)
     install(FILES ${PROJECT_SOURCE_DIR}/resources/completion/vantrel-cli
             DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
-    install(FILES ${PROJECT_SOURCE_DIR}/resources/package/copyright
-            DESTINATION ${VANTREL_DOC_DIR})
+    # Debian's copyright file: our licence, then every library's.
+    file(READ ${PROJECT_SOURCE_DIR}/resources/package/copyright vantrel_copyright)
+    file(READ ${PROJECT_SOURCE_DIR}/LICENSE vantrel_license)
+    file(READ ${PROJECT_SOURCE_DIR}/THIRD-PARTY.md vantrel_third_party)
+    file(WRITE ${PROJECT_BINARY_DIR}/copyright
+         "${vantrel_copyright}\n${vantrel_license}\n${vantrel_third_party}")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+                 ${PROJECT_SOURCE_DIR}/resources/package/copyright ${PROJECT_SOURCE_DIR}/LICENSE
+                 ${PROJECT_SOURCE_DIR}/THIRD-PARTY.md)
+    install(FILES ${PROJECT_BINARY_DIR}/copyright DESTINATION ${VANTREL_DOC_DIR})
 endif()
 
 set(CPACK_GENERATOR DEB)

@@ -16,6 +16,10 @@ function(vantrel_target_defaults target)
             target_compile_options(${target} PRIVATE -Wno-restrict)
         endif()
     endif()
+    if(WIN32)
+        # <windows.h> without min/max macros and the rarely used parts.
+        target_compile_definitions(${target} PRIVATE NOMINMAX WIN32_LEAN_AND_MEAN)
+    endif()
     if(VANTREL_SANITIZE AND NOT MSVC)
         target_compile_options(${target} PRIVATE -fsanitize=address,undefined
                                                  -fno-sanitize-recover=all -fno-omit-frame-pointer)

@@ -1,8 +1,10 @@
-# The Windows download: a ZIP with both programs, the README and the licence texts.
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
-if(EXISTS ${PROJECT_SOURCE_DIR}/LICENSE)
-    install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
-endif()
+# The Windows download: a ZIP with both programs, the README with the pictures it shows,
+# and the licence texts.
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/THIRD-PARTY.md
+        DESTINATION .)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
+file(GLOB vantrel_readme_pictures ${PROJECT_SOURCE_DIR}/docs/*.png)
+install(FILES ${vantrel_readme_pictures} DESTINATION docs)
 # The MinGW-w64 runtime is linked in statically; its terms travel with it.
 string(REPLACE "_" "-" vantrel_mingw_arch "${CMAKE_SYSTEM_PROCESSOR}")
 set(vantrel_mingw_copyright /usr/share/doc/mingw-w64-${vantrel_mingw_arch}-dev/copyright)

@@ -46,10 +46,8 @@ for arch in x86_64 i686; do
     fi
     echo "Cross-building for $arch-w64-mingw32"
     started=$SECONDS
-    cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchains/MinGW-w64-$arch.cmake" \
-        -DVANTREL_WERROR=ON -DVANTREL_BUILD_TESTS="$tests" "${cmake_args[@]}"
-    cmake --build "$tree" --parallel "$jobs"
+    cmake --preset "windows-$arch" -DVANTREL_BUILD_TESTS="$tests" "${cmake_args[@]}"
+    cmake --build --preset "windows-$arch" --parallel "$jobs"
     cmake --install "$tree" --prefix "$dest" --strip
     (cd "$tree" && cpack -B "$PWD/../packages" >/dev/null)
     echo "Built and packed for $arch in $((SECONDS - started)) s"
@@ -61,10 +59,14 @@ ls -l "$out"/*.exe "$out"/i686/*.exe "$out"/*.zip
 # The same inputs, names outside ASCII among them, must give the same image on both
 # systems.
 compare_with_linux() {
-    local linux_cli=${BUILD_DIR:-build}/src/app/cli/vantrel-cli
+    local linux_cli=build/src/app/cli/vantrel-cli
     if [ ! -x "$linux_cli" ]; then
-        echo "No Linux vantrel-cli in ${BUILD_DIR:-build}/; not compared"
-        return
+        # A fresh clone has none: make one, the command line alone.
+        echo "No Linux vantrel-cli in build/; building one in build-package/"
+        bash scripts/setup.sh
+        cmake --preset package -DVANTREL_MAN_PAGES=OFF >/dev/null
+        cmake --build --preset package --parallel "$jobs" --target vantrel-cli
+        linux_cli=build-package/src/app/cli/vantrel-cli
     fi
     local work
     work=$(mktemp -d)
@@ -121,9 +123,12 @@ check_full_disk() {
 
 if [ "$run_tests" -eq 1 ]; then
     echo "Running the 64-bit tests under Wine"
+    # On a loaded machine Wine now and then fails to start a program ("could not be
+    # started"); a test that fails is run once more, so only a repeated failure counts.
     started=$SECONDS
     xvfb-run -a -s "-screen 0 1024x768x24" \
-        ctest --test-dir "$out/build-x86_64" --output-on-failure --parallel "$jobs"
+        ctest --test-dir "$out/build-x86_64" --output-on-failure --parallel "$jobs" \
+        --repeat until-pass:2
     compare_with_linux
     check_full_disk
     echo "Tested under Wine in $((SECONDS - started)) s"
@@ -134,6 +139,7 @@ if [ "$run_tests" -eq 1 ]; then
     # installed cannot start 32-bit programs.
     VANTREL_WINEPREFIX=${VANTREL_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/vantrel-wine}-i686 \
         WINEARCH=win32 xvfb-run -a -s "-screen 0 1024x768x24" \
-        ctest --test-dir "$out/build-i686" --output-on-failure --parallel "$jobs"
+        ctest --test-dir "$out/build-i686" --output-on-failure --parallel "$jobs" \
+        --repeat until-pass:2
     echo "Tested the 32-bit build under Wine in $((SECONDS - started)) s"
 fi

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
-# Configures and builds into BUILD_DIR (default: build). Extra arguments go to CMake.
+# Configures and builds one preset of CMakePresets.json into the folder it names.
+#   scripts/build.sh [--preset NAME] [CMake options]    (default preset: default, build/)
+# JOBS sets how many compile jobs run at once (default: one per core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build_dir=${BUILD_DIR:-build}
-generator=()
-if command -v ninja >/dev/null 2>&1; then
-    generator=(-G Ninja)
+preset=default
+if [ "${1:-}" = --preset ]; then
+    preset=$2
+    shift 2
 fi
-cmake -S . -B "$build_dir" "${generator[@]}" \
-    -DVANTREL_WERROR="${VANTREL_WERROR:-OFF}" \
-    -DVANTREL_SANITIZE="${VANTREL_SANITIZE:-OFF}" "$@"
-cmake --build "$build_dir" --parallel "${JOBS:-$(nproc)}"
+cmake --preset "$preset" "$@"
+cmake --build --preset "$preset" --parallel "${JOBS:-$(nproc)}"

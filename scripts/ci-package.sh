@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# CI: makes the Debian package (reusing BUILD_DIR, default build), installs it, runs the
+# CI: makes the Debian package (reusing the build folder given, default build), installs it, runs the
 # installed vantrel-cli and removes the package again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-deb=$(BUILD_DIR=${BUILD_DIR:-build} bash scripts/package-deb.sh | tail -n 1)
+deb=$(bash scripts/package-deb.sh "${1:-build}" | tail -n 1)
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then
     sudo="sudo"

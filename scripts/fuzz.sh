@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets of fuzz/ with clang (into FUZZ_BUILD_DIR, default
-# build-fuzz) and runs each for FUZZ_SECONDS (default 45), starting from the seeds in
+# Builds the libFuzzer targets of fuzz/ with clang (the fuzz preset, into build-fuzz)
+# and runs each for FUZZ_SECONDS (default 45), starting from the seeds in
 # fuzz/corpus/<target>. Fails on any crash, sanitizer report, leak or timeout; the input
 # that caused it is kept in <build dir>/artifacts/<target>/.
 #
@@ -9,24 +9,21 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all_targets=(profile_file_fuzz image_reader_fuzz title_fuzz sort_order_fuzz windows_path_fuzz
-    extraction_names_fuzz extraction_plan_fuzz archive_fuzz)
+# Every target has a seed corpus of its own, so the corpora name the targets.
+all_targets=()
+for folder in fuzz/corpus/*/; do
+    all_targets+=("$(basename "$folder")")
+done
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
     targets=("${all_targets[@]}")
 fi
 seconds=${FUZZ_SECONDS:-45}
-build_dir=${FUZZ_BUILD_DIR:-build-fuzz}
+build_dir=build-fuzz  # the fuzz preset's folder
 
 bash scripts/setup.sh clang libclang-rt-dev
-generator=()
-if command -v ninja >/dev/null 2>&1; then
-    generator=(-G Ninja)
-fi
-CC=clang CXX=clang++ cmake -S . -B "$build_dir" "${generator[@]}" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_BUILD_FUZZ=ON \
-    -DVANTREL_BUILD_TESTS=OFF -DVANTREL_BUILD_BENCH=OFF -DVANTREL_BUILD_GUI=OFF
-cmake --build "$build_dir" --parallel "${JOBS:-$(nproc)}" --target "${targets[@]}"
+cmake --preset fuzz
+cmake --build --preset fuzz --parallel "${JOBS:-$(nproc)}" --target "${targets[@]}"
 
 for target in "${targets[@]}"; do
     corpus="$build_dir/corpus/$target"

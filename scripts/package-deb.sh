@@ -3,25 +3,23 @@
 # with desktop-file-validate, the AppStream file with appstreamcli, the package with
 # lintian (no errors allowed). Prints the package's path last.
 #
-# BUILD_DIR (default build-package) is configured for a release build of the programs
-# alone when it is new; an existing build folder (such as build/) is reused as it is.
+#   scripts/package-deb.sh [BUILD_FOLDER]
+# Without a folder, the package preset builds the programs alone (into build-package/);
+# an existing build folder (such as build/) is reused as it is.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh help2man dpkg-dev file lintian desktop-file-utils appstream
 
-build_dir=${BUILD_DIR:-build-package}
-if [ -f "$build_dir/CMakeCache.txt" ]; then
+build_dir=${1:-}
+if [ -n "$build_dir" ]; then
     cmake -S . -B "$build_dir" -DVANTREL_MAN_PAGES=ON >/dev/null
+    cmake --build "$build_dir" --parallel "${JOBS:-$(nproc)}"
 else
-    generator=()
-    if command -v ninja >/dev/null 2>&1; then
-        generator=(-G Ninja)
-    fi
-    cmake -S . -B "$build_dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
-        -DVANTREL_BUILD_TESTS=OFF -DVANTREL_BUILD_BENCH=OFF -DVANTREL_MAN_PAGES=ON >/dev/null
+    build_dir=build-package
+    cmake --preset package >/dev/null
+    cmake --build --preset package --parallel "${JOBS:-$(nproc)}"
 fi
-cmake --build "$build_dir" --parallel "$(nproc)"
 
 desktop-file-validate resources/vantrel-builder.desktop
 appstreamcli validate --no-net resources/io.github.vantrel.builder.metainfo.xml

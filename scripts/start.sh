@@ -4,9 +4,8 @@
 set -euo pipefail
 here=$(pwd)
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
-build_dir=${BUILD_DIR:-$source_dir/build}
 
 bash "$source_dir/scripts/setup.sh"
-BUILD_DIR=$build_dir bash "$source_dir/scripts/build.sh" -DCMAKE_BUILD_TYPE=Release
+bash "$source_dir/scripts/build.sh" -DCMAKE_BUILD_TYPE=Release
 cd "$here"
-exec "$build_dir/src/app/qt/vantrel-builder"
+exec "$source_dir/build/src/app/qt/vantrel-builder"

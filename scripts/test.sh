@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
-# Sets up, builds with warnings as errors and runs every test. Extra arguments go
-# to CMake.
+# Sets up, builds with warnings as errors and runs every test of a preset.
+#   scripts/test.sh [--preset NAME] [CMake options]     (default preset: default, build/)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+preset=default
+if [ "${1:-}" = --preset ]; then
+    preset=$2
+    shift 2
+fi
 bash scripts/setup.sh
-VANTREL_WERROR=ON bash scripts/build.sh "$@"
-ctest --test-dir "${BUILD_DIR:-build}" --output-on-failure --parallel "${JOBS:-$(nproc)}"
+bash scripts/build.sh --preset "$preset" -DVANTREL_WERROR=ON "$@"
+ctest --preset "$preset" --parallel "${JOBS:-$(nproc)}"

@@ -13,7 +13,7 @@
 #include "image/ImageReader.h"
 #include "image/ImageWriter.h"
 #include "platform/DirectFile.h"
-#include "platform/FaultyFile.h"
+#include "FaultyFile.h"
 #include "platform/Path.h"
 #include "romlist/RememberedSettings.h"
 #include "romlist/RomEntry.h"

@@ -6,7 +6,7 @@
 
 #include "TempDir.h"
 #include "image/EntryHeader.h"
-#include "platform/FaultyFile.h"
+#include "FaultyFile.h"
 #include "romlist/RomEntry.h"
 
 namespace vantrel {

@@ -12,7 +12,7 @@
 #include "TempDir.h"
 #include "image/BuildProcedure.h"
 #include "image/ImageWriter.h"
-#include "platform/FaultyFile.h"
+#include "FaultyFile.h"
 #include "platform/File.h"
 
 #define STB_IMAGE_WRITE_STATIC

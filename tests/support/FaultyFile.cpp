@@ -1,4 +1,4 @@
-#include "platform/FaultyFile.h"
+#include "FaultyFile.h"
 
 #include <algorithm>
 #include <cerrno>
