@@ -1,8 +1,11 @@
 // Any bytes as a profile file, one key written into it, the result read again: the value
 // reads back exactly, every other key keeps its value, no key appears but the written one,
-// and a refused write changes nothing. An unchanged file is written back byte for byte.
+// and a refused write changes nothing. An unchanged file is written back byte for byte, in
+// UTF-16 as in 8 bits.
 //
-// Input: section, key and value (FuzzedDataProvider strings), then the file's text.
+// Input: section, key and value (FuzzedDataProvider strings), then the file's text; the last
+// byte says how the text is stored: as it is, with a UTF-8 mark, or in UTF-16 (LE or BE,
+// each byte a code unit, or LE with the bytes taken as code units as they stand).
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
@@ -14,6 +17,7 @@
 
 #include "FuzzCheck.h"
 #include "platform/ProfileFile.h"
+#include "platform/ProfileFileText.h"
 
 namespace {
 
@@ -53,6 +57,26 @@ std::vector<std::string> SectionNames(std::string_view text) {
     return names;
 }
 
+std::string Stored(std::string_view text, unsigned form) {
+    switch (form) {
+        case 1:
+            return "\xEF\xBB\xBF" + std::string(text);
+        case 2:
+        case 3: {
+            std::string bytes = form == 2 ? "\xFF\xFE" : "\xFE\xFF";
+            for (const char c : text) {
+                bytes.push_back(form == 2 ? c : '\0');
+                bytes.push_back(form == 2 ? '\0' : c);
+            }
+            return bytes;
+        }
+        case 4:
+            return "\xFF\xFE" + std::string(text);
+        default:
+            return std::string(text);
+    }
+}
+
 using Snapshot = std::map<std::string, std::map<std::string, std::string>>;
 
 Snapshot Take(const ProfileFile& file, const std::vector<std::string>& sections) {
@@ -73,11 +97,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string section = input.ConsumeRandomLengthString(40);
     const std::string key = input.ConsumeRandomLengthString(40);
     const std::string value = input.ConsumeRandomLengthString(80);
-    const std::string text = input.ConsumeRemainingBytesAsString();
+    const unsigned form = input.ConsumeIntegral<std::uint8_t>() % 5;
+    const std::string text = Stored(input.ConsumeRemainingBytesAsString(), form);
 
     ProfileFile file = ProfileFile::FromText("fuzz.ini", text);
     Check(file.Text() == text, "an unchanged file is written back byte for byte");
-    std::vector<std::string> sections = SectionNames(text);
+    std::vector<std::string> sections = SectionNames(vantrel::DecodeProfileText(text).text);
+    for (const std::string& name : sections) {
+        std::size_t visited = 0;
+        file.ForEachKey(name, [&](std::string_view, std::string_view) { ++visited; });
+        Check(visited == file.Keys(name).size(), "the list of keys is the walk over them");
+    }
     sections.push_back(section);
     const Snapshot before = Take(file, sections);
 
@@ -88,6 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string written = file.Text();
     const ProfileFile reread = ProfileFile::FromText("fuzz.ini", written);
     Check(reread.Text() == written, "the written file is written back byte for byte");
+    Check(reread.encoding() == file.encoding(), "the file keeps its encoding");
     const auto found = reread.Find(section, key);
     Check(found && *found == value, "the value reads back exactly");
 

@@ -202,24 +202,29 @@ class Builder {
             return true;
         }
         const auto length = SeekToEnd(splash.get());
-        const bool rawSize = length && RoundUp4(*length) == kSplashSize;
-        std::optional<SplashPixels> converted;
-        if (IsSplashPicture(splash.get())) {
-            converted = ConvertSplashPicture(splash.get());
+        // A raw screen is copied as it is, whatever its first bytes look like.
+        if (length && RoundUp4(*length) == kSplashSize) {
+            return CopyMeasured(std::move(splash), *length, inputs_.splashPath);
         }
-        // A read error is no format's fault, and half a picture may still decode.
-        if (std::ferror(splash.get()) != 0) {
-            return ReadFailed(inputs_.splashPath, EIO);
-        }
-        if (converted) {
-            return WriteAll(out_.get(), converted->data(), converted->size()) || WriteFailed(errno);
-        }
-        // A raw screen whose first bytes happen to look like a picture is still one.
-        if (!rawSize) {
+        if (!IsSplashPicture(splash.get())) {
+            if (std::ferror(splash.get()) != 0) {
+                return ReadFailed(inputs_.splashPath, EIO);
+            }
             result_.messages.push_back(Warning("Skipping splash screen.\n(wrong format)"));
             return true;
         }
-        return CopyMeasured(std::move(splash), *length, inputs_.splashPath);
+        const SplashConversion converted = ConvertSplashPicture(splash.get());
+        // A read error is no format's fault, and half a picture may still decode.
+        if (converted.fault == PictureFault::kReadFailed || std::ferror(splash.get()) != 0) {
+            return ReadFailed(inputs_.splashPath, converted.error != 0 ? converted.error : EIO);
+        }
+        if (!converted.pixels) {
+            result_.messages.push_back(
+                Warning("Skipping splash screen.\n(" + converted.reason + ")"));
+            return true;
+        }
+        return WriteAll(out_.get(), converted.pixels->data(), converted.pixels->size()) ||
+               WriteFailed(errno);
     }
 
     bool WriteBios(const std::string& path, std::int32_t flags, const char* cantOpen,

@@ -6,11 +6,14 @@
 
 #include "image/ImageWriter.h"
 #include "image/StbCalls.h"
-#include "platform/File.h"
 
 namespace vantrel {
 
 namespace {
+
+// Kept back from the decoder for the scaler and the screen; the scaler's real need is
+// checked again when it runs.
+constexpr std::size_t kScalerReserve = 8 << 20;
 
 // The 8-bit value that shows a 5-bit level: the level's bits repeated into the low ones,
 // so 0 is black and 31 full.
@@ -56,23 +59,25 @@ void PutPixel(SplashPixels& raw, int x, int y, int red, int green, int blue) {
 }  // namespace
 
 bool IsSplashPicture(std::FILE* file) {
-    int width = 0;
-    int height = 0;
-    return file != nullptr && SeekTo(file, 0) && stb::Info(file, width, height);
+    return PictureFormatOf(file).has_value();
 }
 
-std::optional<SplashPixels> ConvertSplashPicture(std::FILE* file) {
-    int width = 0;
-    int height = 0;
-    if (!file || !SeekTo(file, 0) || !stb::Info(file, width, height) || width <= 0 || height <= 0 ||
-        std::int64_t{width} * height > kMaxPicturePixels) {
-        return std::nullopt;
+SplashConversion ConvertSplashPicture(std::FILE* file) {
+    SplashConversion conversion;
+    const auto refuse = [&conversion](PictureFault fault, std::string reason, int error) {
+        conversion.fault = fault;
+        conversion.reason = std::move(reason);
+        conversion.error = error;
+        return std::move(conversion);
+    };
+    // The scaler's share first: it grows with the picture's sides, not its area.
+    PictureResult decoded = DecodePicture(file, kSplashMemoryLimit - kScalerReserve);
+    if (!decoded.picture) {
+        return refuse(decoded.fault, std::move(decoded.reason), decoded.error);
     }
-    const auto picture = stb::LoadRgba(file, width, height);
-    // A picture cut short by a read error may still decode, to a damaged screen.
-    if (!picture || std::ferror(file) != 0) {
-        return std::nullopt;
-    }
+    const int width = decoded.picture->width;
+    const int height = decoded.picture->height;
+    const std::size_t pictureBytes = decoded.picture->rgba.size();
 
     // Fit inside the screen: the limiting side fills it, the other is centred.
     int fitWidth = kSplashWidth;
@@ -84,12 +89,14 @@ std::optional<SplashPixels> ConvertSplashPicture(std::FILE* file) {
         fitWidth =
             std::max(1, static_cast<int>(std::lround(double{kSplashHeight} * width / height)));
     }
-    const std::uint8_t* pixels = picture.get();
+    const std::uint8_t* pixels = decoded.picture->rgba.data();
     std::vector<std::uint8_t> scaled;
     if (fitWidth != width || fitHeight != height) {
         scaled.resize(static_cast<std::size_t>(fitWidth) * static_cast<std::size_t>(fitHeight) * 4);
-        if (!stb::ResizeRgbaSrgb(pixels, width, height, scaled.data(), fitWidth, fitHeight)) {
-            return std::nullopt;
+        if (!stb::ResizeRgbaSrgb(pixels, width, height, scaled.data(), fitWidth, fitHeight,
+                                 kSplashMemoryLimit - pictureBytes - scaled.size())) {
+            return refuse(PictureFault::kTooLarge, "the picture needs too much memory to convert",
+                          0);
         }
         pixels = scaled.data();
     }
@@ -106,7 +113,8 @@ std::optional<SplashPixels> ConvertSplashPicture(std::FILE* file) {
             PutPixel(raw, left + x, top + y, over(p[0]), over(p[1]), over(p[2]));
         }
     }
-    return raw;
+    conversion.pixels = std::move(raw);
+    return conversion;
 }
 
 std::vector<std::uint8_t> EncodeSplashPng(std::span<const std::uint8_t> raw) {

@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
+
+#include "platform/PictureDecoder.h"
 
 namespace vantrel {
 
@@ -12,20 +15,31 @@ namespace vantrel {
 // bit 15 clear), two bytes each, little-endian, row by row: kSplashSize bytes.
 inline constexpr int kSplashWidth = 240;
 inline constexpr int kSplashHeight = 160;
-// Pictures with more pixels are refused rather than decoded into that much memory.
-inline constexpr std::int64_t kMaxPicturePixels = 40'000'000;
+// What converting one picture may hold at once: the decoder, the decoded pixels (4 bytes
+// each) and the scaler's buffers.
+inline constexpr std::size_t kSplashMemoryLimit = 120 << 20;
 
 using SplashPixels = std::vector<std::uint8_t>;
 
-// Whether the stream holds a PNG, BMP or JPEG picture, judged by the header at its start;
-// the stream is left at its start.
+// Whether the stream holds a PNG, BMP or JPEG picture, judged by the signature at its
+// start; the stream is left at its start.
 bool IsSplashPicture(std::FILE* file);
+
+struct SplashConversion {
+    std::optional<SplashPixels> pixels;
+    // Why there are none: kReadFailed (with errno in `error`) is the stream's fault, the
+    // others the picture's, and `reason` says which for the user.
+    PictureFault fault = PictureFault::kNone;
+    std::string reason;
+    int error = 0;
+};
 
 // The picture made a splash screen: scaled to fit with its aspect kept, centred on black,
 // transparency over black, colours rounded with ordered dithering. A picture of exactly
-// 240 x 160 whose colours all have 15-bit values comes out unchanged. Nothing when the
-// stream does not decode as a picture or has more than kMaxPicturePixels.
-std::optional<SplashPixels> ConvertSplashPicture(std::FILE* file);
+// 240 x 160 whose colours all have 15-bit values comes out unchanged. No pixels when the
+// stream does not decode as a whole picture, or the picture has more than
+// kMaxPicturePixels or needs more than kSplashMemoryLimit.
+SplashConversion ConvertSplashPicture(std::FILE* file);
 
 // The splash as a PNG file; `raw` is kSplashSize bytes.
 std::vector<std::uint8_t> EncodeSplashPng(std::span<const std::uint8_t> raw);

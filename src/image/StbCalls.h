@@ -1,23 +1,17 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <memory>
 #include <vector>
 
-// The few stb calls we make, so only one file includes the stb headers.
+// The few stb calls we make, so only one file includes the stb headers. Neither reads
+// outside data: pictures are decoded in src/platform.
 namespace vantrel::stb {
 
-struct Free {
-    void operator()(std::uint8_t* pixels) const noexcept;
-};
-
-bool Info(std::FILE* file, int& width, int& height);
-// 8-bit red, green, blue and alpha; null when the picture does not decode.
-std::unique_ptr<std::uint8_t, Free> LoadRgba(std::FILE* file, int& width, int& height);
-// Resamples in linear light, alpha weighted.
+// Resamples in linear light, alpha weighted; false when it would need more than
+// `memoryLimit` bytes of its own.
 bool ResizeRgbaSrgb(const std::uint8_t* in, int inWidth, int inHeight, std::uint8_t* out,
-                    int outWidth, int outHeight);
+                    int outWidth, int outHeight, std::size_t memoryLimit);
 // Empty when encoding failed.
 std::vector<std::uint8_t> WritePngRgb(const std::uint8_t* pixels, int width, int height);
 

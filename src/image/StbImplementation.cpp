@@ -1,16 +1,24 @@
-// The stb libraries' code, compiled once, with the decoders we read and nothing else.
-// Built without our warnings: it is their code, not ours.
+// The stb libraries' code that we use, compiled once: the scaler and the PNG writer. Built
+// without our warnings: it is their code, not ours.
 
-#define STBI_ONLY_PNG
-#define STBI_ONLY_BMP
-#define STBI_ONLY_JPEG
-#define STBI_NO_LINEAR
-#define STBI_NO_HDR
-#define STBI_MAX_DIMENSIONS 65536
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#include <stb_image.h>
+#include <cstddef>
+#include <cstdlib>
 
+#include "image/StbCalls.h"
+
+namespace vantrel::stb {
+namespace {
+
+// The scaler asks for all its memory in one allocation, which its caller may refuse.
+void* AllocateWithin(std::size_t size, void* limit) {
+    return size <= *static_cast<std::size_t*>(limit) ? std::malloc(size) : nullptr;
+}
+
+}  // namespace
+}  // namespace vantrel::stb
+
+#define STBIR_MALLOC(size, limit) vantrel::stb::AllocateWithin(size, limit)
+#define STBIR_FREE(pointer, limit) ((void)(limit), std::free(pointer))
 #define STB_IMAGE_RESIZE_STATIC
 #define STB_IMAGE_RESIZE_IMPLEMENTATION
 #include <stb_image_resize.h>
@@ -20,29 +28,13 @@
 #define STBI_WRITE_NO_STDIO
 #include <stb_image_write.h>
 
-#include "image/StbCalls.h"
-
 namespace vantrel::stb {
 
-bool Info(std::FILE* file, int& width, int& height) {
-    int channels = 0;
-    return stbi_info_from_file(file, &width, &height, &channels) != 0;
-}
-
-std::unique_ptr<std::uint8_t, Free> LoadRgba(std::FILE* file, int& width, int& height) {
-    int channels = 0;
-    return std::unique_ptr<std::uint8_t, Free>(
-        stbi_load_from_file(file, &width, &height, &channels, 4));
-}
-
-void Free::operator()(std::uint8_t* pixels) const noexcept {
-    stbi_image_free(pixels);
-}
-
 bool ResizeRgbaSrgb(const std::uint8_t* in, int inWidth, int inHeight, std::uint8_t* out,
-                    int outWidth, int outHeight) {
-    return stbir_resize_uint8_srgb(in, inWidth, inHeight, 0, out, outWidth, outHeight, 0, 4, 3,
-                                   0) != 0;
+                    int outWidth, int outHeight, std::size_t memoryLimit) {
+    return stbir_resize_uint8_generic(in, inWidth, inHeight, 0, out, outWidth, outHeight, 0, 4, 3,
+                                      0, STBIR_EDGE_CLAMP, STBIR_FILTER_DEFAULT,
+                                      STBIR_COLORSPACE_SRGB, &memoryLimit) != 0;
 }
 
 namespace {

@@ -1,29 +1,25 @@
 #include "platform/ProfileFile.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
-#include <climits>
-#include <cstdio>
+#include <cstring>
+#include <new>
+#include <utility>
 
 #include "platform/File.h"
+#include "platform/SystemError.h"
 
 namespace vantrel {
 
 namespace {
 
-constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+constexpr std::size_t kReadChunk = 1 << 20;
+// Open addressing tables are grown before they are this full (in tenths).
+constexpr std::size_t kMaxLoadTenths = 5;
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
-}
-
-// A plain loop: find_first_of calls memchr once per character.
-std::size_t FindLineBreak(std::string_view text, std::size_t from = 0) {
-    for (std::size_t i = from; i < text.size(); ++i) {
-        if (text[i] == '\n' || text[i] == '\r') {
-            return i;
-        }
-    }
-    return std::string_view::npos;
 }
 
 bool HasLineBreakOrNul(std::string_view text) {
@@ -46,14 +42,39 @@ std::string_view Trim(std::string_view text) {
 }
 
 // Names compare ignoring ASCII case only, whatever the locale says.
-std::string Fold(std::string_view name) {
-    std::string folded(name);
-    for (char& c : folded) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
+char FoldChar(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (FoldChar(a[i]) != FoldChar(b[i])) {
+            return false;
         }
     }
-    return folded;
+    return true;
+}
+
+std::size_t HashName(std::string_view name) {
+    std::uint64_t hash = 1469598103934665603ULL;
+    for (const char c : name) {
+        hash = (hash ^ static_cast<unsigned char>(FoldChar(c))) * 1099511628211ULL;
+    }
+    // FNV leaves the low bits, which pick the cell, weakly mixed: finish as MurmurHash3 does.
+    hash = (hash ^ hash >> 33) * 0xFF51AFD7ED558CCDULL;
+    hash = (hash ^ hash >> 33) * 0xC4CEB9FE1A85EC53ULL;
+    return static_cast<std::size_t>(hash ^ hash >> 33);
+}
+
+std::size_t TableSizeFor(std::size_t entries) {
+    std::size_t size = 16;
+    while (size * kMaxLoadTenths < entries * 10 + 10) {
+        size *= 2;
+    }
+    return size;
 }
 
 std::string_view Unquote(std::string_view value) {
@@ -78,10 +99,10 @@ std::string Stored(std::string_view value) {
     return text;
 }
 
-enum class Kind { kOther, kSection, kKey };
+enum class LineKind { kOther, kSection, kKey };
 
 struct Parsed {
-    Kind kind = Kind::kOther;
+    LineKind kind = LineKind::kOther;
     std::string_view name;   // trimmed; a view into the line
     std::string_view value;  // trimmed, still quoted
 };
@@ -94,117 +115,367 @@ Parsed Classify(std::string_view line) {
     if (line.front() == '[') {
         line.remove_prefix(1);
         // Whatever follows the closing bracket is ignored; an unclosed one runs to the end.
-        return {Kind::kSection, Trim(line.substr(0, line.find(']'))), {}};
+        return {LineKind::kSection, Trim(line.substr(0, line.find(']'))), {}};
     }
     const auto eq = line.find('=');
     if (eq == std::string_view::npos) {
         return {};
     }
-    return {Kind::kKey, Trim(line.substr(0, eq)), Trim(line.substr(eq + 1))};
+    return {LineKind::kKey, Trim(line.substr(0, eq)), Trim(line.substr(eq + 1))};
+}
+
+std::string ReasonFor(int error) {
+    return ErrorReason(error == 0 ? EIO : error);
 }
 
 }  // namespace
 
-ProfileFile::ProfileFile(std::string path) : ProfileFile(std::move(path), kNewFileEol) {}
+ProfileFile::ProfileFile(std::string path) : path_(std::move(path)) {}
 
-ProfileFile::ProfileFile(std::string path, Eol eol)
-    : path_(std::move(path)), sections_(1), eol_(eol) {}
+ProfileFile::ProfileFile(std::string path, ProfileText text)
+    : path_(std::move(path)),
+      encoding_(text.encoding),
+      text_(std::move(text.text)),
+      start_(text.start),
+      oddByte_(std::move(text.oddByte)) {
+    Parse();
+}
 
-std::optional<ProfileFile> ProfileFile::Load(const std::string& path) {
+ProfileRead ProfileFile::Read(const std::string& path) {
     errno = 0;
     const FilePtr file = OpenForReading(path);
     if (!file) {
         if (errno == ENOENT) {
-            return ProfileFile(path);
+            return {ProfileFile(path), {}};
         }
-        return std::nullopt;
+        return {std::nullopt, ReasonFor(errno)};
     }
-    std::string text;
-    constexpr std::size_t kChunk = 64 * 1024;
+    return Read(path, file.get());
+}
+
+ProfileRead ProfileFile::Read(std::string path, std::FILE* stream) {
+    // Within the size limit a file of nothing but headers still costs a few times its size,
+    // which a 32-bit process may not have.
+    try {
+        return ReadAll(std::move(path), stream);
+    } catch (const std::bad_alloc&) {
+        return {std::nullopt, ReasonFor(ENOMEM)};
+    }
+}
+
+ProfileRead ProfileFile::ReadAll(std::string path, std::FILE* stream) {
+    const auto tooLarge = [] {
+        return ProfileRead{std::nullopt, "it is larger than " +
+                                             std::to_string(kMaxProfileFileSize >> 20) + " MiB"};
+    };
+    std::string bytes;
+    errno = 0;
+    if (const auto size = SeekToEnd(stream)) {
+        if (static_cast<std::uint64_t>(*size) > kMaxProfileFileSize) {
+            return tooLarge();
+        }
+        bytes.reserve(static_cast<std::size_t>(*size) + 1);
+    }
+    // Not every stream seeks (a pipe); it is read to its end all the same.
+    if (!SeekTo(stream, 0)) {
+        std::clearerr(stream);
+    }
     for (;;) {
-        const std::size_t used = text.size();
-        text.resize(used + kChunk);
-        const std::size_t got = std::fread(text.data() + used, 1, kChunk, file.get());
-        text.resize(used + got);
-        if (got < kChunk) {
+        // What was reserved in one read, then a chunk at a time where the file grew.
+        const std::size_t used = bytes.size();
+        const std::size_t chunk =
+            std::min(std::max(kReadChunk, bytes.capacity() - used), kMaxProfileFileSize + 1 - used);
+        bytes.resize(used + chunk);
+        errno = 0;
+        const auto got = ReadUpTo(stream, bytes.data() + used, chunk);
+        if (!got) {
+            return {std::nullopt, ReasonFor(errno)};
+        }
+        bytes.resize(used + *got);
+        if (bytes.size() > kMaxProfileFileSize) {
+            return tooLarge();
+        }
+        if (*got < chunk) {
             break;
         }
     }
-    // A folder opens fine on some systems and only fails here.
-    if (std::ferror(file.get()) != 0) {
-        return std::nullopt;
-    }
-    return FromText(path, text);
+    return {ProfileFile(std::move(path), DecodeProfileText(std::move(bytes))), {}};
 }
 
-ProfileFile ProfileFile::FromText(std::string path, std::string_view text) {
-    ProfileFile file(std::move(path));
-    if (const auto brk = FindLineBreak(text); brk != std::string_view::npos) {
-        if (text[brk] == '\n') {
-            file.eol_ = Eol::kLf;
-        } else {
-            file.eol_ = brk + 1 < text.size() && text[brk + 1] == '\n' ? Eol::kCrLf : Eol::kCr;
-        }
-    }
+std::optional<ProfileFile> ProfileFile::Load(const std::string& path) {
+    return std::move(Read(path).file);
+}
 
-    std::size_t current = 0;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        const bool firstLine = pos == 0;
+ProfileFile ProfileFile::FromText(std::string path, std::string_view bytes) {
+    return ProfileFile(std::move(path), DecodeProfileText(std::string(bytes)));
+}
+
+void ProfileFile::Parse() {
+    const std::string_view text = text_;
+    const char* data = text.data();
+    const std::size_t size = text.size();
+    // Once over the text to size the line table: a CRLF counts twice, which costs only
+    // address space that is never touched.
+    lines_.reserve(static_cast<std::size_t>(std::count(data + start_, data + size, '\n') +
+                                            std::count(data + start_, data + size, '\r')) +
+                   1);
+
+    constexpr std::uint32_t kNone = 0xFFFFFFFFU;
+    std::uint32_t current = kNone;
+    bool eolKnown = false;
+    std::size_t pos = start_;
+    // The next LF is kept, so a file of CR breaks is not searched to its end for each line.
+    std::size_t lfAt = 0;
+    bool lfFound = true;
+    bool lfSearched = false;
+    while (pos < size) {
+        const char* from = data + pos;
+        if (lfFound && (!lfSearched || lfAt < pos)) {
+            lfSearched = true;
+            const auto* lf = static_cast<const char*>(std::memchr(from, '\n', size - pos));
+            lfFound = lf != nullptr;
+            lfAt = lf ? static_cast<std::size_t>(lf - data) : size;
+        }
+        if (!lfFound) {
+            lfAt = size;
+        }
+        const auto* cr = static_cast<const char*>(std::memchr(from, '\r', lfAt - pos));
         Line line;
-        const auto end = FindLineBreak(text, pos);
-        if (end == std::string_view::npos) {
-            line = {std::string(text.substr(pos)), Eol::kNone};
-            pos = text.size();
+        line.begin = static_cast<std::uint32_t>(pos);
+        std::size_t end = lfAt;
+        if (cr) {
+            end = static_cast<std::size_t>(cr - data);
+            const bool crlf = lfFound && end + 1 == lfAt;
+            line.eol = crlf ? Eol::kCrLf : Eol::kCr;
+            pos = end + (crlf ? 2 : 1);
+        } else if (lfFound) {
+            line.eol = Eol::kLf;
+            pos = end + 1;
         } else {
-            line.text = std::string(text.substr(pos, end - pos));
-            if (text[end] == '\n') {
-                line.eol = Eol::kLf;
-                pos = end + 1;
-            } else if (end + 1 < text.size() && text[end + 1] == '\n') {
-                line.eol = Eol::kCrLf;
-                pos = end + 2;
-            } else {
-                line.eol = Eol::kCr;
-                pos = end + 1;
+            line.eol = Eol::kNone;
+            pos = size;
+        }
+        if (!eolKnown && line.eol != Eol::kNone) {
+            eol_ = line.eol;
+            eolKnown = true;
+        }
+        line.size = static_cast<std::uint32_t>(end - line.begin);
+
+        const auto index = static_cast<std::uint32_t>(lines_.size());
+        const Parsed parsed = Classify(text.substr(line.begin, line.size));
+        if (parsed.kind == LineKind::kSection) {
+            line.kind = Kind::kSection;
+            if (current != kNone) {
+                sections_[current].end = index;
+            }
+            current = kNone;
+            lines_.push_back(line);
+            if (!FindSection(parsed.name)) {
+                current = static_cast<std::uint32_t>(sections_.size());
+                sections_.push_back({index, index + 1, index, false});
+                if (TableSizeFor(sections_.size()) > sectionSlots_.size()) {
+                    sectionSlots_.assign(TableSizeFor(sections_.size()) * 2, 0);
+                    for (std::uint32_t s = 0; s + 1 < sections_.size(); ++s) {
+                        std::size_t slot = HashName(SectionName(s)) & (sectionSlots_.size() - 1);
+                        while (sectionSlots_[slot] != 0) {
+                            slot = (slot + 1) & (sectionSlots_.size() - 1);
+                        }
+                        sectionSlots_[slot] = s + 1;
+                    }
+                }
+                std::size_t slot = HashName(parsed.name) & (sectionSlots_.size() - 1);
+                while (sectionSlots_[slot] != 0) {
+                    slot = (slot + 1) & (sectionSlots_.size() - 1);
+                }
+                sectionSlots_[slot] = current + 1;
+            }
+            continue;
+        }
+        if (parsed.kind == LineKind::kKey) {
+            line.kind = Kind::kKey;
+            if (current != kNone) {
+                sections_[current].anchor = index;
             }
         }
-
-        std::string_view view = line.text;
-        if (firstLine && view.starts_with(kUtf8Bom)) {
-            view.remove_prefix(kUtf8Bom.size());
-        }
-        const Parsed parsed = Classify(view);
-        if (parsed.kind == Kind::kSection) {
-            current = file.sections_.size();
-            file.sections_.emplace_back();
-            file.sectionIndex_.emplace(Fold(parsed.name), current);
-        } else if (parsed.kind == Kind::kKey && current != 0) {
-            Section& section = file.sections_[current];
-            section.keys.emplace(Fold(parsed.name), section.lines.size());
-            section.lastKey = section.lines.size();
-        }
-        file.sections_[current].lines.push_back(std::move(line));
+        lines_.push_back(line);
     }
-    return file;
+    if (current != kNone) {
+        sections_[current].end = static_cast<std::uint32_t>(lines_.size());
+    }
+    originalSections_ = static_cast<std::uint32_t>(sections_.size());
 }
 
-const ProfileFile::Section* ProfileFile::FindSection(std::string_view name) const {
-    const auto found = sectionIndex_.find(Fold(Trim(name)));
-    return found == sectionIndex_.end() ? nullptr : &sections_[found->second];
+std::string_view ProfileFile::LineText(const Line& line) const {
+    if (line.owned) {
+        return owned_[line.begin];
+    }
+    return std::string_view(text_).substr(line.begin, line.size);
+}
+
+const ProfileFile::Line& ProfileFile::At(std::uint32_t section, std::uint32_t ref) const {
+    if ((ref & kAddedBit) != 0) {
+        return added_.at(section)[ref & ~kAddedBit];
+    }
+    return lines_[ref];
+}
+
+ProfileFile::Line& ProfileFile::At(std::uint32_t section, std::uint32_t ref) {
+    if ((ref & kAddedBit) != 0) {
+        return added_.at(section)[ref & ~kAddedBit];
+    }
+    return lines_[ref];
+}
+
+std::string_view ProfileFile::SectionName(std::uint32_t section) const {
+    const Section& s = sections_[section];
+    const Line& header = s.isNew ? added_.at(section)[s.header] : lines_[s.header];
+    return Classify(LineText(header)).name;
+}
+
+std::optional<std::uint32_t> ProfileFile::FindSection(std::string_view name) const {
+    if (sectionSlots_.empty()) {
+        return std::nullopt;
+    }
+    name = Trim(name);
+    const std::size_t mask = sectionSlots_.size() - 1;
+    for (std::size_t slot = HashName(name) & mask; sectionSlots_[slot] != 0;
+         slot = (slot + 1) & mask) {
+        const std::uint32_t section = sectionSlots_[slot] - 1;
+        if (SameName(SectionName(section), name)) {
+            return section;
+        }
+    }
+    return std::nullopt;
+}
+
+// Every line of the section after its header, in file order, with its reference.
+template <typename Visit>
+void ProfileFile::ForEachLine(std::uint32_t section, Visit visit) const {
+    const Section& s = sections_[section];
+    const auto added = added_.find(section);
+    const auto visitAdded = [&](std::size_t from) {
+        if (added == added_.end()) {
+            return;
+        }
+        for (std::size_t i = from; i < added->second.size(); ++i) {
+            visit(static_cast<std::uint32_t>(i) | kAddedBit, added->second[i]);
+        }
+    };
+    if (s.isNew) {
+        visitAdded(s.header + 1);
+        return;
+    }
+    for (std::uint32_t i = s.header + 1; i <= s.anchor && i < s.end; ++i) {
+        if (!lines_[i].removed) {
+            visit(i, lines_[i]);
+        }
+    }
+    visitAdded(0);
+    for (std::uint32_t i = std::max(s.anchor + 1, s.header + 1); i < s.end; ++i) {
+        if (!lines_[i].removed) {
+            visit(i, lines_[i]);
+        }
+    }
+}
+
+void ProfileFile::AddToIndex(Index& index, std::uint32_t section, std::uint32_t ref,
+                             std::string_view name, std::size_t hash) const {
+    if ((index.used + 1) * 10 > index.cells.size() * kMaxLoadTenths) {
+        std::vector<std::uint32_t> old = std::move(index.cells);
+        index.cells.assign(TableSizeFor(index.used + 1) * 2, 0);
+        const std::size_t mask = index.cells.size() - 1;
+        for (const std::uint32_t entry : old) {
+            if (entry == 0) {
+                continue;
+            }
+            std::size_t slot = HashName(Classify(LineText(At(section, entry - 1))).name) & mask;
+            while (index.cells[slot] != 0) {
+                slot = (slot + 1) & mask;
+            }
+            index.cells[slot] = entry;
+        }
+    }
+    const std::size_t mask = index.cells.size() - 1;
+    std::size_t slot = hash & mask;
+    for (; index.cells[slot] != 0; slot = (slot + 1) & mask) {
+        if (SameName(Classify(LineText(At(section, index.cells[slot] - 1))).name, name)) {
+            index.duplicates = true;  // the first one stays
+            return;
+        }
+    }
+    index.cells[slot] = ref + 1;
+    ++index.used;
+}
+
+const ProfileFile::Index& ProfileFile::KeyIndex(std::uint32_t section) const {
+    const auto found = keyIndex_.find(section);
+    if (found != keyIndex_.end()) {
+        return found->second;
+    }
+    std::size_t keys = 0;
+    ForEachLine(section, [&keys](std::uint32_t, const Line& line) {
+        keys += line.kind == Kind::kKey ? 1 : 0;
+    });
+    Index index;
+    index.cells.assign(TableSizeFor(keys), 0);
+    // A large table misses the cache on every insert: each key's cell is fetched while the
+    // next few keys are hashed, and the keys go in in file order all the same.
+    struct Pending {
+        std::uint32_t ref;
+        std::string_view name;
+        std::size_t hash;
+    };
+    constexpr std::size_t kAhead = 16;
+    std::array<Pending, kAhead> ahead{};
+    std::size_t seen = 0;
+    const std::size_t mask = index.cells.size() - 1;
+    ForEachLine(section, [&](std::uint32_t ref, const Line& line) {
+        if (line.kind != Kind::kKey) {
+            return;
+        }
+        const std::string_view name = Classify(LineText(line)).name;
+        const std::size_t hash = HashName(name);
+        __builtin_prefetch(&index.cells[hash & mask]);
+        Pending& oldest = ahead[seen % kAhead];
+        if (seen >= kAhead) {
+            AddToIndex(index, section, oldest.ref, oldest.name, oldest.hash);
+        }
+        oldest = {ref, name, hash};
+        ++seen;
+    });
+    for (std::size_t i = seen > kAhead ? seen - kAhead : 0; i < seen; ++i) {
+        const Pending& next = ahead[i % kAhead];
+        AddToIndex(index, section, next.ref, next.name, next.hash);
+    }
+    return keyIndex_.emplace(section, std::move(index)).first->second;
+}
+
+std::optional<std::uint32_t> ProfileFile::FindKey(std::uint32_t section,
+                                                  std::string_view key) const {
+    const Index& index = KeyIndex(section);
+    key = Trim(key);
+    const std::size_t mask = index.cells.size() - 1;
+    for (std::size_t slot = HashName(key) & mask; index.cells[slot] != 0;
+         slot = (slot + 1) & mask) {
+        const std::uint32_t ref = index.cells[slot] - 1;
+        if (SameName(Classify(LineText(At(section, ref))).name, key)) {
+            return ref;
+        }
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string_view> ProfileFile::Find(std::string_view section,
                                                   std::string_view key) const {
-    const Section* found = FindSection(section);
-    if (found == nullptr) {
+    const auto found = FindSection(section);
+    if (!found) {
         return std::nullopt;
     }
-    const auto line = found->keys.find(Fold(Trim(key)));
-    if (line == found->keys.end()) {
+    const auto ref = FindKey(*found, key);
+    if (!ref) {
         return std::nullopt;
     }
-    return Unquote(Classify(found->lines[line->second].text).value);
+    return Unquote(Classify(LineText(At(*found, *ref))).value);
 }
 
 int ProfileFile::GetInt(std::string_view section, std::string_view key, int defaultValue) const {
@@ -221,25 +492,73 @@ std::string ProfileFile::GetString(std::string_view section, std::string_view ke
     return std::string(value.substr(0, size - 1));
 }
 
+void ProfileFile::ForEachKey(
+    std::string_view section,
+    const std::function<void(std::string_view name, std::string_view value)>& visit) const {
+    const auto found = FindSection(section);
+    if (!found) {
+        return;
+    }
+    const Index& index = KeyIndex(*found);
+    ForEachLine(*found, [&](std::uint32_t ref, const Line& line) {
+        if (line.kind != Kind::kKey) {
+            return;
+        }
+        const Parsed parsed = Classify(LineText(line));
+        // Later duplicates are invisible to a lookup, so they are left out here too.
+        if (!index.duplicates || FindKey(*found, parsed.name) == ref) {
+            visit(parsed.name, Unquote(parsed.value));
+        }
+    });
+}
+
 std::vector<ProfileFile::KeyValue> ProfileFile::Keys(std::string_view section) const {
     std::vector<KeyValue> keys;
-    const Section* found = FindSection(section);
-    if (found == nullptr) {
-        return keys;
-    }
-    keys.reserve(found->keys.size());
-    for (std::size_t i = 1; i < found->lines.size(); ++i) {
-        const Parsed parsed = Classify(found->lines[i].text);
-        if (parsed.kind != Kind::kKey) {
-            continue;
-        }
-        // Later duplicates are invisible to a lookup, so they are left out here too.
-        const auto first = found->keys.find(Fold(parsed.name));
-        if (first != found->keys.end() && first->second == i) {
-            keys.push_back({parsed.name, Unquote(parsed.value)});
-        }
-    }
+    ForEachKey(section, [&keys](std::string_view name, std::string_view value) {
+        keys.push_back({name, value});
+    });
     return keys;
+}
+
+std::uint32_t ProfileFile::Own(std::string text) {
+    owned_.push_back(std::move(text));
+    return static_cast<std::uint32_t>(owned_.size() - 1);
+}
+
+ProfileFile::Line* ProfileFile::LastLine(std::uint32_t section) {
+    const Section& s = sections_[section];
+    const auto added = added_.find(section);
+    const bool hasAdded = added != added_.end() && !added->second.empty();
+    if (s.isNew) {
+        return &added->second.back();
+    }
+    for (std::uint32_t i = s.end; i > s.anchor + 1; --i) {
+        if (!lines_[i - 1].removed) {
+            return &lines_[i - 1];
+        }
+    }
+    if (hasAdded) {
+        return &added->second.back();
+    }
+    for (std::uint32_t i = s.anchor + 1; i > s.header; --i) {
+        if (!lines_[i - 1].removed) {
+            return &lines_[i - 1];
+        }
+    }
+    return &lines_[s.header];
+}
+
+ProfileFile::Line* ProfileFile::LastLineOfFile() {
+    if (sections_.size() > originalSections_) {
+        return LastLine(static_cast<std::uint32_t>(sections_.size() - 1));
+    }
+    if (lines_.empty()) {
+        return nullptr;
+    }
+    if (originalSections_ > 0 && sections_[originalSections_ - 1].end == lines_.size()) {
+        return LastLine(originalSections_ - 1);
+    }
+    return &lines_.back();  // in the preamble or a repeated section: nothing there is removed
 }
 
 bool ProfileFile::SetString(std::string_view section, std::string_view key,
@@ -254,124 +573,165 @@ bool ProfileFile::SetString(std::string_view section, std::string_view key,
         key.starts_with(';') || key.starts_with('[')) {
         return false;
     }
+    if (encoding_ != ProfileEncoding::kBytes &&
+        !(IsWellFormedUtf8(section) && IsWellFormedUtf8(key) && IsWellFormedUtf8(value))) {
+        return false;
+    }
 
     const std::string stored = Stored(value);
-    std::string foldedKey = Fold(key);
-    const auto found = sectionIndex_.find(Fold(section));
-    if (found == sectionIndex_.end()) {
-        // Real sections always hold their header, so the last line is in the last section.
-        std::vector<Line>& tail = sections_.back().lines;
+    const auto keyLine = [&] {
+        std::string text(key);
+        text.append("=").append(stored);
+        return text;
+    };
+    const auto found = FindSection(section);
+    if (!found) {
+        std::vector<Line> lines;
+        lines.reserve(3);
         Eol finalEol = eol_;
-        if (!tail.empty()) {
+        if (Line* last = LastLineOfFile()) {
             // The file's missing final line break moves to the new last line.
-            if (tail.back().eol == Eol::kNone) {
-                tail.back().eol = eol_;
+            if (last->eol == Eol::kNone) {
+                last->eol = eol_;
                 finalEol = Eol::kNone;
             }
             // Only for people reading the file; it parses the same without.
-            if (!Trim(tail.back().text).empty()) {
-                tail.push_back({std::string(), eol_});
+            if (!Trim(LineText(*last)).empty()) {
+                lines.push_back({Own({}), 0, eol_, Kind::kOther, true, false});
             }
         }
-        Section added;
-        std::string header = "[";
-        header.append(section).append("]");
-        std::string line(key);
-        line.append("=").append(stored);
-        added.lines.push_back({std::move(header), eol_});
-        added.lines.push_back({std::move(line), finalEol});
-        added.keys.emplace(std::move(foldedKey), 1);
-        added.lastKey = 1;
-        sectionIndex_.emplace(Fold(section), sections_.size());
-        sections_.push_back(std::move(added));
+        const auto header = static_cast<std::uint32_t>(lines.size());
+        std::string headerText = "[";
+        headerText.append(section).append("]");
+        lines.push_back({Own(std::move(headerText)), 0, eol_, Kind::kSection, true, false});
+        lines.push_back({Own(keyLine()), 0, finalEol, Kind::kKey, true, false});
+        const auto id = static_cast<std::uint32_t>(sections_.size());
+        sections_.push_back({header, 0, 0, true});
+        added_.emplace(id, std::move(lines));
+        if (TableSizeFor(sections_.size()) > sectionSlots_.size()) {
+            sectionSlots_.assign(TableSizeFor(sections_.size()) * 2, 0);
+            for (std::uint32_t s = 0; s < sections_.size(); ++s) {
+                std::size_t slot = HashName(SectionName(s)) & (sectionSlots_.size() - 1);
+                while (sectionSlots_[slot] != 0) {
+                    slot = (slot + 1) & (sectionSlots_.size() - 1);
+                }
+                sectionSlots_[slot] = s + 1;
+            }
+        } else {
+            std::size_t slot = HashName(section) & (sectionSlots_.size() - 1);
+            while (sectionSlots_[slot] != 0) {
+                slot = (slot + 1) & (sectionSlots_.size() - 1);
+            }
+            sectionSlots_[slot] = id + 1;
+        }
         modified_ = true;
         return true;
     }
 
-    Section& target = sections_[found->second];
-    if (const auto existing = target.keys.find(foldedKey); existing != target.keys.end()) {
-        Line& line = target.lines[existing->second];
-        const Parsed parsed = Classify(line.text);
+    const std::uint32_t id = *found;
+    if (const auto existing = FindKey(id, key)) {
+        Line& line = At(id, *existing);
+        const std::string_view old = LineText(line);
+        const Parsed parsed = Classify(old);
         // Keep everything up to the end of the name: indentation and spelling stay.
         const auto nameEnd =
-            static_cast<std::size_t>(parsed.name.data() + parsed.name.size() - line.text.data());
+            static_cast<std::size_t>(parsed.name.data() + parsed.name.size() - old.data());
         std::string text;
         text.reserve(nameEnd + 1 + stored.size());
-        text.append(line.text, 0, nameEnd);
+        text.append(old.substr(0, nameEnd));
         text.push_back('=');
         text.append(stored);
-        if (text != line.text) {
-            line.text = std::move(text);
+        if (text != old) {
+            if (line.owned) {
+                owned_[line.begin] = std::move(text);
+            } else {
+                line.begin = Own(std::move(text));
+                line.size = 0;
+                line.owned = true;
+            }
             modified_ = true;
         }
         return true;
     }
 
     // After the last key rather than at the very end, so trailing blank lines and comments
-    // stay between this section and the next. Only non-key lines move, so indices hold.
-    const std::size_t at = target.lastKey + 1;
-    Line& previous = target.lines[target.lastKey];
+    // stay between this section and the next.
+    std::vector<Line>& added = added_[id];
+    const Section& s = sections_[id];
+    Line& previous = added.empty() ? lines_[s.anchor] : added.back();
     Eol eol = eol_;
     if (previous.eol == Eol::kNone) {
         previous.eol = eol_;
         eol = Eol::kNone;
     }
-    std::string text;
-    text.reserve(key.size() + 1 + stored.size());
-    text.append(key);
-    text.push_back('=');
-    text.append(stored);
-    target.lines.insert(target.lines.begin() + static_cast<std::ptrdiff_t>(at),
-                        Line{std::move(text), eol});
-    target.keys.emplace(std::move(foldedKey), at);
-    target.lastKey = at;
+    added.push_back({Own(keyLine()), 0, eol, Kind::kKey, true, false});
+    if (const auto index = keyIndex_.find(id); index != keyIndex_.end()) {
+        AddToIndex(index->second, id, static_cast<std::uint32_t>(added.size() - 1) | kAddedBit, key,
+                   HashName(key));
+    }
     modified_ = true;
     return true;
 }
 
 std::size_t ProfileFile::RemoveKeys(std::string_view section,
                                     const std::function<bool(std::string_view name)>& remove) {
-    const auto found = sectionIndex_.find(Fold(Trim(section)));
-    if (found == sectionIndex_.end()) {
+    const auto found = FindSection(section);
+    if (!found) {
         return 0;
     }
-    Section& target = sections_[found->second];
-    const Eol lastEol = target.lines.back().eol;
-    std::vector<Line> kept;
-    kept.reserve(target.lines.size());
-    kept.push_back(std::move(target.lines.front()));
+    const std::uint32_t id = *found;
+    const Eol lastEol = LastLine(id)->eol;
     std::size_t removed = 0;
-    for (std::size_t i = 1; i < target.lines.size(); ++i) {
-        const Parsed parsed = Classify(target.lines[i].text);
-        if (parsed.kind == Kind::kKey && remove(parsed.name)) {
+    for (std::uint32_t i = sections_[id].header + 1; !sections_[id].isNew && i < sections_[id].end;
+         ++i) {
+        Line& line = lines_[i];
+        if (line.kind == Kind::kKey && !line.removed && remove(Classify(LineText(line)).name)) {
+            line.removed = true;
             ++removed;
-            continue;
         }
-        kept.push_back(std::move(target.lines[i]));
+    }
+    if (const auto added = added_.find(id); added != added_.end()) {
+        std::vector<Line>& lines = added->second;
+        Section& s = sections_[id];
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const bool header = s.isNew && i == s.header;
+            if (!header && lines[i].kind == Kind::kKey &&
+                remove(Classify(LineText(lines[i])).name)) {
+                ++removed;
+                continue;
+            }
+            if (header) {
+                s.header = static_cast<std::uint32_t>(kept);
+            }
+            lines[kept++] = lines[i];
+        }
+        lines.resize(kept);
+        if (lines.empty()) {
+            added_.erase(added);
+        }
     }
     if (removed == 0) {
-        target.lines = std::move(kept);
         return 0;
+    }
+    Section& s = sections_[id];
+    if (!s.isNew && !added_.contains(id)) {
+        // New keys go after the last key left.
+        while (s.anchor > s.header &&
+               (lines_[s.anchor].removed || lines_[s.anchor].kind != Kind::kKey)) {
+            --s.anchor;
+        }
     }
     // A removed last line of the file took the missing final line break with it.
     if (lastEol == Eol::kNone) {
-        kept.back().eol = Eol::kNone;
+        LastLine(id)->eol = Eol::kNone;
     }
-    target.lines = std::move(kept);
-    target.keys.clear();
-    target.lastKey = 0;
-    for (std::size_t i = 1; i < target.lines.size(); ++i) {
-        const Parsed parsed = Classify(target.lines[i].text);
-        if (parsed.kind == Kind::kKey) {
-            target.keys.emplace(Fold(parsed.name), i);
-            target.lastKey = i;
-        }
-    }
+    keyIndex_.erase(id);
     modified_ = true;
     return removed;
 }
 
-std::string ProfileFile::Text() const {
+void ProfileFile::Emit(const std::function<void(std::string_view)>& out) const {
     const auto breakOf = [](Eol eol) -> std::string_view {
         switch (eol) {
             case Eol::kLf:
@@ -385,20 +745,43 @@ std::string ProfileFile::Text() const {
         }
         return {};
     };
-    std::size_t size = 0;
-    for (const Section& section : sections_) {
-        for (const Line& line : section.lines) {
-            size += line.text.size() + 2;
+    const auto line = [&](const Line& l) {
+        out(LineText(l));
+        out(breakOf(l.eol));
+    };
+    // Sections come in file order, so their anchors do too.
+    auto next = added_.begin();
+    for (std::uint32_t i = 0; i < lines_.size(); ++i) {
+        if (!lines_[i].removed) {
+            line(lines_[i]);
+        }
+        while (next != added_.end() && next->first < originalSections_ &&
+               sections_[next->first].anchor == i) {
+            for (const Line& l : next->second) {
+                line(l);
+            }
+            ++next;
         }
     }
+    for (; next != added_.end(); ++next) {
+        for (const Line& l : next->second) {
+            line(l);
+        }
+    }
+}
+
+std::string ProfileFile::Text() const {
     std::string text;
-    text.reserve(size);
-    for (const Section& section : sections_) {
-        for (const Line& line : section.lines) {
-            text.append(line.text);
-            text.append(breakOf(line.eol));
-        }
+    if (IsUtf16(encoding_)) {
+        text = encoding_ == ProfileEncoding::kUtf16Le ? "\xFF\xFE" : "\xFE\xFF";
+        text.reserve(text_.size() * 2 + 2);
+        Emit([&](std::string_view chunk) { AppendUtf16(chunk, encoding_, text); });
+        text.append(oddByte_);
+        return text;
     }
+    text.reserve(text_.size() + 64);
+    text.append(text_, 0, start_);
+    Emit([&text](std::string_view chunk) { text.append(chunk); });
     return text;
 }
 
@@ -423,26 +806,44 @@ int ParseProfileInt(std::string_view value, int defaultValue) {
         return defaultValue;
     }
     std::size_t i = 0;
-    while (i < value.size() && IsBlank(value[i])) {
+    // Every control character counts as a blank here, and NUL ends the value, as on Windows.
+    while (i < value.size() && value[i] != '\0' && static_cast<unsigned char>(value[i]) <= ' ') {
         ++i;
     }
     const bool negative = i < value.size() && value[i] == '-';
-    if (negative) {
+    if (negative || (i < value.size() && value[i] == '+')) {
         ++i;
     }
-    // Saturate one past INT_MAX so both ends of the range clamp without overflow.
-    constexpr long long kCap = static_cast<long long>(INT_MAX) + 1;
-    long long magnitude = 0;
-    for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i) {
-        magnitude = magnitude * 10 + (value[i] - '0');
-        if (magnitude > kCap) {
-            magnitude = kCap;
+    // Windows takes "0x", "0o" and "0b" (lower case only) as the base.
+    unsigned base = 10;
+    if (i + 1 < value.size() && value[i] == '0') {
+        const char prefix = value[i + 1];
+        base = prefix == 'x' ? 16 : prefix == 'o' ? 8 : prefix == 'b' ? 2 : 10;
+        if (base != 10) {
+            i += 2;
         }
     }
-    if (negative) {
-        return static_cast<int>(-magnitude);
+    // And keeps the low 32 bits of whatever the digits say.
+    std::uint32_t number = 0;
+    for (; i < value.size(); ++i) {
+        const char c = value[i];
+        unsigned digit = base;
+        if (c >= '0' && c <= '9') {
+            digit = static_cast<unsigned>(c - '0');
+        } else if (c >= 'a' && c <= 'f') {
+            digit = static_cast<unsigned>(c - 'a' + 10);
+        } else if (c >= 'A' && c <= 'F') {
+            digit = static_cast<unsigned>(c - 'A' + 10);
+        }
+        if (digit >= base) {
+            break;
+        }
+        number = number * base + digit;
     }
-    return magnitude > INT_MAX ? INT_MAX : static_cast<int>(magnitude);
+    if (negative) {
+        number = 0U - number;
+    }
+    return static_cast<int>(number);
 }
 
 }  // namespace vantrel

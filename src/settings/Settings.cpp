@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/Path.h"
+#include "platform/ProfileFileText.h"
 #include "settings/GamesSection.h"
 
 namespace vantrel {
@@ -35,6 +36,15 @@ std::string_view Flag(bool on) {
     return on ? "1" : "0";
 }
 
+// A path as older builders on Windows read it back from a file without a byte-order mark.
+std::string PathValue(const ProfileFile& file, std::string_view path) {
+    return file.encoding() == ProfileEncoding::kBytes ? AnsiWhereItFits(path) : std::string(path);
+}
+
+std::string ReadPath(const ProfileFile& file, std::string_view key, std::size_t size) {
+    return Utf8FromProfileValue(file.GetString(kConfigSection, key, {}, size));
+}
+
 }  // namespace
 
 Settings::Settings(std::string_view filePath) : path_(FullPathName(filePath)) {}
@@ -43,10 +53,25 @@ std::string Settings::DefaultFilePath() {
     return FullPathName(kSettingsFileName);
 }
 
-template <typename Read>
-auto Settings::WithProfile(Read read) const {
+bool Settings::Read() {
+    ProfileRead result = ProfileFile::Read(path_);
+    read_ = true;
+    readError_ = std::move(result.reason);
+    snapshot_ = std::move(result.file);
+    return snapshot_.has_value();
+}
+
+template <typename Reader>
+auto Settings::WithProfile(Reader read) const {
     if (batch_) {
         return read(*batch_);
+    }
+    if (read_) {
+        if (snapshot_) {
+            return read(*snapshot_);
+        }
+        const ProfileFile unread(path_);
+        return read(unread);
     }
     // An unreadable file reads like a missing one: every value takes its default.
     auto loaded = ProfileFile::Load(path_);
@@ -67,7 +92,13 @@ bool Settings::Apply(Change change) {
     }
     // Accepted changes are saved even when another one was refused.
     const bool changed = change(*file);
-    return file->Save() && changed;
+    if (!file->Save()) {
+        return false;
+    }
+    if (read_) {
+        snapshot_ = std::move(file);  // what is on disk now
+    }
+    return changed;
 }
 
 ConfigSettings Settings::LoadConfig() const {
@@ -75,9 +106,9 @@ ConfigSettings Settings::LoadConfig() const {
         ConfigSettings config;
         config.rememberList = file.GetInt(kConfigSection, kSaveListKey, kDefaultSaveList) != 0;
         config.biosGames = file.GetInt(kConfigSection, kBiosGamesKey, kDefaultBiosGames) != 0;
-        config.smsBios = file.GetString(kConfigSection, kSmsBiosKey, {}, kFilePathBufferSize);
-        config.ggBios = file.GetString(kConfigSection, kGgBiosKey, {}, kFilePathBufferSize);
-        config.splashFile = file.GetString(kConfigSection, kSplashFileKey, {}, kFilePathBufferSize);
+        config.smsBios = ReadPath(file, kSmsBiosKey, kFilePathBufferSize);
+        config.ggBios = ReadPath(file, kGgBiosKey, kFilePathBufferSize);
+        config.splashFile = ReadPath(file, kSplashFileKey, kFilePathBufferSize);
         return config;
     });
 }
@@ -87,22 +118,24 @@ bool Settings::SaveConfig(bool rememberList, bool biosGames, std::string_view sp
     return Apply([&](ProfileFile& file) {
         bool ok = file.SetString(kConfigSection, kSaveListKey, Flag(rememberList));
         ok = file.SetString(kConfigSection, kBiosGamesKey, Flag(biosGames)) && ok;
-        ok = file.SetString(kConfigSection, kSplashFileKey, splashPath) && ok;
-        ok = file.SetString(kConfigSection, kSmsBiosKey, bios1Path) && ok;
-        ok = file.SetString(kConfigSection, kGgBiosKey, bios2Path) && ok;
+        ok = file.SetString(kConfigSection, kSplashFileKey, PathValue(file, splashPath)) && ok;
+        ok = file.SetString(kConfigSection, kSmsBiosKey, PathValue(file, bios1Path)) && ok;
+        ok = file.SetString(kConfigSection, kGgBiosKey, PathValue(file, bios2Path)) && ok;
         return ok;
     });
 }
 
 std::string Settings::LoadLastDir() const {
     return WithProfile([](const ProfileFile& file) {
-        return file.GetString(kConfigSection, kLastDirKey, kDefaultLastDir, kLastDirBufferSize);
+        return Utf8FromProfileValue(
+            file.GetString(kConfigSection, kLastDirKey, kDefaultLastDir, kLastDirBufferSize));
     });
 }
 
 bool Settings::SaveLastDir(std::string_view folder) {
-    return Apply(
-        [&](ProfileFile& file) { return file.SetString(kConfigSection, kLastDirKey, folder); });
+    return Apply([&](ProfileFile& file) {
+        return file.SetString(kConfigSection, kLastDirKey, PathValue(file, folder));
+    });
 }
 
 std::vector<std::string> Settings::LoadRomList() const {
@@ -113,19 +146,19 @@ std::vector<std::string> Settings::LoadRomList() const {
             return paths;
         }
         // Walk the keys that exist rather than every index below count, which may be huge.
-        // Keys() already drops later duplicates, so each index appears at most once.
+        // ForEachKey already drops later duplicates, so each index appears at most once.
         std::vector<std::pair<int, std::string_view>> rows;
-        for (const auto& [name, value] : file.Keys(kRomListSection)) {
+        file.ForEachKey(kRomListSection, [&](std::string_view name, std::string_view value) {
             const auto index = RowIndex(name);
             if (index && *index < count && !value.empty()) {
                 rows.emplace_back(*index, value.substr(0, kRomPathBufferSize - 1));
             }
-        }
+        });
         std::sort(rows.begin(), rows.end(),
                   [](const auto& a, const auto& b) { return a.first < b.first; });
         paths.reserve(rows.size());
         for (const auto& row : rows) {
-            paths.emplace_back(row.second);
+            paths.push_back(Utf8FromProfileValue(row.second));
         }
         return paths;
     });
@@ -139,19 +172,21 @@ bool Settings::SaveRomListCount(int count) {
 
 bool Settings::SaveRomListPath(int index, std::string_view path) {
     return Apply([&](ProfileFile& file) {
-        return file.SetString(kRomListSection, std::to_string(index), path);
+        return file.SetString(kRomListSection, std::to_string(index), PathValue(file, path));
     });
 }
 
 void Settings::LoadGames(RememberedSettings& memory) const {
     WithProfile([&memory](const ProfileFile& file) {
-        for (const auto& [name, value] : file.Keys(kGamesSection)) {
+        file.ForEachKey(kGamesSection, [&memory](std::string_view name, std::string_view value) {
             const auto crc = ParseGameKey(name);
-            auto settings = DecodeGameValue(value);
-            if (crc && settings) {
+            if (!crc) {
+                return;
+            }
+            if (auto settings = DecodeGameValue(value)) {
                 memory.Remember(*crc, std::move(*settings));
             }
-        }
+        });
         return 0;
     });
 }
@@ -191,6 +226,9 @@ bool Settings::CommitBatch() {
         return false;
     }
     const bool saved = batch_->Save();
+    if (saved && read_) {
+        snapshot_ = std::move(batch_);
+    }
     batch_.reset();
     return saved;
 }

@@ -60,6 +60,16 @@ class Settings {
 
     const std::string& filePath() const { return path_; }
 
+    // Reads the file once; every Load* call after it answers from that reading (or from the
+    // open batch, or from what this object last wrote), so the list, the options and the
+    // games come from one version of the file however others change it meanwhile. False
+    // when the file exists but cannot be read: readError() says why, and the Load* calls
+    // give the defaults. A missing file reads as empty. Without Read(), each Load* call
+    // reads the file itself.
+    bool Read();
+    // Why the last Read() failed; empty when it did not.
+    const std::string& readError() const { return readError_; }
+
     ConfigSettings LoadConfig() const;
     bool SaveConfig(bool rememberList, bool biosGames, std::string_view splashPath,
                     std::string_view bios1Path, std::string_view bios2Path);
@@ -94,13 +104,16 @@ class Settings {
     std::string BatchText() const;
 
   private:
-    template <typename Read>
-    auto WithProfile(Read read) const;
+    template <typename Reader>
+    auto WithProfile(Reader read) const;
     template <typename Change>
     bool Apply(Change change);
 
     std::string path_;
     std::optional<ProfileFile> batch_;
+    bool read_ = false;  // Read() was called: reads answer from `snapshot_`
+    std::optional<ProfileFile> snapshot_;
+    std::string readError_;
 };
 
 // The text of a settings file that names exactly these files, as a build from them needs:

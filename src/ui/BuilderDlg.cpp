@@ -156,6 +156,13 @@ bool CBuilderDlg::OnInitDialog() {
     startDir_ = CurrentDirectory();
     settingsPath_ = Settings::DefaultFilePath();
     settings_.emplace(settingsPath_);
+    // One reading for the options, the games and the list, whatever changes the file later.
+    if (!settings_->Read()) {
+        settingsUnread_ = true;
+        ShowMessage("Can't read " + settingsPath_ + ".\n(" + settings_->readError() + ")\n" +
+                        kSettingsKeptNote,
+                    {}, MessageBoxIcon::kWarning);
+    }
 
     const ConfigSettings config = settings_->LoadConfig();
     ButtonItem(kIdRememberList).SetCheck(config.rememberList);
@@ -186,7 +193,7 @@ bool CBuilderDlg::OnCommand(int id, Notice notice) {
 }
 
 void CBuilderDlg::OnClose() {
-    if (settings_) {
+    if (settings_ && !settingsUnread_) {
         CheckSettingsWritten(settings_->SaveConfig(IsChecked(kIdRememberList),
                                                    IsChecked(kIdBiosGames), splashPath_, bios1Path_,
                                                    bios2Path_));

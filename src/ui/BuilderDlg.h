@@ -24,6 +24,9 @@ inline constexpr char kDoneMessage[] = "Done!";
 inline constexpr char kLeftOutHeading[] = "Left out, as they no longer open:";
 // The "Done!" box lists this many left-out files at most, then how many more there are.
 inline constexpr std::size_t kMaxLeftOutShown = 15;
+// After "Can't read FILE.\n(reason)", when the settings file exists but does not read.
+inline constexpr char kSettingsKeptNote[] =
+    "The program starts with its defaults and leaves the file as it is when it closes.";
 // Lines of one "left out" message at most; the rest are counted.
 inline constexpr std::size_t kMaxAddProblemsShown = 20;
 inline constexpr char kShowPanelText[] = "More >>";
@@ -114,6 +117,8 @@ class CBuilderDlg : public Dialog {
     std::string startDir_;
     std::optional<Settings> settings_;
     bool settingsFailureShown_ = false;
+    // The settings file did not read at start-up: closing must not replace it with defaults.
+    bool settingsUnread_ = false;
     RememberedSettings memory_;
     ChooserRecord chooser_;
     std::vector<std::string> addProblems_;

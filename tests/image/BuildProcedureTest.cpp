@@ -8,12 +8,12 @@
 #include <random>
 #include <system_error>
 
+#include "FaultyFile.h"
 #include "TempDir.h"
 #include "image/EntryHeader.h"
 #include "image/ImageReader.h"
 #include "image/ImageWriter.h"
 #include "platform/DirectFile.h"
-#include "FaultyFile.h"
 #include "platform/Path.h"
 #include "romlist/RememberedSettings.h"
 #include "romlist/RomEntry.h"

@@ -4,9 +4,9 @@
 
 #include <cerrno>
 
+#include "FaultyFile.h"
 #include "TempDir.h"
 #include "image/EntryHeader.h"
-#include "FaultyFile.h"
 #include "romlist/RomEntry.h"
 
 namespace vantrel {

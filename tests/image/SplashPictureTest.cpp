@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "FaultyFile.h"
 #include "TempDir.h"
 #include "image/BuildProcedure.h"
 #include "image/ImageWriter.h"
-#include "FaultyFile.h"
 #include "platform/File.h"
 
 #define STB_IMAGE_WRITE_STATIC
@@ -71,7 +71,7 @@ class SplashPictureTest : public ::testing::Test {
     std::optional<SplashPixels> Convert(const std::string& bytes) {
         const FilePtr file = OpenForReading(dir.write("picture", bytes));
         EXPECT_TRUE(IsSplashPicture(file.get()));
-        return ConvertSplashPicture(file.get());
+        return ConvertSplashPicture(file.get()).pixels;
     }
     static int Pixel(const SplashPixels& raw, int x, int y) {
         const auto at = std::size_t(y * kSplashWidth + x) * 2;
@@ -108,6 +108,50 @@ TEST_F(SplashPictureTest, ExactColoursOfTheScreensSizeComeOutUnchanged) {
     const auto again = Convert(std::string(png.begin(), png.end()));
     ASSERT_TRUE(again);
     EXPECT_TRUE(*again == expected);
+}
+
+// Noise in every channel, the same on every system.
+Picture Noise(int width, int height, int channels, std::uint32_t seed) {
+    std::mt19937 random(seed);
+    Picture picture(width, height, channels);
+    for (std::uint8_t& value : picture.pixels) {
+        value = static_cast<std::uint8_t>(random() >> 24);
+    }
+    return picture;
+}
+
+std::uint64_t Fnv1a(const SplashPixels& bytes) {
+    std::uint64_t hash = 0xCBF29CE484222325u;
+    for (const std::uint8_t byte : bytes) {
+        hash = (hash ^ byte) * 0x100000001B3u;
+    }
+    return hash;
+}
+
+// Scaled pictures convert to these bytes on every system, as they always did.
+TEST_F(SplashPictureTest, ScaledPicturesConvertToTheSameBytesEverywhere) {
+    struct Case {
+        Format format;
+        int width, height, channels;
+        std::uint64_t hash;
+    };
+    const Case cases[] = {
+        {Format::kPng, 300, 200, 4, 0xED71D153743462F9},
+        {Format::kPng, 97, 61, 3, 0x61FC44DAAEEBBF3D},
+        {Format::kPng, 1000, 50, 1, 0x58324E0A61AD1B83},
+        {Format::kPng, 40, 333, 2, 0x9849DE6EA09C2CA0},
+        {Format::kBmp, 300, 200, 4, 0xEA2326D815084EC7},
+        {Format::kBmp, 97, 61, 3, 0x8F4E008E4154BE54},
+        {Format::kBmp, 241, 161, 3, 0x03869644457F6C17},
+    };
+    std::uint32_t seed = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.format)) + " " + std::to_string(c.width) +
+                     "x" + std::to_string(c.height));
+        const auto raw = Convert(Encode(Noise(c.width, c.height, c.channels, seed++), c.format));
+        ASSERT_TRUE(raw);
+        EXPECT_EQ(Fnv1a(*raw), c.hash) << std::hex << "0x" << Fnv1a(*raw);
+    }
 }
 
 TEST_F(SplashPictureTest, PicturesAreScaledToFitWithTheirAspectOnBlack) {
@@ -198,12 +242,15 @@ TEST_F(SplashPictureTest, WhatIsNoPictureIsSaidSo) {
     const std::string png = Encode(picture, Format::kPng);
     const FilePtr cut = OpenForReading(dir.write("cut.png", png.substr(0, png.size() / 2)));
     EXPECT_TRUE(IsSplashPicture(cut.get())) << "its header is whole";
-    EXPECT_FALSE(ConvertSplashPicture(cut.get()));
+    const SplashConversion refused = ConvertSplashPicture(cut.get());
+    EXPECT_FALSE(refused.pixels);
+    EXPECT_EQ(refused.fault, PictureFault::kCutShort);
+    EXPECT_EQ(refused.reason, "the PNG picture is cut short");
     for (const std::string& bytes :
          {std::string(kSplashSize, 'S'), std::string(), std::string("GIF89a")}) {
         const FilePtr file = OpenForReading(dir.write("raw", bytes));
         EXPECT_FALSE(IsSplashPicture(file.get()));
-        EXPECT_FALSE(ConvertSplashPicture(file.get()));
+        EXPECT_EQ(ConvertSplashPicture(file.get()).fault, PictureFault::kNotAPicture);
     }
 }
 
@@ -227,9 +274,33 @@ TEST_F(SplashPictureTest, TheBuildConvertsAPictureSplash) {
     const BuildResult broken = RunBuild(inputs);
     ASSERT_TRUE(broken.success);
     ASSERT_EQ(broken.messages.size(), 1u);
-    EXPECT_EQ(broken.messages[0].text, "Skipping splash screen.\n(wrong format)");
+    EXPECT_EQ(broken.messages[0].text, "Skipping splash screen.\n(the PNG picture is cut short)");
     EXPECT_FALSE(broken.splashForgotten);
     EXPECT_EQ(test::ReadFile(inputs.outputPath).size(), 8u);
+}
+
+TEST_F(SplashPictureTest, AFileOfTheRawScreensLengthIsCopiedEvenWhenItLooksLikeAPicture) {
+    dir.write("vantrel.gba", 8, 'E');
+    Picture picture(100, 100, 3);
+    picture.Fill({200, 10, 10});
+    const std::string bmp = Encode(picture, Format::kBmp);
+    BuildInputs inputs;
+    inputs.emulatorPath = dir.file("vantrel.gba");
+    inputs.outputPath = dir.file("out.gba");
+    for (const std::size_t length : {std::size_t{kSplashSize}, std::size_t{kSplashSize} - 3}) {
+        std::string splash = bmp;
+        splash.resize(length, '\x11');
+        inputs.splashPath = dir.write("splash.raw", splash);
+        {
+            const FilePtr file = OpenForReading(inputs.splashPath);
+            ASSERT_TRUE(ConvertSplashPicture(file.get()).pixels) << "it decodes as a picture";
+        }
+        const BuildResult result = RunBuild(inputs);
+        ASSERT_TRUE(result.success);
+        EXPECT_TRUE(result.messages.empty());
+        splash.resize(kSplashSize, '\0');
+        EXPECT_TRUE(test::ReadFile(inputs.outputPath).substr(8) == splash) << length;
+    }
 }
 
 TEST_F(SplashPictureTest, AReadErrorInAPictureFailsTheBuild) {
@@ -252,7 +323,10 @@ TEST_F(SplashPictureTest, AReadErrorInAPictureFailsTheBuild) {
         {
             const FilePtr cut = OpenWithReadFaults(splash, faults);
             EXPECT_TRUE(IsSplashPicture(cut.get()));
-            EXPECT_FALSE(ConvertSplashPicture(cut.get())) << "no screen from half a picture";
+            const SplashConversion failed = ConvertSplashPicture(cut.get());
+            EXPECT_FALSE(failed.pixels) << "no screen from half a picture";
+            EXPECT_EQ(failed.fault, PictureFault::kReadFailed);
+            EXPECT_EQ(failed.error, EIO);
         }
         inputs.openFile = [&](const std::string& path) {
             return path == splash ? OpenWithReadFaults(path, faults) : OpenForReading(path);

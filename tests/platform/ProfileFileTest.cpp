@@ -9,9 +9,11 @@
 #include <set>
 #include <string>
 
+#include "FaultyFile.h"
 #include "ProfileReads.h"
 #include "TempDir.h"
 #include "platform/Path.h"
+#include "platform/SystemError.h"
 
 #ifndef _WIN32
 #include <sys/resource.h>
@@ -53,6 +55,18 @@ std::string WithBreaks(std::string_view text, std::string_view eol) {
         }
     }
     return out;
+}
+
+// UTF-16 code units as the bytes of a file, after its byte-order mark.
+std::string Utf16Bytes(std::u16string_view units, bool bigEndian) {
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (const char16_t unit : units) {
+        const auto high = static_cast<char>(unit >> 8);
+        const auto low = static_cast<char>(unit & 0xFF);
+        bytes.push_back(bigEndian ? high : low);
+        bytes.push_back(bigEndian ? low : high);
+    }
+    return bytes;
 }
 
 std::set<std::string> Names(const fs::path& folder) {
@@ -143,13 +157,103 @@ TEST(ProfileFileTest, ReadsWindowsWrittenFileAlikeWithEveryLineEnding) {
     EXPECT_EQ(ReadProfileInt("config", "savelist", 1, bom), 0);
 }
 
-TEST(ProfileFileTest, ParsesIntegers) {
+TEST(ProfileFileTest, ReadsUnicodeFilesAndWritesThemBackInTheirOwnEncoding) {
+    // The same settings in each encoding Windows reads, then one value changed and one added.
+    const std::u16string before =
+        u"[Config]\r\nsplashfile=C:\\Bilder\\Gr\u00f6\u00dfe.bmp\r\nsavelist=0\r\n"
+        u"[romlist]\r\n0=\u65e5\u672c\U0001F3AE.ngp";
+    const std::u16string after =
+        u"[Config]\r\nsplashfile=C:\\Bilder\\Gr\u00f6\u00dfe.bmp\r\nsavelist=1\r\n"
+        u"lastdir=\u00c9t\u00e9\r\n[romlist]\r\n0=\u65e5\u672c\U0001F3AE.ngp";
+    const std::string utf8Before =
+        "[Config]\r\nsplashfile=C:\\Bilder\\Gr\u00f6\u00dfe.bmp\r\nsavelist=0\r\n"
+        "[romlist]\r\n0=\u65e5\u672c\U0001F3AE.ngp";
+    const std::string utf8After =
+        "[Config]\r\nsplashfile=C:\\Bilder\\Gr\u00f6\u00dfe.bmp\r\nsavelist=1\r\n"
+        "lastdir=\u00c9t\u00e9\r\n[romlist]\r\n0=\u65e5\u672c\U0001F3AE.ngp";
+    const struct {
+        const char* name;
+        std::string before;
+        std::string after;
+        ProfileEncoding encoding;
+    } cases[] = {
+        {"UTF-16 LE", Utf16Bytes(before, false), Utf16Bytes(after, false),
+         ProfileEncoding::kUtf16Le},
+        {"UTF-16 BE", Utf16Bytes(before, true), Utf16Bytes(after, true), ProfileEncoding::kUtf16Be},
+        {"UTF-8 with a mark", "\xEF\xBB\xBF" + utf8Before, "\xEF\xBB\xBF" + utf8After,
+         ProfileEncoding::kUtf8Bom},
+        {"UTF-8", utf8Before, utf8After, ProfileEncoding::kBytes},
+    };
+    test::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.write("NGP.ini", c.before);
+        auto file = ProfileFile::Load(path);
+        ASSERT_TRUE(file);
+        EXPECT_EQ(file->encoding(), c.encoding);
+        EXPECT_EQ(file->Text(), c.before);
+        EXPECT_EQ(file->GetInt("config", "savelist", 5), 0);
+        EXPECT_EQ(file->Find("config", "splashfile"), "C:\\Bilder\\Gr\u00f6\u00dfe.bmp");
+        EXPECT_EQ(file->Find("romlist", "0"), "\u65e5\u672c\U0001F3AE.ngp");
+        EXPECT_EQ(file->SetString("config", "lastdir", "\xC9t\xE9"),
+                  c.encoding == ProfileEncoding::kBytes)
+            << "bytes that are no UTF-8 have no place in a Unicode file";
+        ASSERT_TRUE(file->SetString("config", "savelist", "1"));
+        ASSERT_TRUE(file->SetString("config", "lastdir", "\u00c9t\u00e9"));
+        ASSERT_TRUE(file->Save());
+        EXPECT_EQ(test::ReadFile(path), c.after);
+    }
+}
+
+TEST(ProfileFileTest, UnicodeFilesComeBackByteForByteWhateverTheyHold) {
+    // A lone surrogate, a NUL and a last byte that makes no code unit.
+    const std::string bytes = Utf16Bytes(u"[a]\nk=\xD800x\n; \xDC00\0\n", false) + "A";
+    ProfileFile file = ProfileFile::FromText("unused", bytes);
+    EXPECT_EQ(file.Text(), bytes);
+    ASSERT_TRUE(file.SetString("a", "n", "v"));
+    EXPECT_EQ(file.Text(), Utf16Bytes(u"[a]\nk=\xD800x\nn=v\n; \xDC00\0\n", false) + "A");
+    // A mark and nothing else.
+    EXPECT_EQ(ProfileFile::FromText("unused", "\xFE\xFF").Text(), "\xFE\xFF");
+}
+
+TEST(ProfileFileTest, AFileThatDoesNotReadGivesItsReason) {
+    test::TempDir dir;
+    const std::string path = dir.write("NGP.ini", "[config]\nsavelist=0\nlastdir=/roms\n");
+    if (const FilePtr failing = OpenWithReadFaults(path, {10, {}})) {
+        const ProfileRead read = ProfileFile::Read(path, failing.get());
+        EXPECT_FALSE(read.file);
+        EXPECT_EQ(read.reason, ErrorReason(EIO));
+    }
+    // A file that grew after it was measured is read to its end.
+    if (const FilePtr grown = OpenWithReadFaults(path, {{}, 4})) {
+        const ProfileRead read = ProfileFile::Read(path, grown.get());
+        ASSERT_TRUE(read.file);
+        EXPECT_EQ(read.file->Find("config", "lastdir"), "/roms");
+    }
+
+    fs::resize_file(path, kMaxProfileFileSize + 1);
+    const ProfileRead large = ProfileFile::Read(path);
+    EXPECT_FALSE(large.file);
+    EXPECT_EQ(large.reason, "it is larger than 256 MiB");
+
+    dir.write("folder/inside", "kept");
+    const ProfileRead folder = ProfileFile::Read(dir.file("folder"));
+    EXPECT_FALSE(folder.file);
+    EXPECT_FALSE(folder.reason.empty());
+
+    const ProfileRead missing = ProfileFile::Read(dir.file("missing.ini"));
+    ASSERT_TRUE(missing.file);
+    EXPECT_EQ(missing.file->Text(), "");
+}
+
+TEST(ProfileFileTest, ParsesIntegersAsWindowsDoes) {
     const struct {
         std::string_view value;
         int expected;
     } cases[] = {
         {"7", 7},
         {"12abc", 12},
+        {"42A9", 42},
         {"\" 7\"", 7},
         {"'42'", 42},
         {"0042", 42},
@@ -160,16 +264,28 @@ TEST(ProfileFileTest, ParsesIntegers) {
         {"- 3", 0},
         {"-", 0},
         {"abc", 0},
-        {"+5", 0},
-        {"0x1F", 0},
+        {"+5", 5},
+        {"+-5", 0},
+        {"\t\v9", 9},
+        // The base prefixes of Windows' number reading, lower case only.
+        {"0x1F", 31},
+        {"-0x10", -16},
+        {"0X10", 0},
+        {"0o17", 15},
+        {"0b102", 2},
+        {"0x", 0},
         {"", -99},
         {"\"\"", -99},
+        // Beyond 32 bits the number wraps: Windows keeps its low 32 bits.
         {"2147483647", INT_MAX},
-        {"2147483648", INT_MAX},
-        {"99999999999999999999999", INT_MAX},
+        {"2147483648", INT_MIN},
+        {"4294967295", -1},
+        {"4294967296", 0},
+        {"4294967297", 1},
+        {"-4294967297", -1},
         {"-2147483648", INT_MIN},
-        {"-2147483649", INT_MIN},
-        {"-99999999999999999999999", INT_MIN},
+        {"-2147483649", INT_MAX},
+        {"99999999999999999999999", -159383553},
     };
     std::string text = "[n]\n";
     for (std::size_t i = 0; i < std::size(cases); ++i) {

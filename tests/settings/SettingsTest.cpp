@@ -12,7 +12,9 @@
 #include "platform/Path.h"
 #include "platform/ProfileFile.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include "platform/win32/Wide.h"
+#else
 #include <unistd.h>
 #endif
 
@@ -292,6 +294,91 @@ TEST(SettingsTest, UnreadableFileFailsWritesAndReadsDefaults) {
     EXPECT_FALSE(settings.SaveLastDir("/x"));
     EXPECT_EQ(settings.LoadLastDir(), ".");
     EXPECT_EQ(test::ReadFile(dir.file("NGP.ini/inside")), "kept");
+}
+
+TEST(SettingsTest, OneReadingAnswersEveryLoad) {
+    test::TempDir dir;
+    const std::string path = dir.write(
+        "NGP.ini",
+        "[config]\nsavelist=1\nsplashfile=s1\nlastdir=/one\n[romlist]\ncount=1\n0=/r/one\n"
+        "[games]\n0000ABCD=0,0,\"One\"\n");
+    Settings settings(path);
+    ASSERT_TRUE(settings.Read());
+    EXPECT_EQ(settings.readError(), "");
+    // Another program rewrites the file after the reading.
+    dir.write("NGP.ini",
+              "[config]\nsavelist=1\nsplashfile=s2\nlastdir=/two\nbiosgames=1\n"
+              "[romlist]\ncount=1\n0=/r/two\n[games]\n0000ABCD=0,0,\"Two\"\n");
+    EXPECT_EQ(settings.LoadConfig().splashFile, "s1");
+    EXPECT_EQ(settings.LoadRomList(), Paths{"/r/one"});
+    RememberedSettings games;
+    settings.LoadGames(games);
+    ASSERT_TRUE(games.FindRememberedSettings(0xABCD));
+    EXPECT_EQ(games.FindRememberedSettings(0xABCD)->title, "One");
+    EXPECT_EQ(settings.LoadLastDir(), "/one");
+
+    // A write goes into the file as it is now, and later reads see what was written.
+    ASSERT_TRUE(settings.SaveLastDir("/three"));
+    EXPECT_EQ(settings.LoadLastDir(), "/three");
+    EXPECT_TRUE(settings.LoadConfig().biosGames);
+    EXPECT_EQ(ReadProfileString("config", "splashfile", "", 16, path), "s2");
+}
+
+TEST(SettingsTest, AReadingThatFailsSaysWhyAndGivesDefaults) {
+    test::TempDir dir;
+    dir.write("NGP.ini/inside", "kept");  // a folder where the file should be
+    Settings settings(dir.file("NGP.ini"));
+    EXPECT_FALSE(settings.Read());
+    EXPECT_FALSE(settings.readError().empty());
+    EXPECT_TRUE(settings.LoadConfig().rememberList);
+    EXPECT_TRUE(settings.LoadRomList().empty());
+
+    Settings missing(dir.file("missing.ini"));
+    EXPECT_TRUE(missing.Read());
+    EXPECT_EQ(missing.LoadLastDir(), ".");
+}
+
+TEST(SettingsTest, PathsAreWrittenAsOlderBuildersOnWindowsReadThem) {
+#ifdef _WIN32
+    if (LegacyAnsiCodePage() != 1252) {
+        GTEST_SKIP() << "the system's ANSI code page is " << LegacyAnsiCodePage() << ", not 1252";
+    }
+    constexpr bool kAnsi = true;
+#else
+    constexpr bool kAnsi = false;
+#endif
+    const struct {
+        std::string_view path;
+        std::string_view written;  // on Windows; elsewhere the path as it is
+    } cases[] = {
+        {"C:\\Roms\\Plain.ngp", "C:\\Roms\\Plain.ngp"},
+        {"C:\\Spiele\\\u00dcber Caf\u00e9.ngp",
+         "C:\\Spiele\\\xDC"
+         "ber Caf\xE9.ngp"},
+        // No code for these in 1252, or bytes that would read back as UTF-8: UTF-8 stays.
+        {"C:\\\u65e5\u672c.ngp", "C:\\\u65e5\u672c.ngp"},
+        {"C:\\\u00c3\u00a9.ngp", "C:\\\u00c3\u00a9.ngp"},
+    };
+    test::TempDir dir;
+    for (const auto& [path, written] : cases) {
+        SCOPED_TRACE(std::string(path));
+        Settings settings(dir.file("NGP.ini"));
+        ASSERT_TRUE(settings.SaveRomListCount(1));
+        ASSERT_TRUE(settings.SaveRomListPath(0, path));
+        ASSERT_TRUE(settings.SaveLastDir(path));
+        EXPECT_EQ(ReadProfileString("romlist", "0", "", 512, settings.filePath()),
+                  kAnsi ? written : path);
+        EXPECT_EQ(ReadProfileString("config", "lastdir", "", 512, settings.filePath()),
+                  kAnsi ? written : path);
+        // And read back as the program holds its strings.
+        EXPECT_EQ(settings.LoadRomList(), Paths{std::string(path)});
+        EXPECT_EQ(settings.LoadLastDir(), path);
+    }
+    // A Unicode file takes every path as it is.
+    const std::string marked = dir.write("marked.ini", "\xEF\xBB\xBF[config]\r\n");
+    Settings settings(marked);
+    ASSERT_TRUE(settings.SaveLastDir("C:\\\u00dcber"));
+    EXPECT_EQ(test::ReadFile(marked), "\xEF\xBB\xBF[config]\r\nlastdir=C:\\\u00dcber\r\n");
 }
 
 TEST(SettingsTest, PathIsFixedAtConstruction) {

@@ -255,8 +255,12 @@ TEST_F(BuildFromDialogTest, ASettingsFileThatCannotBeWrittenIsReportedOnce) {
     Start();
     AddFiles({"a.ngp"});        // the chosen folder is not remembered: the first failure
     Save(dir.file("NGP.GBA"));  // nor is the list, nor the options at the close
-    EXPECT_EQ(Messages(), (std::vector<std::string>{"Can't write to " + Ini() + ".", "Done!"}));
-    EXPECT_EQ(host.messageBoxes()[0].icon, MessageBoxIcon::kWarning);
+    const std::vector<std::string> messages = Messages();
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_TRUE(messages[0].starts_with("Can't read " + Ini() + ".\n(")) << messages[0];
+    EXPECT_EQ(messages[1], "Can't write to " + Ini() + ".");
+    EXPECT_EQ(messages[2], "Done!");
+    EXPECT_EQ(host.messageBoxes()[1].icon, MessageBoxIcon::kWarning);
     EXPECT_TRUE(dlg->ended());
 }
 

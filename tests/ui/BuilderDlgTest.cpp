@@ -124,6 +124,26 @@ TEST_F(BuilderDlgTest, EscapeEndsWithoutSaving) {
     EXPECT_EQ(ReadFile(Ini()), "[config]\nsavelist=1\n");
 }
 
+TEST_F(BuilderDlgTest, ASettingsFileThatDoesNotReadIsReportedAndNotReplacedAtTheClose) {
+    const std::string settings = "[config]\nsavelist=0\nbiosgames=1\n";
+    WriteIni(settings);
+    // Too large to read at the start; readable again by the close, as after a passing fault.
+    std::filesystem::resize_file(Ini(), kMaxProfileFileSize + 1);
+    Start();
+    EXPECT_EQ(Messages(),
+              (std::vector<std::string>{"Can't read " + Ini() + ".\n(it is larger than 256 MiB)\n" +
+                                        kSettingsKeptNote}));
+    EXPECT_EQ(host.messageBoxes()[0].icon, MessageBoxIcon::kWarning);
+    EXPECT_TRUE(Checked(kIdRememberList)) << "the defaults";
+    EXPECT_FALSE(Checked(kIdBiosGames));
+
+    std::filesystem::resize_file(Ini(), settings.size());
+    dlg->UserRequestClose();
+    EXPECT_TRUE(dlg->ended());
+    EXPECT_EQ(ReadFile(Ini()), settings);
+    EXPECT_EQ(Messages().size(), 1u);
+}
+
 TEST_F(BuilderDlgTest, CloseSavesTheOptionsAndLeavesTheListAlone) {
     WriteIni("[romlist]\ncount=1\n0=" + Rom("a.ngp") + "\n");
     Start();

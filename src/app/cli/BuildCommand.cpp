@@ -115,8 +115,12 @@ int RunBuildCommand(const BuildOptions& options, std::ostream& out, std::ostream
     ListBuilder list(err);
 
     if (options.ini) {
-        // Read as the dialog reads it at start-up; never written from here.
-        const Settings settings(*options.ini);
+        // Read as the dialog reads it at start-up, once; never written from here.
+        Settings settings(*options.ini);
+        if (!settings.Read()) {
+            err << "Can't read " << *options.ini << ".\n(" << settings.readError() << ")\n";
+            return kExitFailed;
+        }
         const ConfigSettings config = settings.LoadConfig();
         // Relative paths in it are relative to its folder, wherever it is read from.
         const auto split = SplitAtLastSeparator(settings.filePath());

@@ -1,5 +1,6 @@
 #include "app/cli/SplashCommand.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -8,6 +9,7 @@
 #include "image/BuildProcedure.h"
 #include "image/SplashPicture.h"
 #include "platform/File.h"
+#include "platform/SystemError.h"
 #include "platform/Utf8.h"
 
 namespace vantrel::cli {
@@ -26,20 +28,29 @@ int RunSplashCommand(const SplashOptions& options, std::ostream& out, std::ostre
         return kExitFailed;
     }
     if (!IsSplashPicture(picture.get())) {
+        if (std::ferror(picture.get()) != 0) {
+            err << "Can't read " << options.picture << ".\n(" << ErrorReason(EIO) << ")\n";
+            return kExitFailed;
+        }
         err << options.picture << " is not a PNG, BMP or JPEG picture.\n";
         return kExitFailed;
     }
-    const auto raw = ConvertSplashPicture(picture.get());
-    if (!raw) {
-        err << options.picture << " does not decode, or has more than " << kMaxPicturePixels
-            << " pixels.\n";
+    const SplashConversion converted = ConvertSplashPicture(picture.get());
+    if (converted.fault == PictureFault::kReadFailed || std::ferror(picture.get()) != 0) {
+        const int error = converted.error != 0 ? converted.error : EIO;
+        err << "Can't read " << options.picture << ".\n(" << ErrorReason(error) << ")\n";
         return kExitFailed;
     }
-    if (!WriteWholeFile(options.output, raw->data(), raw->size(), err)) {
+    if (!converted.pixels) {
+        err << "Can't convert " << options.picture << ".\n(" << converted.reason << ")\n";
+        return kExitFailed;
+    }
+    const SplashPixels& raw = *converted.pixels;
+    if (!WriteWholeFile(options.output, raw.data(), raw.size(), err)) {
         return kExitFailed;
     }
     out << "Wrote " << options.output << ": " << kSplashWidth << "x" << kSplashHeight
-        << " splash screen, " << raw->size() << " bytes\n";
+        << " splash screen, " << raw.size() << " bytes\n";
     return kExitOk;
 }
 

@@ -12,10 +12,7 @@
 
 namespace vantrel {
 
-namespace {
-
-// The code page that "ANSI" meant before a program asked for UTF-8 in its manifest.
-UINT LegacyAnsiCodePage() {
+unsigned LegacyAnsiCodePage() {
     UINT codePage = 0;
     if (GetLocaleInfoW(LOCALE_SYSTEM_DEFAULT, LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER,
                        reinterpret_cast<LPWSTR>(&codePage),
@@ -25,6 +22,8 @@ UINT LegacyAnsiCodePage() {
     }
     return codePage;
 }
+
+namespace {
 
 std::wstring Decode(UINT codePage, DWORD flags, std::string_view text) {
     const int size = static_cast<int>(text.size());

@@ -13,6 +13,10 @@ std::wstring WideFromUtf8(std::string_view utf8);
 // Unpaired surrogates, which file names may hold, become U+FFFD.
 std::string Utf8FromWide(std::wstring_view wide);
 
+// The code page that "ANSI" meant before a program asked for UTF-8 in its manifest: the one
+// older programs wrote their files in.
+unsigned LegacyAnsiCodePage();
+
 // The path to hand the wide API: as it is when the system takes it so, in the \\?\ form
 // when it is (or lies in a current folder) longer than the plain form allows.
 std::wstring SystemPath(std::string_view path);

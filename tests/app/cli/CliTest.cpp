@@ -23,6 +23,10 @@
 #include "romlist/RememberedSettings.h"
 #include "romlist/RomEntry.h"
 
+#ifdef _WIN32
+#include "platform/win32/Wide.h"
+#endif
+
 namespace vantrel {
 namespace {
 
@@ -176,6 +180,95 @@ TEST_F(CliTest, BuildReadsTheSettingsFileWithoutWritingIt) {
     EXPECT_EQ(Shell(dir.str(), "CLI build --ini NGP.ini -o out.gba").code, 0);
     EXPECT_TRUE(SameBytes(ReadFile(dir.file("out.gba")), Reference({})))
         << "a list that is not remembered is not read";
+}
+
+// UTF-8 (as the tests spell their texts) in UTF-16 code units, as bytes after the mark.
+std::string Utf16FromUtf8(std::string_view utf8, bool bigEndian) {
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : 3;  // no more in here
+        unsigned unit = length == 1 ? lead : length == 2 ? lead & 0x1F : lead & 0x0F;
+        for (std::size_t k = 1; k < length; ++k) {
+            unit = unit << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        }
+        i += length;
+        const auto high = static_cast<char>(unit >> 8);
+        const auto low = static_cast<char>(unit & 0xFF);
+        bytes.push_back(bigEndian ? high : low);
+        bytes.push_back(bigEndian ? low : high);
+    }
+    return bytes;
+}
+
+TEST_F(CliTest, SettingsFilesInEveryFormWindowsReadsBuildTheSameImage) {
+    dir.write("\u00dcber.gg", 2500, 'u');
+    RememberedSettings none;
+    const auto alpha = CreateRomEntry(folder, "Alpha.gg", none);
+    ASSERT_TRUE(alpha);
+    char key[16];
+    std::snprintf(key, sizeof key, "%08X", static_cast<unsigned>(alpha->crc));
+    const std::vector<std::string> lines = {
+        "[config]",
+        "savelist=1",
+        "biosgames=0",
+        "splashfile=splash.raw",
+        "smsbios=" + dir.file("bios.sms"),
+        "[romlist]",
+        "count=4",  // and the BIOS makes a fifth entry
+        "0=" + dir.file("Alpha.gg"),
+        "1=./Beta_Game_(J).ngp",  // relative, with either separator on either system
+        "2=" + dir.file("\u00dcber.gg"),
+        "3=.\\Alpha.gg",
+        "[games]",
+        std::string(key) + "=33,300,\"Caf\u00e9\"",  // titles are bytes: ours, in UTF-8
+    };
+    const auto joined = [&lines](std::initializer_list<std::string_view> breaks) {
+        std::string text;
+        std::size_t i = 0;
+        for (const std::string& line : lines) {
+            text += line;
+            text += *(breaks.begin() + (i++ % breaks.size()));
+        }
+        return text;
+    };
+    std::vector<std::pair<std::string, std::string>> forms = {
+        {"LF", joined({"\n"})},
+        {"CRLF", joined({"\r\n"})},
+        {"CR", joined({"\r"})},
+        {"mixed", joined({"\r\n", "\n", "\r"})},
+        {"UTF-8 with a mark", "\xEF\xBB\xBF" + joined({"\r\n"})},
+        {"UTF-16 LE", Utf16FromUtf8(joined({"\r\n"}), false)},
+        {"UTF-16 BE", Utf16FromUtf8(joined({"\n"}), true)},
+    };
+#ifdef _WIN32
+    // An older builder wrote the path in the ANSI code page: U+00DC is DC in code page 1252.
+    std::string ansi = joined({"\r\n"});
+    const std::string wide = "\u00dcber.gg";
+    if (LegacyAnsiCodePage() == 1252) {
+        ansi.replace(ansi.find(wide), wide.size(),
+                     "\xDC"
+                     "ber.gg");
+        forms.emplace_back("ANSI", ansi);
+    }
+#endif
+    std::string reference;
+    for (const auto& [name, text] : forms) {
+        SCOPED_TRACE(name);
+        dir.write("NGP.ini", text);
+        const Outcome run = Shell(dir.str(), "CLI build --ini NGP.ini -o out.gba");
+        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_NE(run.out.find("5 entries"), std::string::npos) << run.out << run.err;
+        const std::string image = ReadFile(dir.file("out.gba"));
+        if (reference.empty()) {
+            reference = image;
+            const Outcome shown = Shell(dir.str(), "CLI inspect out.gba");
+            EXPECT_NE(shown.out.find("\"Caf\u00e9\""), std::string::npos) << shown.out;
+            EXPECT_NE(shown.out.find("splash screen:"), std::string::npos) << shown.out;
+        }
+        EXPECT_TRUE(SameBytes(image, reference));
+        EXPECT_EQ(ReadFile(dir.file("NGP.ini")), text) << "never written";
+    }
 }
 
 TEST_F(CliTest, UsageErrorsExitWithTwo) {

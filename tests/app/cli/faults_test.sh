@@ -44,6 +44,12 @@ head -c 1001 /dev/zero | tr '\0' L >"$data/long.gba"
 for name in a bad gone; do
     head -c 300000 /dev/urandom >"$data/$name.ngp"
 done
+# A 64 x 64 BMP of 24 bits, for a picture that cannot be read to its end.
+{
+    printf 'BM\x36\x30\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x40\0\0\0\x40\0\0\0\x01\0\x18\0'
+    head -c 24 /dev/zero
+    head -c 12288 /dev/urandom
+} >"$data/picture.bmp"
 "$cli" build -o "$data/failing.gba" --emulator "$data/vantrel.gba" "$data/a.ngp" >/dev/null
 mkdir "$work/cafe"
 head -c 3000 /dev/urandom >"$work/cafe/Caf"$'\xc3\xa9'".ngp"
@@ -51,6 +57,7 @@ head -c 3000 /dev/urandom >"$work/cafe/CAF"$'\xc3\x89'".ngp"
 "$cli" build -o "$data/cafe.gba" --emulator "$data/vantrel.gba" "$work/cafe/"*.ngp >/dev/null
 cat >"$work/rules" <<'RULES'
 fail-read /bad.ngp 200000 2
+fail-read /picture.bmp 4000 1
 fail-read /failing.gba 100000 1
 fold-case /folded
 open-once /gone.ngp
@@ -141,5 +148,15 @@ check "NGP.ini lists the names made" \
     grep -qE "^1=./(Caf|CAF)("$'\xc3\xa9'"|"$'\xc3\x89'") \\(2\\)\\.ngp$" "$data/folded/NGP.ini"
 (cd "$data/folded" && "$cli" build --ini NGP.ini -o again.gba >/dev/null)
 check "and the folder builds the same image again" cmp -s "$data/folded/again.gba" "$data/cafe.gba"
+
+# A picture that fails to read is a read error, not a picture that does not decode.
+set +e
+"$cli" splash "$mnt/picture.bmp" -o "$work/splash.raw" >"$work/out" 2>"$work/err"
+code=$?
+set -e
+check "a splash picture that fails to read fails" test "$code" -eq 1
+check "its message is a read error with the reason" \
+    test "$(cat "$work/err")" = "Can't read $mnt/picture.bmp."$'\n'"(Input/output error)"
+check "no splash screen is written" test ! -e "$work/splash.raw"
 
 finish_checks
