@@ -1,7 +1,9 @@
 // The builder's list in the Qt window (offscreen) against the headless dialog doing the
 // same: a drop of many files, and every row removed one by one from the middle. The
 // model's work is the same on both sides, so the ratio is what drawing the rows costs;
-// ten times the rows should cost about ten times as much on either side.
+// ten times the rows should cost about ten times as much on either side. And the start
+// with 10,000 remembered rows, against the start with 10 plus reading the first bytes of
+// the 10,000 files, which a start cannot do without.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -35,6 +37,7 @@ constexpr char kAppName[] = "vantrel-builder";
 constexpr std::size_t kRomSize = 64;
 constexpr int kDropCount = 10000;
 constexpr int kRemoveCounts[] = {1000, 10000};
+constexpr int kStartCounts[] = {10, 10000};
 
 // N small ROMs of their own contents, and the same as the URLs a desktop would drop.
 struct RomFiles {
@@ -171,6 +174,53 @@ void RemoveBench(benchmark::State& state, Side side, const RomFiles& roms, const
     }
 }
 
+// A settings file in the work folder that remembers the first `count` of the files.
+bool RememberList(const RomFiles& roms, int count) {
+    std::string text = "[config]\nsavelist=1\n[romlist]\ncount=" + std::to_string(count) + "\n";
+    for (int row = 0; row < count; ++row) {
+        text += std::to_string(row) + "=" + roms.paths[static_cast<std::size_t>(row)] + "\n";
+    }
+    const FilePtr file(std::fopen(std::string(kSettingsFileName).c_str(), "wb"));
+    return file && WriteAll(file.get(), text.data(), text.size()) && std::fflush(file.get()) == 0;
+}
+
+void StartBench(benchmark::State& state, Side side, const RomFiles& roms, int count,
+                const WorkFolder& work) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        work.Reset();
+        if (!RememberList(roms, count)) {
+            state.SkipWithError("cannot write the settings file");
+            return;
+        }
+        state.ResumeTiming();
+        auto session = std::make_unique<Session>(side);
+        if (session->Count() != count || session->Shown() != count) {
+            state.SkipWithError("the remembered rows did not all come back");
+            return;
+        }
+        state.PauseTiming();
+        session.reset();
+        state.ResumeTiming();
+    }
+}
+
+// What no start can skip: opening each remembered file and reading its first bytes.
+void ReadFirstBytesBench(benchmark::State& state, const RomFiles& roms) {
+    unsigned char bytes[kRomSize];
+    for (auto _ : state) {
+        std::size_t read = 0;
+        for (const std::string& path : roms.paths) {
+            const FilePtr file(std::fopen(path.c_str(), "rb"));
+            read += file ? std::fread(bytes, 1, sizeof bytes, file.get()) : 0;
+        }
+        if (read != roms.paths.size() * kRomSize) {
+            state.SkipWithError("cannot read the ROM files");
+            return;
+        }
+    }
+}
+
 // Runs are named after their function and their settings; this takes the function's.
 double Time(const RunsByName& runs, const std::string& name) {
     for (const auto& [full, run] : runs) {
@@ -192,6 +242,16 @@ void PrintRatios(const RunsByName& runs, std::ostream& out) {
         if (const double base = Time(runs, small + side); base > 0) {
             out << "RemoveMiddle" << side << ": N=" << kRemoveCounts[1]
                 << " / N=" << kRemoveCounts[0] << ": " << Time(runs, large + side) / base << "\n";
+        }
+    }
+    const std::string few = "Start" + std::to_string(kStartCounts[0]);
+    const std::string many = "Start" + std::to_string(kStartCounts[1]);
+    const double read = Time(runs, "ReadFirstBytes" + std::to_string(kStartCounts[1]));
+    for (const char* side : {"/Headless", "/Qt"}) {
+        if (const double base = Time(runs, few + side) + read; base > read && read > 0) {
+            out << many << side << " / (" << few << side
+                << " + reading the files): " << Time(runs, many + side) / base
+                << " (target at most 1.5)\n";
         }
     }
 }
@@ -236,6 +296,22 @@ int main(int argc, char** argv) {
                 [s, &roms, &work](benchmark::State& state) { RemoveBench(state, s, roms, work); })
                 ->Unit(benchmark::kMillisecond)
                 ->Iterations(3);
+        }
+    }
+
+    const RomFiles& remembered = *sets[kStartCounts[1]];
+    benchmark::RegisterBenchmark(
+        ("ReadFirstBytes" + std::to_string(kStartCounts[1])).c_str(),
+        [&remembered](benchmark::State& state) { ReadFirstBytesBench(state, remembered); })
+        ->Unit(benchmark::kMillisecond);
+    for (const int count : kStartCounts) {
+        for (const Side s : {Side::kHeadless, Side::kQt}) {
+            benchmark::RegisterBenchmark(("Start" + std::to_string(count) + side(s)).c_str(),
+                                         [s, &remembered, count, &work](benchmark::State& state) {
+                                             StartBench(state, s, remembered, count, work);
+                                         })
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(count > 100 ? 10 : 50);
         }
     }
 

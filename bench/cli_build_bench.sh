@@ -3,8 +3,9 @@
 # builder can do: cat of the same files into one file, then sync of that file, the two
 # alternated in one run with the page cache warm. The CLI sums each ROM's CRC while it
 # copies it, writes through a temporary file, syncs it, renames it and syncs the folder,
-# so that the new name survives a crash too; the target is at most 1.0 times the time of
-# cat and sync. A second baseline adds the sync of the folder, for the same durability.
+# so that the new name survives a crash too; the target is at most 0.85 times the time of
+# cat and sync. The second baseline is the shell pipeline that is as safe as the CLI:
+# cat into a temporary file, sync it, rename it into place and sync the folder.
 #
 # Usage: bench/cli_build_bench.sh [path/to/vantrel-cli] [runs]
 # The files go to a folder under $TMPDIR (default /tmp); set TMPDIR to a real disk to
@@ -30,8 +31,8 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 
 cli_times=()
 cat_times=()
-catdir_times=()
-sides=(cli cat catdir)
+safe_times=()
+sides=(cli cat safe)
 for ((run = 0; run < runs; ++run)); do
     # Rotate the order so no side always runs on a freshly flushed disk.
     for ((turn = 0; turn < 3; ++turn)); do
@@ -45,9 +46,9 @@ for ((run = 0; run < runs; ++run)); do
                 cat vantrel.gba "${roms[@]}" >cat.gba
                 sync cat.gba
                 ;;
-            catdir)
-                cat vantrel.gba "${roms[@]}" >catdir.gba
-                sync catdir.gba .
+            safe)
+                cat vantrel.gba "${roms[@]}" >safe.gba.tmp && sync safe.gba.tmp &&
+                    mv safe.gba.tmp safe.gba && sync .
                 ;;
         esac
         end=$(now)
@@ -55,7 +56,7 @@ for ((run = 0; run < runs; ++run)); do
         case $side in
             cli) cli_times+=("$elapsed") ;;
             cat) cat_times+=("$elapsed") ;;
-            catdir) catdir_times+=("$elapsed") ;;
+            safe) safe_times+=("$elapsed") ;;
         esac
     done
 done
@@ -63,13 +64,14 @@ done
 size=$(wc -c <cli.gba)
 cli_median=$(printf '%s\n' "${cli_times[@]}" | median)
 cat_median=$(printf '%s\n' "${cat_times[@]}" | median)
-catdir_median=$(printf '%s\n' "${catdir_times[@]}" | median)
+safe_median=$(printf '%s\n' "${safe_times[@]}" | median)
 ratio=$(awk -v a="$cli_median" -v b="$cat_median" 'BEGIN { print a / b }')
-ratio_dir=$(awk -v a="$cli_median" -v b="$catdir_median" 'BEGIN { print a / b }')
+ratio_safe=$(awk -v a="$cli_median" -v b="$safe_median" 'BEGIN { print a / b }')
 fs=$(df -T "$work" 2>/dev/null | awk 'NR == 2 { print $2 }')
 printf 'image: %d bytes in %s (%s), %d runs each\n' "$size" "$work" "${fs:-?}" "$runs"
 printf 'vantrel-cli build: median %.4f s  (%s)\n' "$cli_median" "${cli_times[*]}"
 printf 'cat + sync:        median %.4f s  (%s)\n' "$cat_median" "${cat_times[*]}"
-printf 'cat + sync + sync of the folder: median %.4f s  (%s)\n' "$catdir_median" "${catdir_times[*]}"
-printf 'ratio: %.2fx against cat + sync (target at most 1.0x)\n' "$ratio"
-printf 'ratio: %.2fx against cat + sync + sync of the folder (same durability)\n' "$ratio_dir"
+printf 'cat > tmp && sync tmp && mv tmp out && sync .: median %.4f s  (%s)\n' "$safe_median" \
+    "${safe_times[*]}"
+printf 'ratio: %.2fx against cat + sync (target at most 0.85x)\n' "$ratio"
+printf 'ratio: %.2fx against the equally safe pipeline\n' "$ratio_safe"

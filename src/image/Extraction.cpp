@@ -7,6 +7,7 @@
 #include "image/BuildProcedure.h"
 #include "image/ImageWriter.h"
 #include "image/SplashPicture.h"
+#include "platform/File.h"
 #include "platform/Path.h"
 #include "platform/SystemError.h"
 
@@ -14,7 +15,6 @@ namespace vantrel {
 
 namespace {
 
-constexpr std::size_t kCopyChunk = 256 * 1024;
 // The system is asked to start writing back after this many bytes, so the syncs at the end
 // find little left to do.
 constexpr std::uint64_t kWritebackStep = 4 * 1024 * 1024;
@@ -172,12 +172,12 @@ class Extractor {
             return !error || failedWrite(error);
         }
         if (!buffer_) {
-            buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(kCopyChunk);
+            buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(kFileBlockSize);
         }
         std::uint64_t sinceWriteback = 0;
         for (std::int64_t done = 0; done < job.length;) {
             const auto want =
-                static_cast<std::size_t>(std::min<std::int64_t>(kCopyChunk, job.length - done));
+                static_cast<std::size_t>(std::min<std::int64_t>(kFileBlockSize, job.length - done));
             if (!image_.Read(job.offset + done, buffer_.get(), want)) {
                 return Fail("Can't read the image at offset " + DescribeOffset(job.offset + done) +
                             Reason(image_.readError().value_or(std::error_code())));

@@ -4,10 +4,10 @@
 #include <array>
 #include <cerrno>
 #include <memory>
-#include <unordered_map>
 #include <utility>
 
 #include "image/ImageWriter.h"
+#include "platform/File.h"
 #include "romlist/Crc32.h"
 #include "romlist/RomCrc.h"
 #include "romlist/RomEntry.h"
@@ -16,7 +16,9 @@ namespace vantrel {
 
 namespace {
 
-constexpr std::size_t kChunk = 256 * 1024;  // a multiple of 4, so words never straddle
+// A multiple of 4, so words never straddle two reads.
+constexpr std::size_t kChunk = kFileBlockSize;
+static_assert(kChunk % 4 == 0);
 constexpr std::int64_t kHeaderSize = EntryHeader::kSize;
 
 // The magic as it lies in the file.
@@ -33,30 +35,79 @@ LayoutResult Broken(std::int64_t offset, std::string problem) {
 
 struct ChainEnd {
     bool complete = false;  // ends exactly at the end of the file
-    std::int64_t at = 0;    // where it ends: the end of the file, or the broken header
+    // Where it ends: the end of the file, or the broken header. Not known when the walk
+    // joined a chain walked before (ChainWalker::FollowToEnd finds it).
+    std::optional<std::int64_t> at;
     std::int64_t headers = 0;
 };
 
+// The headers walked so far, each with the number of headers its chain has from there
+// and whether it ends at the end of the file. A slot per 8 bytes of the file, allocated a
+// page at a time where headers are found, so a sound image costs next to nothing and the
+// most hostile one half its size.
+class VisitedHeaders {
+  public:
+    // Two headers are never 4 bytes apart, since the length field after the magic word
+    // would hold the magic, which is no multiple of 4: 8 bytes give each its own slot.
+    static_assert(EntryHeader::kMagic % 4 != 0);
+    static constexpr std::int64_t kSlotBytes = 8;
+    static constexpr std::size_t kPageSlots = 4096;
+    static constexpr std::uint32_t kComplete = 0x8000'0000U;
+    // Counts saturate here: only a file of more than 128 GiB holds more headers.
+    static constexpr std::uint32_t kMaxHeaders = kComplete - 1;
+
+    explicit VisitedHeaders(std::int64_t fileSize)
+        : pages_(static_cast<std::size_t>(fileSize / kSlotBytes) / kPageSlots + 1) {}
+
+    // Nothing for a header not walked yet.
+    std::optional<std::uint32_t> Find(std::int64_t offset) const {
+        const auto [page, slot] = Place(offset);
+        if (page >= pages_.size() || !pages_[page] || pages_[page][slot] == 0) {
+            return std::nullopt;
+        }
+        return pages_[page][slot];
+    }
+
+    void Mark(std::int64_t offset, bool complete, std::int64_t headers) {
+        const auto [page, slot] = Place(offset);
+        auto& cells = pages_[page];
+        if (!cells) {
+            cells = std::make_unique<std::uint32_t[]>(kPageSlots);
+        }
+        const auto count = static_cast<std::uint32_t>(std::min<std::int64_t>(headers, kMaxHeaders));
+        cells[slot] = count | (complete ? kComplete : 0);
+    }
+
+  private:
+    static std::pair<std::size_t, std::size_t> Place(std::int64_t offset) {
+        const auto index = static_cast<std::size_t>(offset / kSlotBytes);
+        return {index / kPageSlots, index % kPageSlots};
+    }
+
+    std::vector<std::unique_ptr<std::uint32_t[]>> pages_;
+};
+
 // Follows entry lengths from a start offset. Every header leads further into the file, so
-// chains only ever run forward and join: each offset on one is walked once and remembered
-// with where its chain ends. The scan for the first entry starts a walk at every magic word
-// and stops at a remembered offset, so it stays linear in the file's size whatever the file
-// holds. Only offsets ahead of a walk's start are remembered: later walks start further on.
+// chains only ever run forward and join: each header on one is walked once and marked
+// with what its chain holds from there. The scan for the first entry starts a walk at
+// every magic word and stops at a marked header, so it stays linear in the file's size
+// whatever the file holds.
 class ChainWalker {
   public:
-    explicit ChainWalker(ImageReader& image) : image_(image) {}
+    explicit ChainWalker(ImageReader& image) : image_(image), visited_(image.size()) {}
 
     ChainEnd Walk(std::int64_t start) {
         std::vector<std::int64_t> path;
         ChainEnd end;
         std::int64_t offset = start;
         while (true) {
-            if (const auto it = known_.find(offset); it != known_.end()) {
-                end = it->second;
-                break;
-            }
             if (offset == image_.size()) {
                 end = {true, offset, 0};
+                break;
+            }
+            if (const auto known = visited_.Find(offset)) {
+                end = {(*known & VisitedHeaders::kComplete) != 0, std::nullopt,
+                       *known & VisitedHeaders::kMaxHeaders};
                 break;
             }
             const ImageReader::Step step = image_.HeaderAt(offset);
@@ -67,21 +118,34 @@ class ChainWalker {
             path.push_back(offset);
             offset += kHeaderSize + step.header->dataLength;
         }
-        if (!path.empty()) {
-            known_.emplace(offset, end);
-        }
         const std::int64_t tail = end.headers;
         for (std::size_t i = 0; i < path.size(); ++i) {
-            end.headers = tail + static_cast<std::int64_t>(path.size() - i);
-            known_.emplace(path[i], end);
+            visited_.Mark(path[i], end.complete, tail + static_cast<std::int64_t>(path.size() - i));
         }
         end.headers = tail + static_cast<std::int64_t>(path.size());
         return end;
     }
 
+    // Where the chain from `start` ends, walked again without marks.
+    std::int64_t FollowToEnd(std::int64_t start) {
+        std::int64_t offset = start;
+        while (offset != image_.size()) {
+            const ImageReader::Step step = image_.HeaderAt(offset);
+            if (!step.header) {
+                break;
+            }
+            offset += kHeaderSize + step.header->dataLength;
+        }
+        return offset;
+    }
+
+    std::int64_t EndOf(std::int64_t start, const ChainEnd& end) {
+        return end.at ? *end.at : FollowToEnd(start);
+    }
+
   private:
     ImageReader& image_;
-    std::unordered_map<std::int64_t, ChainEnd> known_;
+    VisitedHeaders visited_;
 };
 
 }  // namespace
@@ -201,7 +265,8 @@ LayoutResult ImageReader::LayoutAfterEmulator(std::int64_t emulatorLength) {
     ChainWalker walker(*this);
     const ChainEnd end = walker.Walk(layout.firstEntry);
     if (!end.complete) {
-        LayoutResult broken = Broken(end.at, HeaderAt(end.at).problem);
+        const std::int64_t at = walker.EndOf(layout.firstEntry, end);
+        LayoutResult broken = Broken(at, HeaderAt(at).problem);
         broken.partial = layout;
         return broken;
     }
@@ -245,7 +310,7 @@ LayoutResult ImageReader::FindLayout() {
                 break;
             }
             if (!firstProblem) {
-                firstProblem = end.at;
+                firstProblem = walker.EndOf(offset, end);
             }
             if (end.headers > 0 && (!longestBroken || end.headers > longestBroken->headers)) {
                 longestStart = offset;
@@ -256,11 +321,11 @@ LayoutResult ImageReader::FindLayout() {
     }
     if (longestBroken) {
         // Whole entries that lead nowhere: more likely a damaged list than program bytes.
+        const std::int64_t at = walker.EndOf(longestStart, *longestBroken);
         LayoutResult broken =
-            Broken(longestBroken->at,
-                   HeaderAt(longestBroken->at).problem + "; the chain of entries from offset " +
-                       DescribeOffset(longestStart) + " breaks there (pass --emulator if it " +
-                       "lies inside the emulator image)");
+            Broken(at, HeaderAt(at).problem + "; the chain of entries from offset " +
+                           DescribeOffset(longestStart) + " breaks there (pass --emulator if it " +
+                           "lies inside the emulator image)");
         broken.partial = GuessSplash(longestStart);
         return broken;
     }
@@ -274,23 +339,22 @@ LayoutResult ImageReader::FindLayout() {
     return {GuessSplash(*first), {}, {}};
 }
 
-std::optional<std::vector<ImageEntry>> ImageReader::ReadEntries(std::int64_t first,
-                                                                std::optional<std::int64_t> until) {
+bool ImageReader::ForEachEntry(std::int64_t first, std::optional<std::int64_t> until,
+                               const std::function<void(ImageEntry&&)>& visit) {
     if (!SeekTo(file_.get(), first)) {
-        return std::nullopt;
+        return false;
     }
-    std::vector<ImageEntry> entries;
     const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kChunk);
     const std::int64_t last = std::min(size_, until.value_or(size_));
     for (std::int64_t offset = first; offset < last;) {
         EntryHeader::Bytes bytes;
         if (std::fread(bytes.data(), 1, bytes.size(), file_.get()) != bytes.size()) {
             NoteReadError(file_.get());
-            return std::nullopt;
+            return false;
         }
         auto header = EntryHeader::Decode(bytes);
         if (!header) {
-            return std::nullopt;
+            return false;
         }
         std::uint32_t crc = 0;
         bool allFF = true;
@@ -300,7 +364,7 @@ std::optional<std::vector<ImageEntry>> ImageReader::ReadEntries(std::int64_t fir
                 static_cast<std::size_t>(std::min<std::int64_t>(kChunk, header->dataLength - done));
             if (std::fread(buffer.get(), 1, want, file_.get()) != want) {
                 NoteReadError(file_.get());
-                return std::nullopt;
+                return false;
             }
             const auto skip = static_cast<std::size_t>(std::clamp<std::int64_t>(
                 static_cast<std::int64_t>(kRomCrcSkip) - done, 0, static_cast<std::int64_t>(want)));
@@ -314,7 +378,17 @@ std::optional<std::vector<ImageEntry>> ImageReader::ReadEntries(std::int64_t fir
                                                                             : EntryKind::kRom;
         ImageEntry entry{offset, std::move(*header), kind, crc};
         offset = entry.end();
-        entries.push_back(std::move(entry));
+        visit(std::move(entry));
+    }
+    return true;
+}
+
+std::optional<std::vector<ImageEntry>> ImageReader::ReadEntries(std::int64_t first,
+                                                                std::optional<std::int64_t> until) {
+    std::vector<ImageEntry> entries;
+    if (!ForEachEntry(first, until,
+                      [&entries](ImageEntry&& entry) { entries.push_back(std::move(entry)); })) {
+        return std::nullopt;
     }
     return entries;
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -83,6 +84,10 @@ class ImageReader {
     // be read (the layout was found sound before).
     std::optional<std::vector<ImageEntry>> ReadEntries(std::int64_t first,
                                                        std::optional<std::int64_t> until = {});
+    // The same, one entry at a time and in order, so that memory stays flat however many
+    // entries there are; false when an entry cannot be read, after those before it.
+    bool ForEachEntry(std::int64_t first, std::optional<std::int64_t> until,
+                      const std::function<void(ImageEntry&&)>& visit);
 
     // Exactly `size` bytes at `offset`, or false.
     bool Read(std::int64_t offset, void* data, std::size_t size);

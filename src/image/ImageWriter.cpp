@@ -16,21 +16,9 @@ namespace vantrel {
 
 namespace {
 
-// Large enough to stream at disk speed, small enough that memory stays flat.
-constexpr std::size_t kCopyChunk = 256 * 1024;
-
 bool WriteHeader(std::FILE* out, const EntryHeader& header) {
     const auto bytes = header.Encode();
     return WriteAll(out, bytes.data(), bytes.size());
-}
-
-std::optional<std::int64_t> Tell(std::FILE* file) {
-#ifdef _WIN32
-    const std::int64_t pos = _ftelli64(file);
-#else
-    const std::int64_t pos = ftello(file);
-#endif
-    return pos < 0 ? std::nullopt : std::optional<std::int64_t>(pos);
 }
 
 // Zero bytes that complete a block of `length` bytes to a multiple of 4.
@@ -52,11 +40,11 @@ Copied AppendPadded(std::FILE* out, FilePtr in, std::int64_t limit) {
     if (!SeekTo(in.get(), 0)) {
         return failed(WriteStatus::kReadFailed, 0);
     }
-    const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kCopyChunk);
+    const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kFileBlockSize);
     std::int64_t copied = 0;
     while (copied < limit) {
         const auto want =
-            static_cast<std::size_t>(std::min<std::int64_t>(kCopyChunk, limit - copied));
+            static_cast<std::size_t>(std::min<std::int64_t>(kFileBlockSize, limit - copied));
         const auto got = ReadUpTo(in.get(), buffer.get(), want);
         if (!got) {
             return failed(WriteStatus::kReadFailed, copied);
@@ -93,12 +81,11 @@ WriteStatus WriteEntry(std::FILE* out, const RomEntry& entry, CopyBuffer& buffer
     if (!file) {
         return WriteStatus::kNotOpened;
     }
-    const auto length = file->Length();
+    const auto length = file->LengthAtOpen();
     if (!length || !PaddedLength(*length)) {
         return WriteStatus::kNotOpened;
     }
     const std::int64_t padded = RoundUp4(*length);
-    const auto headerAt = Tell(out);
     EntryHeader header = EntryHeader::ForEntry(entry, static_cast<std::uint32_t>(padded));
     // Summed on the way through; the header goes first on the odds that the CRC is not 0.
     std::uint32_t crc = 0;
@@ -114,7 +101,7 @@ WriteStatus WriteEntry(std::FILE* out, const RomEntry& entry, CopyBuffer& buffer
     if (fromData) {
         header.biosMarker = 0;
     }
-    if (!headerAt || !WriteHeader(out, header)) {
+    if (!WriteHeader(out, header)) {
         return WriteStatus::kWriteFailed;
     }
     const CopyResult copy =
@@ -139,8 +126,14 @@ WriteStatus WriteEntry(std::FILE* out, const RomEntry& entry, CopyBuffer& buffer
         header.biosMarker = 1;
         rewrite = true;
     }
-    if (rewrite &&
-        (!SeekTo(out, *headerAt) || !WriteHeader(out, header) || !SeekToEndOfOutput(out))) {
+    if (!rewrite) {
+        return WriteStatus::kWritten;
+    }
+    // Found from the end only now: asking where the header goes costs a call per entry.
+    const auto end = Tell(out);
+    const std::int64_t headerAt = end ? *end - kEntryHeaderSize - copied : -1;
+    if (headerAt < 0 || !SeekTo(out, headerAt) || !WriteHeader(out, header) ||
+        !SeekToEndOfOutput(out)) {
         return WriteStatus::kWriteFailed;
     }
     return WriteStatus::kWritten;

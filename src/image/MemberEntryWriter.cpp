@@ -14,15 +14,6 @@ namespace vantrel {
 
 namespace {
 
-std::optional<std::int64_t> Tell(std::FILE* file) {
-#ifdef _WIN32
-    const std::int64_t pos = _ftelli64(file);
-#else
-    const std::int64_t pos = ftello(file);
-#endif
-    return pos < 0 ? std::nullopt : std::optional<std::int64_t>(pos);
-}
-
 bool WriteHeader(std::FILE* out, const EntryHeader& header) {
     const auto bytes = header.Encode();
     return WriteAll(out, bytes.data(), bytes.size());

@@ -35,6 +35,11 @@ class ReadOnlyFile {
 
     // The file's length now, or nothing when it cannot be measured.
     std::optional<std::int64_t> Length() const;
+    // Its length as Open() found it where Open() measured it, or else Length(): one call
+    // less for the many callers that measure a file right after opening it.
+    std::optional<std::int64_t> LengthAtOpen() const {
+        return lengthAtOpen_ >= 0 ? std::optional<std::int64_t>(lengthAtOpen_) : Length();
+    }
     // Up to buffer.size() bytes from offset: 0 at the end, nothing on a read error
     // (errno says which). Never short of the end but for an interruption.
     std::optional<std::size_t> ReadAt(std::int64_t offset, std::span<unsigned char> buffer) const;
@@ -47,6 +52,7 @@ class ReadOnlyFile {
     explicit ReadOnlyFile(int fd) : fd_(fd) {}
 
     int fd_ = -1;
+    std::int64_t lengthAtOpen_ = -1;
 };
 
 // Called with the bytes in order, in one or more pieces. Held by reference: the callable
@@ -92,23 +98,41 @@ struct CopyResult {
     std::int64_t copied = 0;
 };
 
+class BackgroundWriteback;
+
 // The memory copies go through: made once and reused for every file of a build, since
-// a fresh block this large would be mapped and faulted in for each file.
+// a fresh block this large would be mapped and faulted in for each file. It also counts
+// what the build appends, to have it written out to the disk on the way.
 class CopyBuffer {
   public:
-    // Large blocks let the file system take whole runs of pages per write.
-    static constexpr std::size_t kSize = 256 * 1024;
+    // A ROM of up to this size is read in one call and written in one.
+    static constexpr std::size_t kSize = kFileBlockSize;
+    // Appended bytes after which their writeback is started: runs long enough for the
+    // disk, short enough that the sync at the end finds little left to write.
+    static constexpr std::int64_t kWritebackStep = 2 << 20;
 
     CopyBuffer();
+    CopyBuffer(CopyBuffer&&) noexcept;
+    CopyBuffer& operator=(CopyBuffer&&) noexcept;
+    ~CopyBuffer();
+
     std::span<unsigned char> bytes() const { return {bytes_.get(), kSize}; }
+
+    // Counts bytes just appended to `out`; each kWritebackStep, has the system start
+    // writing the file out, on a thread of its own so that the copy goes on meanwhile.
+    // Only a head start: durability still rests on the sync at the end. Linux only.
+    void Appended(std::FILE* out, std::size_t bytes);
 
   private:
     std::unique_ptr<unsigned char[]> bytes_;
+    std::int64_t pending_ = 0;
+    std::unique_ptr<BackgroundWriteback> writeback_;
 };
 
 // Appends the first `length` bytes of `in` to `out` at its current position, through
 // `buffer`, and hands every byte to `seen` on the way when one is given, so a file is
-// summed and copied in one read. On a failure errno says why.
+// summed and copied in one read. Writeback of what the build appended starts on the
+// way (CopyBuffer::Appended). On a failure errno says why.
 CopyResult AppendFileData(std::FILE* out, const ReadOnlyFile& in, std::int64_t length,
                           CopyBuffer& buffer, const ByteSink* seen = nullptr);
 

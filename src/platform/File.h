@@ -29,6 +29,17 @@ std::optional<std::size_t> ReadUpTo(std::FILE* file, void* data, std::size_t siz
 // Seeks to the end and returns the position (left there), or nothing on error.
 std::optional<std::int64_t> SeekToEnd(std::FILE* file);
 bool SeekTo(std::FILE* file, std::int64_t offset);
+// The stream's position, or nothing on error.
+std::optional<std::int64_t> Tell(std::FILE* file);
+
+// The block that files are read, summed and copied through: large blocks let the file
+// system take whole runs of pages per call (1 MiB measured 0.92 of 256 KiB's time for a
+// build, 2 MiB no better), and one block stays small beside the memory a build may use.
+inline constexpr std::size_t kFileBlockSize = 1024 * 1024;
+
+// Keeps the process alive when a write crosses the file size limit, so the write
+// fails with an error that the caller can report.
+void IgnoreFileSizeSignal();
 
 // Writes the whole buffer; false on any short write.
 bool WriteAll(std::FILE* file, const void* data, std::size_t size);

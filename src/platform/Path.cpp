@@ -1,6 +1,5 @@
 #include "platform/Path.h"
 
-#include <csignal>
 #include <filesystem>
 #include <system_error>
 
@@ -30,12 +29,6 @@ std::optional<SplitPath> SplitAtLastSeparator(std::string_view path) {
     return SplitPath{std::string(path.substr(0, pos)), std::string(path.substr(pos + 1))};
 }
 
-void IgnoreFileSizeSignal() {
-#ifdef SIGXFSZ
-    std::signal(SIGXFSZ, SIG_IGN);
-#endif
-}
-
 // The Windows versions of the rest are in win32/PathWin32.cpp.
 #ifndef _WIN32
 
@@ -57,6 +50,15 @@ std::string FullPathName(std::string_view name) {
     if (ec) {
         return std::string(name);
     }
+    return Utf8FromPath(full.lexically_normal());
+}
+
+std::string FullPathNameIn(std::string_view folder, std::string_view name) {
+    if (folder.empty() || name.empty()) {
+        return FullPathName(name);
+    }
+    const std::filesystem::path path = PathFromUtf8(name);
+    const std::filesystem::path full = path.is_absolute() ? path : PathFromUtf8(folder) / path;
     return Utf8FromPath(full.lexically_normal());
 }
 

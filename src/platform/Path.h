@@ -37,6 +37,10 @@ bool ChangeCurrentDirectory(const std::string& folder);
 // On Windows the system does it: network shares (\\server\share), \\?\ names, rooted
 // (\x, the current drive's root) and drive-relative (C:x) paths mean what they mean there.
 std::string FullPathName(std::string_view name);
+// The same against `folder`, the current directory as the caller read it once, for callers
+// that make many names absolute in turn. On Windows, where a name may be relative to
+// another drive's current directory, it is FullPathName(name).
+std::string FullPathNameIn(std::string_view folder, std::string_view name);
 
 // True when the path names its folder from the top: on Windows with a drive and its root,
 // a share or a \\?\ name; a rooted or drive-relative one is not.
@@ -50,9 +54,5 @@ std::string LocalSeparators(std::string_view path);
 // settings file name files beside itself and still be found after the current directory
 // moved. "." names are dropped; on Windows ".." too, as Windows reads them.
 std::string ResolveAgainst(std::string_view folder, std::string_view path);
-
-// Keeps the process alive when a write crosses the file size limit, so the write
-// fails with an error that the caller can report.
-void IgnoreFileSizeSignal();
 
 }  // namespace vantrel

@@ -64,7 +64,7 @@ std::optional<ReadOnlyFile> OpenAndMeasure(RomEntry& entry, std::int64_t& length
         return std::nullopt;
     }
     // Measured before the CRC so an oversized file is refused without reading it.
-    const auto measured = file->Length();
+    const auto measured = file->LengthAtOpen();
     const auto padded = measured ? PaddedLength(*measured) : std::nullopt;
     if (!padded) {
         return std::nullopt;

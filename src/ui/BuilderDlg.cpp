@@ -279,25 +279,39 @@ void CBuilderDlg::UpdateTotal() {
     GetDlgItem(kIdTotal)->SetText(Kilobytes(total));
 }
 
-void CBuilderDlg::AddRomFile(const std::shared_ptr<const std::string>& directory,
-                             const std::string& fileName,
-                             const std::optional<std::string>& member) {
+std::vector<std::shared_ptr<RomEntry>> CBuilderDlg::MakeRows(
+    const std::shared_ptr<const std::string>& directory, const std::string& fileName,
+    const std::optional<std::string>& member) {
     AddedRoms added = CreateRomEntries(directory, fileName, memory_, false, member);
     for (std::string& problem : added.problems) {
         addProblems_.push_back(std::move(problem));
     }
+    std::vector<std::shared_ptr<RomEntry>> rows;
+    rows.reserve(added.entries.size());
     for (RomEntry& made : added.entries) {
-        auto entry = std::make_shared<RomEntry>(std::move(made));
+        rows.push_back(std::make_shared<RomEntry>(std::move(made)));
+    }
+    return rows;
+}
+
+void CBuilderDlg::ShowRowsAdded() {
+    UpdateTotal();
+    if (currentIndex_ == -1 && List().GetCount() > 0) {
+        List().SetCurSel(0);
+        currentIndex_ = 0;
+        ShowCurrentEntry();
+    }
+}
+
+void CBuilderDlg::AddRomFile(const std::shared_ptr<const std::string>& directory,
+                             const std::string& fileName,
+                             const std::optional<std::string>& member) {
+    for (auto& entry : MakeRows(directory, fileName, member)) {
         const std::int32_t size = entry->size;
         std::string title = entry->title;
         List().AddString(std::move(title), std::move(entry));
         totalBytes_ += size;
-        UpdateTotal();
-        if (currentIndex_ == -1) {
-            List().SetCurSel(0);
-            currentIndex_ = 0;
-            ShowCurrentEntry();
-        }
+        ShowRowsAdded();
     }
 }
 
@@ -327,6 +341,10 @@ void CBuilderDlg::ShowAddProblems() {
 }
 
 void CBuilderDlg::RestoreRomList() {
+    // All rows in one change: the window then lays out the list once. Rows of one folder
+    // share its name, as the rows of one drop do.
+    std::vector<ListBox::NewRow> rows;
+    std::shared_ptr<const std::string> folder;
     for (const std::string& value : settings_->LoadRomList()) {
         // "a.zip|member" names one ROM of an archive; the member's name stays as it is.
         const StoredRom stored = ParseStoredPath(value);
@@ -336,14 +354,23 @@ void CBuilderDlg::RestoreRomList() {
         }
         // A path relative to the settings file stays found after a chooser moved the
         // current directory.
-        const auto split = SplitAtLastSeparator(ResolveAgainst(startDir_, local));
-        const int before = List().GetCount();
-        AddRomFile(std::make_shared<const std::string>(split->folder), split->name, stored.member);
+        auto split = SplitAtLastSeparator(ResolveAgainst(startDir_, local));
+        if (!folder || split->folder != *folder) {
+            folder = std::make_shared<const std::string>(std::move(split->folder));
+        }
+        auto made = MakeRows(folder, split->name, stored.member);
         // An archive that holds more ROMs now gives more rows: those are written anew.
-        if (List().GetCount() == before + 1) {
-            EntryAt(before)->rememberedAs = value;
+        if (made.size() == 1) {
+            made.front()->rememberedAs = value;
+        }
+        for (auto& entry : made) {
+            totalBytes_ += entry->size;
+            std::string title = entry->title;
+            rows.push_back({std::move(title), std::move(entry)});
         }
     }
+    List().AddStrings(std::move(rows));
+    ShowRowsAdded();
     ShowAddProblems();
 }
 

@@ -79,6 +79,13 @@ class CBuilderDlg : public Dialog {
     void AddRomFile(const std::shared_ptr<const std::string>& directory,
                     const std::string& fileName,
                     const std::optional<std::string>& member = std::nullopt);
+    // The entries a file gives, what was left out kept for ShowAddProblems(); none when it
+    // gives none.
+    std::vector<std::shared_ptr<RomEntry>> MakeRows(
+        const std::shared_ptr<const std::string>& directory, const std::string& fileName,
+        const std::optional<std::string>& member);
+    // The total, and the first row made current when none was.
+    void ShowRowsAdded();
     void AddPath(const std::string& path,
                  std::map<std::string, std::shared_ptr<const std::string>, std::less<>>& folders);
     // One message for all the archives and folders an addition left out.

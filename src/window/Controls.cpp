@@ -57,6 +57,16 @@ int ListBox::AddString(std::string text, Item item) {
     return InsertString(-1, std::move(text), std::move(item));
 }
 
+void ListBox::AddStrings(std::vector<NewRow> rows) {
+    if (rows.empty()) {
+        return;
+    }
+    for (NewRow& row : rows) {
+        rows_.insert(rows_.size(), Row{std::move(row.text), std::move(row.item)});
+    }
+    Notify(ControlChangeKind::kRowsReset);
+}
+
 int ListBox::InsertString(int index, std::string text, Item item) {
     if (index == -1) {
         index = GetCount();

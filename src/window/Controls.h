@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "window/DialogTemplate.h"
 #include "window/GapBuffer.h"
@@ -93,6 +94,13 @@ class ListBox : public Control {
     using Item = std::shared_ptr<void>;
 
     int AddString(std::string text, Item item = nullptr);
+    struct NewRow {
+        std::string text;
+        Item item;
+    };
+    // Appends the rows with one change for them all, so a window shows a long list at
+    // once rather than row by row.
+    void AddStrings(std::vector<NewRow> rows);
     // Inserts before `index`; -1 appends. Returns the new row or -1.
     int InsertString(int index, std::string text, Item item = nullptr);
     // Returns the rows left, or -1 for a bad index.

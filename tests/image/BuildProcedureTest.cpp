@@ -14,6 +14,7 @@
 #include "image/ImageReader.h"
 #include "image/ImageWriter.h"
 #include "platform/DirectFile.h"
+#include "platform/File.h"
 #include "platform/Path.h"
 #include "romlist/RememberedSettings.h"
 #include "romlist/RomEntry.h"

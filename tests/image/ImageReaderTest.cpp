@@ -128,5 +128,24 @@ TEST(ImageReaderTest, ReportsDamageWithItsOffset) {
     }
 }
 
+TEST(ImageReaderTest, WithoutTheEmulatorTheLongestBrokenChainIsReported) {
+    // The chain from 0 skips over the one from 64 and both meet at 192, before bytes that
+    // are no entry: the later chain holds more headers, counted through the shared part.
+    const std::string shared = Entry("Shared", 0) + "xyz!";
+    const std::string image =
+        Entry("Outer", 128).substr(0, 64) + Entry("Inner", 0) + Entry("Inner", 0) + shared;
+    TempDir dir;
+    auto reader = ImageReader::Open(dir.write("image.gba", image));
+    ASSERT_TRUE(reader);
+    const LayoutResult result = reader->FindLayout();
+    ASSERT_FALSE(result.layout);
+    EXPECT_EQ(result.damage.offset, 256);
+    EXPECT_NE(result.damage.problem.find("the chain of entries from offset 64 (0x40) breaks"),
+              std::string::npos)
+        << result.damage.problem;
+    ASSERT_TRUE(result.partial);
+    EXPECT_EQ(result.partial->firstEntry, 64);
+}
+
 }  // namespace
 }  // namespace vantrel

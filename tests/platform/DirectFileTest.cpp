@@ -12,6 +12,7 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -108,6 +109,11 @@ TEST(ReadOnlyFile, OpensOnlyRegularFiles) {
     EXPECT_FALSE(ReadOnlyFile::Open(dir.str()));
     EXPECT_FALSE(ReadOnlyFile::Open(dir.file("missing")));
     EXPECT_TRUE(ReadOnlyFile::Open(dir.write("present", "x")));
+#ifndef _WIN32
+    // Refused without waiting for a writer.
+    ASSERT_EQ(mkfifo(dir.file("pipe").c_str(), 0600), 0);
+    EXPECT_FALSE(ReadOnlyFile::Open(dir.file("pipe")));
+#endif
 }
 
 class AppendFileDataTest : public ::testing::Test {
@@ -165,6 +171,22 @@ TEST_F(AppendFileDataTest, CopiesOnlyTheLengthAskedForAndSaysWhenTheFileEndsFirs
         EXPECT_EQ(beyond.copied, 5000);
     }
     EXPECT_TRUE(Written() == "HEAD" + bytes.substr(0, 1000) + bytes);
+}
+
+TEST_F(AppendFileDataTest, CopiesPastTheWritebackStepIntoOneOutputAfterAnother) {
+    const std::string bytes =
+        RandomText(static_cast<std::size_t>(CopyBuffer::kWritebackStep) * 2 + 5, 3);
+    const auto in = ReadOnlyFile::Open(dir.write("rom.bin", bytes));
+    ASSERT_TRUE(in);
+    const auto length = static_cast<std::int64_t>(bytes.size());
+    for (const std::string& path : {outPath, dir.file("second.bin")}) {
+        {
+            const FilePtr out(std::fopen(path.c_str(), "wb"));
+            ASSERT_TRUE(out);
+            EXPECT_EQ(AppendFileData(out.get(), *in, length, buffer).copied, length);
+        }
+        EXPECT_TRUE(test::ReadFile(path) == bytes);
+    }
 }
 
 #ifndef _WIN32

@@ -12,6 +12,7 @@
 #include "FaultyFile.h"
 #include "ProfileReads.h"
 #include "TempDir.h"
+#include "platform/File.h"
 #include "platform/Path.h"
 #include "platform/SystemError.h"
 

@@ -48,7 +48,7 @@ class ListBuilder {
     }
 
     void AddArgument(const std::string& argument) {
-        const std::string full = FullPathName(argument);
+        const std::string full = FullPathNameIn(currentDirectory_, argument);
         if (IsFolder(full)) {
             // Its ROMs and archives, below it too, in the order a file manager shows them.
             const FolderListing listing = ListFolder(full, IsOfferedName);
@@ -102,6 +102,8 @@ class ListBuilder {
     }
 
     std::ostream& err_;
+    // Read once for all the names given.
+    const std::string currentDirectory_ = CurrentDirectory();
     // As at the dialog's start: what the settings file remembers, if anything.
     RememberedSettings memory_;
     std::vector<RomEntry> entries_;

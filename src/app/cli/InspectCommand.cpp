@@ -92,7 +92,7 @@ std::string Quoted(const std::string& title) {
     return text + "\"";
 }
 
-void ListEntries(const std::vector<ImageEntry>& entries, std::ostream& out) {
+void ListHeading(std::ostream& out) {
     // Same widths as the rows below.
     out << "  #  offset      " << std::left << std::setw(5) << "kind" << std::right << std::setw(10)
         << "length"
@@ -101,23 +101,23 @@ void ListEntries(const std::vector<ImageEntry>& entries, std::ostream& out) {
         << "  " << std::left << std::setw(33) << "title"
         << "  options\n"
         << std::right;
-    for (std::size_t index = 0; index < entries.size(); ++index) {
-        const ImageEntry& entry = entries[index];
-        const EntryHeader& header = entry.header;
-        std::ostringstream row;
-        row << std::setw(3) << index << "  " << Hex(static_cast<std::uint64_t>(entry.offset), 8)
-            << "  " << std::left << std::setw(5) << KindName(entry.kind) << std::right
-            << std::setw(10) << header.dataLength << "  " << Hex(entry.crc, 8) << "  "
-            << std::setw(6) << header.followValue << "  " << std::left << std::setw(33)
-            << Quoted(header.title) << "  " << Options(header.flags);
-        if (entry.offset >= kCartridgeLimit) {
-            row << "  " << kBeyondLimitMark;
-        } else if (entry.end() > kCartridgeLimit) {
-            row << "  " << kEndsBeyondLimitMark;
-        }
-        row << '\n';
-        out << row.str();
+}
+
+void ListEntry(std::size_t index, const ImageEntry& entry, std::ostream& out) {
+    const EntryHeader& header = entry.header;
+    std::ostringstream row;
+    row << std::setw(3) << index << "  " << Hex(static_cast<std::uint64_t>(entry.offset), 8) << "  "
+        << std::left << std::setw(5) << KindName(entry.kind) << std::right << std::setw(10)
+        << header.dataLength << "  " << Hex(entry.crc, 8) << "  " << std::setw(6)
+        << header.followValue << "  " << std::left << std::setw(33) << Quoted(header.title) << "  "
+        << Options(header.flags);
+    if (entry.offset >= kCartridgeLimit) {
+        row << "  " << kBeyondLimitMark;
+    } else if (entry.end() > kCartridgeLimit) {
+        row << "  " << kEndsBeyondLimitMark;
     }
+    row << '\n';
+    out << row.str();
 }
 
 }  // namespace
@@ -156,18 +156,21 @@ int RunInspectCommand(const InspectOptions& options, std::ostream& out, std::ost
     } else {
         out << "splash screen: none" << guess << '\n';
     }
-    const auto entries = image->ReadEntries(layout.firstEntry);
-    if (!entries) {
+    // Listed as they are read, so that a file of a million tiny entries needs no memory
+    // for them.
+    ListHeading(out);
+    std::size_t count = 0;
+    std::size_t beyond = 0;
+    const bool read = image->ForEachEntry(layout.firstEntry, std::nullopt, [&](ImageEntry&& entry) {
+        ListEntry(count++, entry, out);
+        beyond += entry.end() > kCartridgeLimit ? 1 : 0;
+    });
+    if (!read) {
         err << "Can't read " << options.image << '\n';
         return kExitFailed;
     }
-    ListEntries(*entries, out);
-    const std::size_t count = entries->size();
     out << "structure OK: " << count << (count == 1 ? " entry" : " entries") << " from offset "
         << DescribeOffset(layout.firstEntry) << " to the end of the file\n";
-    const auto beyond = std::count_if(entries->begin(), entries->end(), [](const ImageEntry& e) {
-        return e.end() > kCartridgeLimit;
-    });
     if (beyond > 0) {
         out << "beyond reach: " << beyond << (beyond == 1 ? " entry lies" : " entries lie")
             << " wholly or partly past the first " << kCartridgeLimit

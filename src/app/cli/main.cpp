@@ -11,6 +11,7 @@
 #include "app/cli/InspectCommand.h"
 #include "app/cli/SplashCommand.h"
 #include "platform/CommandLine.h"
+#include "platform/File.h"
 #include "platform/Path.h"
 
 namespace {

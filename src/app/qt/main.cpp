@@ -4,6 +4,7 @@
 
 #include "app/qt/Icons.h"
 #include "app/qt/QtHost.h"
+#include "platform/File.h"
 #include "platform/Path.h"
 #include "ui/BuilderApp.h"
 

@@ -141,6 +141,14 @@ bool SeekTo(std::FILE* file, std::int64_t offset) {
     return _fseeki64(file, offset, SEEK_SET) == 0;
 }
 
+std::optional<std::int64_t> Tell(std::FILE* file) {
+    const std::int64_t pos = _ftelli64(file);
+    return pos < 0 ? std::nullopt : std::optional<std::int64_t>(pos);
+}
+
+// Windows has no file size signal: a write past a limit just fails.
+void IgnoreFileSizeSignal() {}
+
 bool WriteAll(std::FILE* file, const void* data, std::size_t size) {
     if (size == 0) {
         return true;

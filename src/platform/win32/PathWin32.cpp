@@ -68,6 +68,11 @@ std::string FullPathName(std::string_view name) {
     return full.empty() ? std::string(name) : Utf8FromWide(full);
 }
 
+// A name may be relative to another drive's current directory: the system decides.
+std::string FullPathNameIn(std::string_view, std::string_view name) {
+    return FullPathName(name);
+}
+
 bool IsFullPath(std::string_view path) {
     return !NeedsTheSystem(ClassifyWindowsPath(path));
 }

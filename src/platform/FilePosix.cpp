@@ -2,6 +2,7 @@
 #include "platform/File.h"
 
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <random>
 #include <system_error>
@@ -95,6 +96,15 @@ std::optional<std::int64_t> SeekToEnd(std::FILE* file) {
 
 bool SeekTo(std::FILE* file, std::int64_t offset) {
     return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
+}
+
+std::optional<std::int64_t> Tell(std::FILE* file) {
+    const std::int64_t pos = ftello(file);
+    return pos < 0 ? std::nullopt : std::optional<std::int64_t>(pos);
+}
+
+void IgnoreFileSizeSignal() {
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 std::optional<AtomicFile> AtomicFile::Create(const std::string& target) {

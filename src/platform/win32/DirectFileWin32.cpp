@@ -1,0 +1,72 @@
+#include "platform/DirectFile.h"
+
+#include <algorithm>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+
+#include "platform/DirectFileBackend.h"
+#include "platform/win32/Wide.h"
+
+namespace vantrel {
+
+std::optional<ReadOnlyFile> ReadOnlyFile::Open(const std::string& path) {
+    // Only regular files, checked on the open file: the C library's path checks refuse
+    // \\?\ names, and opening a device does not block here.
+    const int fd = _wopen(SystemPath(path).c_str(), _O_RDONLY | _O_BINARY);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    ReadOnlyFile file(fd);
+    struct _stat64 status {};
+    if (_fstat64(fd, &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG) {
+        return std::nullopt;
+    }
+    file.lengthAtOpen_ = static_cast<std::int64_t>(status.st_size);
+    return file;
+}
+
+ReadOnlyFile::~ReadOnlyFile() {
+    if (fd_ >= 0) {
+        _close(fd_);
+    }
+}
+
+std::optional<std::int64_t> ReadOnlyFile::Length() const {
+    struct _stat64 status {};
+    if (_fstat64(fd_, &status) != 0) {
+        return std::nullopt;
+    }
+    return static_cast<std::int64_t>(status.st_size);
+}
+
+std::optional<std::size_t> ReadOnlyFile::ReadAt(std::int64_t offset,
+                                                std::span<unsigned char> buffer) const {
+    for (;;) {
+        if (_lseeki64(fd_, offset, SEEK_SET) < 0) {
+            return std::nullopt;
+        }
+        const auto want = static_cast<unsigned>(std::min<std::size_t>(buffer.size(), 1u << 30));
+        const int got = _read(fd_, buffer.data(), want);
+        if (got >= 0) {
+            return static_cast<std::size_t>(got);
+        }
+        if (errno != EINTR) {
+            return std::nullopt;
+        }
+    }
+}
+
+// Windows reads through its cache either way, and has no call that starts a writeback.
+std::optional<ReadStatus> ReadFromCache(const ReadOnlyFile&, std::int64_t, std::int64_t,
+                                        const ByteSink&) {
+    return std::nullopt;
+}
+
+std::unique_ptr<BackgroundWriteback> BackgroundWriteback::Start(std::FILE*) {
+    return nullptr;
+}
+
+}  // namespace vantrel
