@@ -1,11 +1,5 @@
 // Test programs on Windows have no POSIX shell: the CLI runs through CreateProcessW.
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 #include "RunProgram.h"

@@ -1,12 +1,6 @@
 // File.h on Windows: every path through the wide API, the temporary file made
 // with CREATE_NEW and put in place with MoveFileExW.
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 #include <fcntl.h>

@@ -1,12 +1,6 @@
 // Path.h on Windows: the system makes paths full, so that shares, \\?\ names and
 // drive-relative paths mean what they mean to every other Windows program.
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 #include "platform/Path.h"
