@@ -22,26 +22,20 @@ namespace vantrel {
 namespace {
 
 BuildMessage Warning(std::string text) {
-    return {std::move(text), MessageCaption::kOhNo, MessageIcon::kWarning};
+    return {std::move(text), BuildMessageKind::kWarning};
 }
 
-BuildMessage Error(std::string text, MessageCaption caption) {
-    return {std::move(text), caption, MessageIcon::kError};
+BuildMessage Error(std::string text, BuildMessageKind kind = BuildMessageKind::kNotWritten) {
+    return {std::move(text), kind};
 }
 
 // Replacing an input with the image would destroy it, so compare as files: a link to an
-// input is the input. A path that does not exist yet cannot be one of them.
+// input, or another spelling of its path, is the input. A file that does not exist yet
+// cannot be read for the image, so only the settings file, which is written later, is
+// compared by its path then.
 bool IsOneOfTheInputs(const BuildInputs& inputs) {
-    std::error_code ec;
-    const std::filesystem::path output = PathFromUtf8(inputs.outputPath);
-    if (!std::filesystem::exists(output, ec) || ec) {
-        return false;
-    }
     const auto same = [&](const std::string& input) {
-        std::error_code equivalentEc;
-        return !input.empty() &&
-               std::filesystem::equivalent(output, PathFromUtf8(input), equivalentEc) &&
-               !equivalentEc;
+        return !input.empty() && SameFileIdentity(inputs.outputPath, input).value_or(false);
     };
     if (same(inputs.emulatorPath) || same(inputs.splashPath) || same(inputs.bios1Path) ||
         same(inputs.bios2Path)) {
@@ -53,6 +47,10 @@ bool IsOneOfTheInputs(const BuildInputs& inputs) {
         }
     }
     return false;
+}
+
+bool IsTheSettingsFile(const BuildInputs& inputs, const std::string& output) {
+    return !inputs.settingsPath.empty() && SameFile(output, inputs.settingsPath);
 }
 
 // Renaming over something that is no regular file (a folder, a device, a pipe) would
@@ -68,11 +66,7 @@ std::string Reason(int error) {
 }
 
 std::string WriteErrorText(const std::string& output, int error) {
-    std::string text = CantWriteTo(output);
-    if (error != 0) {
-        text += "\n(" + Reason(error) + ")";
-    }
-    return text;
+    return CantWriteTo(output, error);
 }
 
 std::string ReadErrorText(const std::string& input, const std::string& reason) {
@@ -80,36 +74,71 @@ std::string ReadErrorText(const std::string& input, const std::string& reason) {
 }
 
 constexpr char kLengthChanged[] = "its length changed while it was copied";
+constexpr char kIsTheSettingsFile[] = "\nIt is the settings file.";
 
-// One run of the procedure. Each step returns false once the build cannot go on, with the
-// message that says why in failure().
+// The planned parts of the image, measured before anything is written.
+struct SplashPlan {
+    FilePtr raw;  // copied as it is
+    std::int64_t length = 0;
+    std::optional<SplashPixels> converted;
+};
+
+// One run of the procedure: Plan() opens and measures every part, so the image's size is
+// known before anything is written; Write() then writes it. Each step returns false once
+// the build cannot go on, with the message that says why in failure().
 class Builder {
   public:
-    Builder(const BuildInputs& inputs, BuildResult& result, AtomicFile& out)
-        : inputs_(inputs), result_(result), out_(out) {}
+    Builder(const BuildInputs& inputs, BuildResult& result) : inputs_(inputs), result_(result) {}
 
-    bool Run(FilePtr emulator) {
+    bool Plan(FilePtr emulator) {
         const auto length = SeekToEnd(emulator.get());
         if (!length) {
             return ReadFailed(inputs_.emulatorPath, errno);
         }
-        if (!CopyMeasured(std::move(emulator), *length, inputs_.emulatorPath)) {
+        emulator_ = std::move(emulator);
+        emulatorLength_ = *length;
+        plannedSize_ = RoundUp4(*length);
+        if (!inputs_.splashPath.empty() && !PlanSplash()) {
             return false;
         }
-        if (!inputs_.splashPath.empty() && !WriteSplash()) {
+        if (!inputs_.bios1Path.empty()) {
+            bios1_ = PlanBios(inputs_.bios1Path, 0, "Can't open SMS BIOS.", result_.bios1Forgotten);
+        }
+        if (!inputs_.bios2Path.empty()) {
+            bios2_ = PlanBios(inputs_.bios2Path, kBios2Flags, "Can't open GG BIOS.",
+                              result_.bios2Forgotten);
+        }
+        for (const RomEntry* entry : inputs_.entries) {
+            if (entry) {
+                plannedSize_ += entry->size;
+            }
+        }
+        // A BIOS that was set but had no folder still counts here, as it always has.
+        const bool haveBios = (!inputs_.bios1Path.empty() && !result_.bios1Forgotten) ||
+                              (!inputs_.bios2Path.empty() && !result_.bios2Forgotten);
+        emptyEntry_ = inputs_.biosGames && haveBios;
+        if (emptyEntry_) {
+            plannedSize_ += kEntryHeaderSize + kEmptyEntryDataSize;
+        }
+        return true;
+    }
+
+    // What the image will take, entries that no longer open when due not subtracted.
+    std::int64_t plannedSize() const { return plannedSize_; }
+
+    bool Write(AtomicFile& out) {
+        out_ = &out;
+        if (!CopyMeasured(std::move(emulator_), emulatorLength_, inputs_.emulatorPath)) {
             return false;
         }
-        const bool bios1 =
-            inputs_.bios1Path.empty() ||
-            WriteBios(inputs_.bios1Path, 0, "Can't open SMS BIOS.", result_.bios1Forgotten);
-        if (!bios1) {
+        if (!WriteSplash()) {
             return false;
         }
-        const bool bios2 =
-            inputs_.bios2Path.empty() || WriteBios(inputs_.bios2Path, kBios2Flags,
-                                                   "Can't open GG BIOS.", result_.bios2Forgotten);
-        if (!bios2) {
-            return false;
+        for (const auto* bios : {&bios1_, &bios2_}) {
+            bool written = false;
+            if (*bios && !AddEntry(**bios, (*bios)->FullPath(), written, MarkerFrom::kEntryCrc)) {
+                return false;
+            }
         }
         for (std::size_t row = 0; row < inputs_.entries.size(); ++row) {
             const RomEntry* entry = inputs_.entries[row];
@@ -126,16 +155,13 @@ class Builder {
                 result_.writtenRows.push_back(row);
             }
         }
-        // A BIOS that was set but had no folder still counts here, as it always has.
-        const bool haveBios = (!inputs_.bios1Path.empty() && !result_.bios1Forgotten) ||
-                              (!inputs_.bios2Path.empty() && !result_.bios2Forgotten);
-        if (inputs_.biosGames && haveBios) {
-            if (!WriteEmptyEntry(out_.get())) {
+        if (emptyEntry_) {
+            if (!WriteEmptyEntry(out_->get())) {
                 return WriteFailed(errno);
             }
             ++result_.entriesWritten;
         }
-        const auto end = SeekToEnd(out_.get());
+        const auto end = SeekToEnd(out_->get());
         if (!end) {
             return WriteFailed(errno);
         }
@@ -147,7 +173,7 @@ class Builder {
 
   private:
     bool Fail(std::string text) {
-        failure_ = Error(std::move(text), MessageCaption::kApplicationName);
+        failure_ = Error(std::move(text));
         return false;
     }
     bool WriteFailed(int error) { return Fail(WriteErrorText(inputs_.outputPath, error)); }
@@ -158,7 +184,7 @@ class Builder {
     // A block without a header of its own: exactly the length it was measured at, or the
     // blocks after it would no longer be where the layout puts them.
     bool CopyMeasured(FilePtr file, std::int64_t length, const std::string& path) {
-        const Copied copied = AppendPadded(out_.get(), std::move(file), length);
+        const Copied copied = AppendPadded(out_->get(), std::move(file), length);
         switch (copied.status) {
             case WriteStatus::kReadFailed:
                 return ReadFailed(path, copied.error);
@@ -175,7 +201,7 @@ class Builder {
     bool AddEntry(const RomEntry& entry, const std::string& path, bool& written,
                   MarkerFrom marker) {
         std::string problem;
-        const WriteStatus status = WriteEntry(out_.get(), entry, buffer_, marker, &problem);
+        const WriteStatus status = WriteEntry(out_->get(), entry, buffer_, marker, &problem);
         const int error = errno;
         switch (status) {
             case WriteStatus::kWritten:
@@ -194,7 +220,7 @@ class Builder {
         return WriteFailed(error);
     }
 
-    bool WriteSplash() {
+    bool PlanSplash() {
         FilePtr splash = inputs_.openFile(inputs_.splashPath);
         if (!splash) {
             result_.messages.push_back(Warning("Can't open splash file."));
@@ -204,7 +230,10 @@ class Builder {
         const auto length = SeekToEnd(splash.get());
         // A raw screen is copied as it is, whatever its first bytes look like.
         if (length && RoundUp4(*length) == kSplashSize) {
-            return CopyMeasured(std::move(splash), *length, inputs_.splashPath);
+            splash_.raw = std::move(splash);
+            splash_.length = *length;
+            plannedSize_ += kSplashSize;
+            return true;
         }
         if (!IsSplashPicture(splash.get())) {
             if (std::ferror(splash.get()) != 0) {
@@ -213,7 +242,7 @@ class Builder {
             result_.messages.push_back(Warning("Skipping splash screen.\n(wrong format)"));
             return true;
         }
-        const SplashConversion converted = ConvertSplashPicture(splash.get());
+        SplashConversion converted = ConvertSplashPicture(splash.get());
         // A read error is no format's fault, and half a picture may still decode.
         if (converted.fault == PictureFault::kReadFailed || std::ferror(splash.get()) != 0) {
             return ReadFailed(inputs_.splashPath, converted.error != 0 ? converted.error : EIO);
@@ -223,90 +252,144 @@ class Builder {
                 Warning("Skipping splash screen.\n(" + converted.reason + ")"));
             return true;
         }
-        return WriteAll(out_.get(), converted.pixels->data(), converted.pixels->size()) ||
-               WriteFailed(errno);
+        splash_.converted = std::move(converted.pixels);
+        plannedSize_ += static_cast<std::int64_t>(splash_.converted->size());
+        return true;
     }
 
-    bool WriteBios(const std::string& path, std::int32_t flags, const char* cantOpen,
-                   bool& forgotten) {
+    bool WriteSplash() {
+        if (splash_.converted) {
+            return WriteAll(out_->get(), splash_.converted->data(), splash_.converted->size()) ||
+                   WriteFailed(errno);
+        }
+        return !splash_.raw ||
+               CopyMeasured(std::move(splash_.raw), splash_.length, inputs_.splashPath);
+    }
+
+    // The BIOS entry to write, or nothing when it is left out.
+    std::optional<RomEntry> PlanBios(const std::string& path, std::int32_t flags,
+                                     const char* cantOpen, bool& forgotten) {
         RomEntry bios;
         {
             const FilePtr file = inputs_.openFile(path);
             if (!file) {
                 result_.messages.push_back(Warning(cantOpen));
                 forgotten = true;
-                return true;
+                return std::nullopt;
             }
             // Too large for an entry: WriteEntry measures again and leaves it out.
             bios.size = PaddedSize(file.get()).value_or(0) + kEntryHeaderSize;
         }
         auto split = SplitAtLastSeparator(path);
         if (!split) {
-            return true;
+            return std::nullopt;
         }
         bios.directory = std::make_shared<const std::string>(std::move(split->folder));
         bios.fileName = std::move(split->name);
         bios.flags = flags;
-        bool written = false;
-        return AddEntry(bios, path, written, MarkerFrom::kEntryCrc);
+        plannedSize_ += bios.size;
+        return bios;
     }
 
     const BuildInputs& inputs_;
     BuildResult& result_;
-    AtomicFile& out_;
+    AtomicFile* out_ = nullptr;
+    FilePtr emulator_;
+    std::int64_t emulatorLength_ = 0;
+    SplashPlan splash_;
+    std::optional<RomEntry> bios1_;
+    std::optional<RomEntry> bios2_;
+    bool emptyEntry_ = false;
+    std::int64_t plannedSize_ = 0;
     CopyBuffer buffer_;
     std::optional<BuildMessage> failure_;
 };
 
 }  // namespace
-
 std::string CantWriteTo(std::string_view path) {
     return "Can't write to " + std::string(path) + ".";
 }
 
+std::string CantWriteTo(std::string_view path, int error) {
+    std::string text = CantWriteTo(path);
+    if (error != 0) {
+        text += "\n(" + Reason(error) + ")";
+    }
+    return text;
+}
+
+std::string NotSyncedText(std::string_view path, int error) {
+    std::string text = std::string(path) +
+                       " is written and in place, but its folder could not be synced, so it "
+                       "may not survive a crash.";
+    if (error != 0) {
+        text += "\n(" + Reason(error) + ")";
+    }
+    return text;
+}
+
 BuildResult RunBuild(const BuildInputs& inputs) {
     BuildResult result;
+    const auto refuse = [&result, &inputs](const char* why) {
+        result.messages.push_back(Error(CantWriteTo(inputs.outputPath) + why));
+        return result;
+    };
     FilePtr emulator = inputs.openFile(inputs.emulatorPath);
     if (!emulator) {
         result.messages.push_back(
-            Error("Can't open " + inputs.emulatorPath, MessageCaption::kOhNo));
+            Error("Can't open " + inputs.emulatorPath, BuildMessageKind::kCannotStart));
         return result;
     }
     if (IsOneOfTheInputs(inputs)) {
-        result.messages.push_back(Error(
-            CantWriteTo(inputs.outputPath) + "\nIt is one of the files the image is built from.",
-            MessageCaption::kApplicationName));
-        return result;
+        return refuse("\nIt is one of the files the image is built from.");
+    }
+    if (IsTheSettingsFile(inputs, inputs.outputPath)) {
+        return refuse(kIsTheSettingsFile);
     }
     if (!IsReplaceable(inputs.outputPath)) {
-        result.messages.push_back(
-            Error(CantWriteTo(inputs.outputPath) + "\nIt is not a regular file.",
-                  MessageCaption::kApplicationName));
-        return result;
+        return refuse("\nIt is not a regular file.");
     }
-    auto out = AtomicFile::Create(inputs.outputPath);
-    if (!out) {
-        result.messages.push_back(
-            Error(CantWriteTo(inputs.outputPath), MessageCaption::kApplicationName));
+
+    Builder builder(inputs, result);
+    const auto fail = [&result](const std::optional<BuildMessage>& failure) {
+        if (failure) {
+            result.messages.push_back(*failure);
+        }
+        return result;
+    };
+    if (!builder.Plan(std::move(emulator))) {
+        return fail(builder.failure());
+    }
+    // Asked before anything is written: a "no" leaves no trace but the warnings so far.
+    if (builder.plannedSize() > kCartridgeLimit && inputs.approveOversize &&
+        !inputs.approveOversize(builder.plannedSize(), result.messages)) {
+        result.declined = true;
         return result;
     }
 
-    Builder builder(inputs, result, *out);
-    bool written = builder.Run(std::move(emulator));
-    std::optional<BuildMessage> failure = builder.failure();
-    if (written && result.bytesWritten > kCartridgeLimit && inputs.approveOversize &&
-        !inputs.approveOversize(result.bytesWritten)) {
-        out->Discard();
-        BuildResult declined;
-        declined.declined = true;
-        return declined;
+    errno = 0;
+    auto out = AtomicFile::Create(inputs.outputPath);
+    if (!out) {
+        result.messages.push_back(Error(WriteErrorText(inputs.outputPath, errno)));
+        return result;
     }
+    // A link in the output's place may lead to the settings file even before it exists.
+    if (IsTheSettingsFile(inputs, out->target())) {
+        out->Discard();
+        return refuse(kIsTheSettingsFile);
+    }
+    bool written = builder.Write(*out);
+    std::optional<BuildMessage> failure = builder.failure();
     if (written) {
         errno = 0;
-        written = out->Commit();
-        if (!written) {
-            failure =
-                Error(WriteErrorText(inputs.outputPath, errno), MessageCaption::kApplicationName);
+        if (!out->Commit()) {
+            const int error = errno;
+            if (out->renamed()) {
+                result.messages.push_back(Warning(NotSyncedText(inputs.outputPath, error)));
+            } else {
+                written = false;
+                failure = Error(WriteErrorText(inputs.outputPath, error));
+            }
         }
     }
     if (!written) {
@@ -315,10 +398,7 @@ BuildResult RunBuild(const BuildInputs& inputs) {
         result.leftOut.clear();
         result.entriesWritten = 0;
         result.bytesWritten = 0;
-        if (failure) {
-            result.messages.push_back(std::move(*failure));
-        }
-        return result;
+        return fail(failure);
     }
     result.success = true;
     return result;

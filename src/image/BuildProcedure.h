@@ -20,15 +20,21 @@ inline constexpr char kDefaultImageName[] = "NGP.GBA";
 
 // "Can't write to <path>.": the first line of every message about a file not written.
 std::string CantWriteTo(std::string_view path);
+// The same with the cause on a second line, "(Permission denied)", for an errno not 0.
+std::string CantWriteTo(std::string_view path, int error);
+// What to say when a file replaced its target but the folder's sync failed (`error`).
+std::string NotSyncedText(std::string_view path, int error);
 
-// Which title a message box gets: "Oh no!", the program's name, or "Vantrel".
-enum class MessageCaption { kOhNo, kApplicationName, kVantrel };
-enum class MessageIcon { kNone, kError, kWarning };
+// What a message says of the build; each front end chooses how to show it.
+enum class BuildMessageKind {
+    kWarning,      // the image is written, without a part or with a caveat
+    kCannotStart,  // nothing was written: the emulator image does not open
+    kNotWritten,   // nothing was written: the output could not be made or finished
+};
 
 struct BuildMessage {
     std::string text;
-    MessageCaption caption = MessageCaption::kApplicationName;
-    MessageIcon icon = MessageIcon::kNone;
+    BuildMessageKind kind = BuildMessageKind::kNotWritten;
 
     bool operator==(const BuildMessage&) const = default;
 };
@@ -41,13 +47,19 @@ struct BuildInputs {
     std::string bios1Path;                 // SMS BIOS, empty: none
     std::string bios2Path;                 // GG BIOS, empty: none
     std::vector<const RomEntry*> entries;  // the list rows, in row order
+    // The settings file the paths came from, which is written later or must stay as it
+    // is: never the output, whether it exists yet or not. Empty: none.
+    std::string settingsPath;
     bool biosGames = false;
     // The entries were made without reading their files (MeasureRomEntry): each ROM's
     // CRC, for its header's BIOS marker, is summed while it is copied.
     bool crcWhileCopying = false;
-    // Asked, with the image's size, before an image larger than kCartridgeLimit replaces
-    // the output; false leaves everything as it was. Unset: such an image is written.
-    std::function<bool(std::int64_t size)> approveOversize;
+    // Asked, with the image's size as measured before anything is written, when it is
+    // larger than kCartridgeLimit; false leaves everything as it was. `earlier` holds the
+    // warnings that arose while measuring, in order, for the caller to show before its
+    // question (they stay in the result). Unset: such an image is written.
+    std::function<bool(std::int64_t size, const std::vector<BuildMessage>& earlier)>
+        approveOversize;
     // Opens the emulator image, the splash screen and the BIOS files (to measure them);
     // entries are copied by descriptor.
     FileOpener openFile = OpenForReading;
@@ -56,7 +68,8 @@ struct BuildInputs {
 struct BuildResult {
     // The complete image is on disk under outputPath.
     bool success = false;
-    // approveOversize said no: nothing was written and nothing is to be shown.
+    // approveOversize said no: nothing was written; messages holds the warnings that
+    // arose before the question, and the forgotten paths are set.
     bool declined = false;
     // In the order they arose; the caller shows them one by one.
     std::vector<BuildMessage> messages;
@@ -77,7 +90,8 @@ struct BuildResult {
 // the list's entries and, for "BIOS games", the empty entry. The image goes to a temporary
 // file that replaces outputPath only once all of it is on disk, so a failure leaves an
 // earlier file of that name as it was. An output that is a link replaces the file it
-// names; one that is one of the inputs, or exists but is no regular file, is refused.
+// names; one that is one of the inputs or the settings file, or exists but is no regular
+// file, is refused. Every part is measured before the first byte is written.
 // A read error, or a block that no longer has the length it was measured at, fails the
 // build as a write error does. No user interface: messages are returned.
 BuildResult RunBuild(const BuildInputs& inputs);

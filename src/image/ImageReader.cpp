@@ -9,6 +9,7 @@
 #include "image/ImageWriter.h"
 #include "platform/File.h"
 #include "romlist/Crc32.h"
+#include "romlist/EntryFlags.h"
 #include "romlist/RomCrc.h"
 #include "romlist/RomEntry.h"
 
@@ -148,6 +149,16 @@ class ChainWalker {
     VisitedHeaders visited_;
 };
 
+// "0x0040": unknown flag bits.
+std::string HexWord(std::uint16_t value) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string hex = "0x";
+    for (int shift = 12; shift >= 0; shift -= 4) {
+        hex.push_back(kDigits[(value >> shift) & 0xF]);
+    }
+    return hex;
+}
+
 }  // namespace
 
 std::string DescribeOffset(std::int64_t offset) {
@@ -159,6 +170,34 @@ std::string DescribeOffset(std::int64_t offset) {
         value /= 16;
     } while (value != 0);
     return std::to_string(offset) + " (0x" + hex + ")";
+}
+
+std::string DescribeFlags(std::uint16_t flags) {
+    // The machine: SMS unless an entry asks for another, as the dialog's choice shows it.
+    std::string text;
+    const auto add = [&](const char* name) { text.append(text.empty() ? "" : ", ").append(name); };
+    if (flags & kFlagGameGear) {
+        add("GameGear");
+    }
+    if (flags & kFlagSms2) {
+        add("SMS2");
+    }
+    if (text.empty()) {
+        add("SMS");
+    }
+    if (flags & kFlagPalTiming) {
+        add("PAL timing");
+    }
+    if (flags & kFlagSpeedHack) {
+        add("speed hack");
+    }
+    add((flags & kFlagFollowMem) ? "follow mem" : "follow sprite");
+    constexpr std::uint16_t kKnown =
+        kFlagGameGear | kFlagSms2 | kFlagPalTiming | kFlagSpeedHack | kFlagFollowMem;
+    if (const auto other = static_cast<std::uint16_t>(flags & ~kKnown)) {
+        add(("other bits " + HexWord(other)).c_str());
+    }
+    return text;
 }
 
 std::optional<ImageReader> ImageReader::Open(const std::string& path) {
@@ -275,8 +314,10 @@ LayoutResult ImageReader::LayoutAfterEmulator(std::int64_t emulatorLength) {
 
 LayoutResult ImageReader::FindLayout() {
     // A second handle reads the file in order while the walker seeks about in this one.
+    errno = 0;
     auto scan = Open(path_);
     if (!scan || !SeekTo(scan->file_.get(), 0)) {
+        readError_ = std::error_code(errno != 0 ? errno : EIO, std::generic_category());
         return Broken(0, "read error");
     }
     constexpr auto kMagic = MagicBytes();

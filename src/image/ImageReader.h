@@ -116,4 +116,8 @@ class ImageReader {
 // "1234 (0x4D2)": how offsets read in damage reports.
 std::string DescribeOffset(std::int64_t offset);
 
+// "SMS2, PAL timing, follow mem": an entry's options as the dialog names them, the
+// machine first (SMS when neither GameGear nor SMS2 is set), unknown bits last.
+std::string DescribeFlags(std::uint16_t flags);
+
 }  // namespace vantrel

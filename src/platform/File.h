@@ -71,6 +71,9 @@ class AtomicFile {
     bool Commit();
     // Drops everything written so far.
     void Discard();
+    // The new file replaced the target: true after a Commit() that failed only in the
+    // folder's sync, when the file is in place but may not survive a crash.
+    bool renamed() const { return renamed_; }
 
   private:
     AtomicFile(FilePtr file, std::string target, std::string temp);
@@ -78,6 +81,15 @@ class AtomicFile {
     FilePtr file_;
     std::string target_;
     std::string temp_;
+    bool renamed_ = false;
 };
+
+// Whether `a` and `b` name one file: by identity (device and inode, or volume and file
+// index) when both exist, so that no spelling, link or hard link hides it; otherwise by
+// their absolute paths, the existing part with its links followed (letter case ignored on
+// Windows), so that a file yet to be made is caught too.
+bool SameFile(const std::string& a, const std::string& b);
+// Both exist: whether they are one file. Nothing when either cannot be looked at.
+std::optional<bool> SameFileIdentity(const std::string& a, const std::string& b);
 
 }  // namespace vantrel

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vantrel {
@@ -154,7 +155,17 @@ bool AtomicFile::Commit() {
         return false;
     }
     temp_.clear();
+    renamed_ = true;
     return SyncFolderOf(target_);
+}
+
+std::optional<bool> SameFileIdentity(const std::string& a, const std::string& b) {
+    struct stat first {};
+    struct stat second {};
+    if (stat(a.c_str(), &first) != 0 || stat(b.c_str(), &second) != 0) {
+        return std::nullopt;
+    }
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 }  // namespace vantrel

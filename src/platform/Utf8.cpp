@@ -1,5 +1,8 @@
 #include "platform/Utf8.h"
 
+#include <algorithm>
+#include <initializer_list>
+
 #ifdef _WIN32
 #include "platform/win32/Wide.h"
 #endif
@@ -73,7 +76,66 @@ bool IsBidiFormatting(char32_t code) {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
+struct Range {
+    char32_t first;
+    char32_t last;
+};
+
+bool InRanges(char32_t code, std::initializer_list<Range> ranges) {
+    return std::any_of(ranges.begin(), ranges.end(), [code](const Range& range) {
+        return code >= range.first && code <= range.last;
+    });
+}
+
+// The common blocks of combining marks and zero-width characters; a terminal puts them
+// on the character before.
+bool TakesNoColumn(char32_t code) {
+    return InRanges(code, {{0x0300, 0x036F},
+                           {0x0483, 0x0489},
+                           {0x0591, 0x05BD},
+                           {0x0610, 0x061A},
+                           {0x064B, 0x065F},
+                           {0x0E31, 0x0E31},
+                           {0x0E34, 0x0E3A},
+                           {0x0E47, 0x0E4E},
+                           {0x1AB0, 0x1AFF},
+                           {0x1DC0, 0x1DFF},
+                           {0x200B, 0x200F},
+                           {0x202A, 0x202E},
+                           {0x2060, 0x2069},
+                           {0x20D0, 0x20FF},
+                           {0x3099, 0x309A},
+                           {0xFE00, 0xFE0F},
+                           {0xFE20, 0xFE2F},
+                           {0xFEFF, 0xFEFF}});
+}
+
+// East Asian wide and fullwidth characters.
+bool TakesTwoColumns(char32_t code) {
+    return InRanges(
+        code, {{0x1100, 0x115F},   {0x231A, 0x231B},   {0x2329, 0x232A},   {0x2E80, 0x303E},
+               {0x3041, 0x3098},   {0x309B, 0x33FF},   {0x3400, 0x4DBF},   {0x4E00, 0x9FFF},
+               {0xA000, 0xA4CF},   {0xA960, 0xA97F},   {0xAC00, 0xD7A3},   {0xF900, 0xFAFF},
+               {0xFE10, 0xFE19},   {0xFE30, 0xFE6F},   {0xFF00, 0xFF60},   {0xFFE0, 0xFFE6},
+               {0x1F300, 0x1F64F}, {0x1F900, 0x1F9FF}, {0x20000, 0x2FFFD}, {0x30000, 0x3FFFD}});
+}
+
 }  // namespace
+
+std::size_t DisplayWidth(std::string_view text) {
+    std::size_t width = 0;
+    while (!text.empty()) {
+        const Decoded decoded = DecodeOne(text);
+        if (decoded.length == 0) {
+            ++width;  // a stray byte
+            text.remove_prefix(1);
+            continue;
+        }
+        width += TakesNoColumn(decoded.code) ? 0 : TakesTwoColumns(decoded.code) ? 2 : 1;
+        text.remove_prefix(decoded.length);
+    }
+    return width;
+}
 
 std::string PrintableText(std::string_view text) {
     std::string printable;

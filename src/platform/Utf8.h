@@ -18,6 +18,10 @@ std::size_t Utf8Prefix(std::string_view text, std::size_t limit);
 // Every other character is kept as it is.
 std::string PrintableText(std::string_view text);
 
+// How many terminal columns `text` takes: East Asian wide and fullwidth characters two,
+// combining marks and zero-width characters none, every other character or stray byte one.
+std::size_t DisplayWidth(std::string_view text);
+
 // Strings are UTF-8 inside the program. A std::filesystem::path made from a
 // std::string would go through Windows' ANSI code page, so every path crosses
 // over here.

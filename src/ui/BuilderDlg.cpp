@@ -1,7 +1,6 @@
 #include "ui/BuilderDlg.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <functional>
@@ -81,18 +80,6 @@ std::string WithoutTrailingSeparator(std::string path) {
         path.pop_back();
     }
     return path;
-}
-
-MessageBoxIcon ToIcon(MessageIcon icon) {
-    switch (icon) {
-        case MessageIcon::kError:
-            return MessageBoxIcon::kError;
-        case MessageIcon::kWarning:
-            return MessageBoxIcon::kWarning;
-        case MessageIcon::kNone:
-            break;
-    }
-    return MessageBoxIcon::kNone;
 }
 
 }  // namespace
@@ -512,13 +499,18 @@ void CBuilderDlg::BuildCompilation() {
         entries.push_back(EntryAt(row));
         inputs.entries.push_back(entries.back().get());
     }
-    inputs.approveOversize = [this](std::int64_t size) {
+    inputs.settingsPath = settingsPath_;
+    // The warnings that arose while the image was measured come before the question.
+    std::size_t shown = 0;
+    inputs.approveOversize = [this, &shown](std::int64_t size,
+                                            const std::vector<BuildMessage>& earlier) {
+        for (const BuildMessage& message : earlier) {
+            ShowBuildMessage(message);
+        }
+        shown = earlier.size();
         return AskYesNo(OversizeQuestion(size), kProgramCaption, MessageBoxIcon::kWarning);
     };
     const BuildResult result = RunBuild(inputs);
-    if (result.declined) {
-        return;  // as if the chooser had been cancelled
-    }
 
     if (result.splashForgotten) {
         splashPath_.clear();
@@ -529,14 +521,8 @@ void CBuilderDlg::BuildCompilation() {
     if (result.bios2Forgotten) {
         bios2Path_.clear();
     }
-    for (const BuildMessage& message : result.messages) {
-        std::string caption;
-        if (message.caption == MessageCaption::kOhNo) {
-            caption = kOhNoCaption;
-        } else if (message.caption == MessageCaption::kVantrel) {
-            caption = kProgramCaption;
-        }
-        ShowMessage(message.text, caption, ToIcon(message.icon));
+    for (std::size_t i = shown; i < result.messages.size(); ++i) {
+        ShowBuildMessage(result.messages[i]);
     }
     if (!result.success) {
         // The window stays open: keep every box in step with its path.
@@ -571,6 +557,21 @@ void CBuilderDlg::BuildCompilation() {
     }
     ShowMessage(done, kProgramCaption, MessageBoxIcon::kNone);
     PostClose();
+}
+
+void CBuilderDlg::ShowBuildMessage(const BuildMessage& message) {
+    switch (message.kind) {
+        case BuildMessageKind::kWarning:
+            ShowMessage(message.text, kOhNoCaption, MessageBoxIcon::kWarning);
+            return;
+        case BuildMessageKind::kCannotStart:
+            ShowMessage(message.text, kOhNoCaption, MessageBoxIcon::kError);
+            return;
+        case BuildMessageKind::kNotWritten:
+            break;
+    }
+    // Under the program's own name.
+    ShowMessage(message.text, {}, MessageBoxIcon::kError);
 }
 
 std::optional<std::string> CBuilderDlg::ChooseSingleFile(const char* title,

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "image/BuildProcedure.h"
 #include "romlist/RememberedSettings.h"
 #include "romlist/RomEntry.h"
 #include "settings/Settings.h"
@@ -99,6 +100,7 @@ class CBuilderDlg : public Dialog {
 
     void BuildCompilation();
     bool ChooseOutputFile(std::string& path);
+    void ShowBuildMessage(const BuildMessage& message);
     void OnAddFiles();
     void OnDropFiles(const DroppedFiles& files);
     void OnSplashOption();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -10,6 +11,7 @@
 
 #include "FaultyFile.h"
 #include "TempDir.h"
+#include "image/CartridgeLimit.h"
 #include "image/EntryHeader.h"
 #include "image/ImageReader.h"
 #include "image/ImageWriter.h"
@@ -80,6 +82,23 @@ void ExpectEntries(const std::vector<ParsedEntry>& actual, const std::vector<Exp
 }
 
 const std::string kEmptyData(kEmptyEntryDataSize, '\xFF');
+
+std::string Reason(int error) {
+    return std::error_code(error, std::generic_category()).message();
+}
+
+// Other ways to name the file at `path` in `dir`: through "./", through "../dir/", and
+// relative to the current folder.
+std::vector<std::string> OtherSpellings(const TempDir& dir, const std::string& name) {
+    const fs::path folder = dir.path();
+    std::vector<std::string> spellings = {(folder / "." / name).string(),
+                                          (folder / ".." / folder.filename() / name).string()};
+    // None where the current folder is on another drive.
+    if (const fs::path relative = fs::relative(folder / name); !relative.empty()) {
+        spellings.push_back(relative.string());
+    }
+    return spellings;
+}
 
 class BuildProcedureTest : public ::testing::Test {
   protected:
@@ -230,13 +249,53 @@ TEST_F(BuildProcedureTest, SplashIsTakenOnlyAtItsSize) {
         ASSERT_TRUE(result.success);
         EXPECT_EQ(result.splashForgotten, c.size < 0);
         if (c.message) {
-            EXPECT_EQ(result.messages, (std::vector<BuildMessage>{{c.message, MessageCaption::kOhNo,
-                                                                   MessageIcon::kWarning}}));
+            EXPECT_EQ(result.messages,
+                      (std::vector<BuildMessage>{{c.message, BuildMessageKind::kWarning}}));
         } else {
             EXPECT_TRUE(result.messages.empty());
         }
         const std::size_t expected = 1004 + (c.taken ? kSplashSize : 0);
         EXPECT_EQ(Image().size(), expected);
+    }
+}
+
+TEST_F(BuildProcedureTest, TheSizeIsKnownBeforeAnythingIsWritten) {
+    // Sparse, and short enough that only the parts after it pass the limit; every kind of
+    // part is there, and the size asked about must be the image's.
+    fs::resize_file(inputs.emulatorPath, static_cast<std::uintmax_t>(kCartridgeLimit - 1001));
+    inputs.splashPath = dir.write("splash.raw", std::string(kSplashSize - 2, 'S'));
+    inputs.bios1Path = dir.write("bios.sms", std::string(61, '1'));
+    inputs.bios2Path = dir.file("missing.gg");
+    inputs.biosGames = true;
+    AddRom("a.ngp", 37, 'a');
+    AddRom("b.ngp", 100, 'b');
+    dir.write("NGP.GBA", "an earlier image");
+    const auto before = Names();
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "yes" : "no");
+        std::optional<std::int64_t> asked;
+        std::vector<BuildMessage> earlier;
+        inputs.approveOversize = [&](std::int64_t size, const std::vector<BuildMessage>& so) {
+            asked = size;
+            earlier = so;
+            EXPECT_EQ(Names(), before) << "nothing written before the question";
+            return yes;
+        };
+        const BuildResult result = RunBuild(inputs);
+        ASSERT_TRUE(asked);
+        const std::vector<BuildMessage> warning{
+            {"Can't open GG BIOS.", BuildMessageKind::kWarning}};
+        EXPECT_EQ(earlier, warning);
+        EXPECT_EQ(result.messages, warning) << "kept, whatever the answer";
+        EXPECT_TRUE(result.bios2Forgotten);
+        EXPECT_EQ(result.declined, !yes);
+        EXPECT_EQ(result.success, yes);
+        if (yes) {
+            EXPECT_EQ(static_cast<std::int64_t>(Image().size()), *asked);
+        } else {
+            EXPECT_EQ(ReadFile(inputs.outputPath), "an earlier image");
+            EXPECT_EQ(Names(), before);
+        }
     }
 }
 
@@ -260,10 +319,8 @@ TEST_F(BuildProcedureTest, BiosEntriesAndTheEmptyEntry) {
     const std::string rom = AddRom("Game.ngp", 40, 'g');  // over 16 bytes: a CRC, not a BIOS
     const std::string present = dir.file("bios.bin");
     const std::string missing = dir.file("missing.bin");
-    const BuildMessage cantOpenSms{"Can't open SMS BIOS.", MessageCaption::kOhNo,
-                                   MessageIcon::kWarning};
-    const BuildMessage cantOpenGg{"Can't open GG BIOS.", MessageCaption::kOhNo,
-                                  MessageIcon::kWarning};
+    const BuildMessage cantOpenSms{"Can't open SMS BIOS.", BuildMessageKind::kWarning};
+    const BuildMessage cantOpenGg{"Can't open GG BIOS.", BuildMessageKind::kWarning};
     struct Case {
         const char* name;
         std::string bios1;
@@ -338,12 +395,12 @@ TEST_F(BuildProcedureTest, FailuresBeforeWritingLeaveNothingBehind) {
         {"emulator missing",
          "missing.gba",
          dir.file("NGP.GBA"),
-         {"Can't open missing.gba", MessageCaption::kOhNo, MessageIcon::kError}},
+         {"Can't open missing.gba", BuildMessageKind::kCannotStart}},
         {"output folder missing",
          dir.file("vantrel.gba"),
          noFolder,
-         {"Can't write to " + noFolder + ".", MessageCaption::kApplicationName,
-          MessageIcon::kError}},
+         {"Can't write to " + noFolder + ".\n(" + Reason(ENOENT) + ")",
+          BuildMessageKind::kNotWritten}},
     };
     const auto before = Names();
     for (const Case& c : cases) {
@@ -370,6 +427,9 @@ TEST_F(BuildProcedureTest, RefusesToOverwriteAnInput) {
 
     std::vector<std::string> outputs = {inputs.emulatorPath, inputs.splashPath, inputs.bios1Path,
                                         dir.file("Game.ngp")};
+    for (const std::string& other : OtherSpellings(dir, "Game.ngp")) {
+        outputs.push_back(other);
+    }
     if (haveSymlink) {
         outputs.push_back(dir.file("link.gba"));
     }
@@ -387,13 +447,55 @@ TEST_F(BuildProcedureTest, RefusesToOverwriteAnInput) {
             result.messages,
             (std::vector<BuildMessage>{
                 {"Can't write to " + output + ".\nIt is one of the files the image is built from.",
-                 MessageCaption::kApplicationName, MessageIcon::kError}}));
+                 BuildMessageKind::kNotWritten}}));
         EXPECT_EQ(ReadFile(output), content);
         EXPECT_EQ(Names(), before);
     }
     if (haveSymlink) {
         EXPECT_TRUE(fs::is_symlink(dir.file("link.gba")));
     }
+}
+
+TEST_F(BuildProcedureTest, RefusesTheSettingsFileUnderEverySpelling) {
+    AddRom("Game.ngp", 12, 'g');
+    std::error_code ec;
+    fs::create_symlink(dir.file("NGP.ini"), dir.file("link.gba"), ec);
+    const bool haveSymlink = !ec;
+    for (const bool exists : {false, true}) {
+        SCOPED_TRACE(exists ? "settings file there" : "settings file yet to be made");
+        if (exists) {
+            dir.write("NGP.ini", "[config]\n");
+        }
+        inputs.settingsPath = dir.file("NGP.ini");
+        std::vector<std::string> outputs = OtherSpellings(dir, "NGP.ini");
+        outputs.push_back(dir.file("NGP.ini"));
+        if (haveSymlink) {
+            outputs.push_back(dir.file("link.gba"));
+        }
+        if (exists && (fs::create_hard_link(dir.file("NGP.ini"), dir.file("hard.gba"), ec), !ec)) {
+            outputs.push_back(dir.file("hard.gba"));
+        }
+#ifdef _WIN32
+        outputs.push_back(dir.file("ngp.INI"));
+#endif
+        const auto before = Names();
+        for (const std::string& output : outputs) {
+            SCOPED_TRACE(output);
+            inputs.outputPath = output;
+            const BuildResult result = RunBuild(inputs);
+            EXPECT_FALSE(result.success);
+            EXPECT_EQ(result.messages,
+                      (std::vector<BuildMessage>{
+                          {"Can't write to " + output + ".\nIt is the settings file.",
+                           BuildMessageKind::kNotWritten}}));
+            EXPECT_EQ(Names(), before);
+        }
+        if (exists) {
+            EXPECT_EQ(ReadFile(dir.file("NGP.ini")), "[config]\n");
+        }
+    }
+    inputs.outputPath = dir.file("NGP.GBA");
+    EXPECT_TRUE(RunBuild(inputs).success) << "another name is fine";
 }
 
 TEST_F(BuildProcedureTest, OutputThatIsNoRegularFileIsRefused) {
@@ -414,7 +516,7 @@ TEST_F(BuildProcedureTest, OutputThatIsNoRegularFileIsRefused) {
         EXPECT_EQ(
             result.messages,
             (std::vector<BuildMessage>{{"Can't write to " + output + ".\nIt is not a regular file.",
-                                        MessageCaption::kApplicationName, MessageIcon::kError}}));
+                                        BuildMessageKind::kNotWritten}}));
         EXPECT_EQ(Names(), before);
     }
     EXPECT_TRUE(fs::is_directory(dir.file("folder")));
@@ -453,9 +555,9 @@ TEST_F(BuildProcedureTest, UnprivilegedAWriteProtectedImageIsNotReplaced) {
     const auto before = Names();
     const BuildResult result = RunBuild(inputs);
     EXPECT_FALSE(result.success);
-    EXPECT_EQ(result.messages,
-              (std::vector<BuildMessage>{{"Can't write to " + inputs.outputPath + ".",
-                                          MessageCaption::kApplicationName, MessageIcon::kError}}));
+    EXPECT_EQ(result.messages, (std::vector<BuildMessage>{{"Can't write to " + inputs.outputPath +
+                                                               ".\n(" + Reason(EACCES) + ")",
+                                                           BuildMessageKind::kNotWritten}}));
     EXPECT_EQ(ReadFile(inputs.outputPath), "an earlier image");
     EXPECT_EQ(fs::status(inputs.outputPath).permissions(), fs::perms::owner_read);
     EXPECT_EQ(Names(), before);
@@ -489,10 +591,9 @@ TEST_F(BuildProcedureTest, ReadErrorFailsTheBuildAndKeepsTheEarlierImage) {
         const BuildResult result = RunBuild(inputs);
         EXPECT_FALSE(result.success);
         EXPECT_TRUE(result.writtenRows.empty());
-        EXPECT_EQ(
-            result.messages,
-            (std::vector<BuildMessage>{{"Can't read " + faulty + ".\n(" + reason + ")",
-                                        MessageCaption::kApplicationName, MessageIcon::kError}}));
+        EXPECT_EQ(result.messages,
+                  (std::vector<BuildMessage>{{"Can't read " + faulty + ".\n(" + reason + ")",
+                                              BuildMessageKind::kNotWritten}}));
         EXPECT_EQ(ReadFile(inputs.outputPath), "an earlier image");
         EXPECT_EQ(Names(), before) << "no temporary file left";
     }
@@ -540,8 +641,7 @@ TEST_F(BuildProcedureTest, BlocksKeepTheLengthTheyWereMeasuredAt) {
         if (!c.failure.empty()) {
             EXPECT_FALSE(result.success);
             EXPECT_EQ(result.messages,
-                      (std::vector<BuildMessage>{
-                          {c.failure, MessageCaption::kApplicationName, MessageIcon::kError}}));
+                      (std::vector<BuildMessage>{{c.failure, BuildMessageKind::kNotWritten}}));
             EXPECT_FALSE(fs::exists(inputs.outputPath));
             continue;
         }
@@ -613,11 +713,10 @@ TEST_F(BuildProcedureTest, WriteFailureKeepsTheEarlierImage) {
     EXPECT_FALSE(result.success);
     EXPECT_TRUE(result.writtenRows.empty());
     const std::string reason = std::error_code(EFBIG, std::generic_category()).message();
-    EXPECT_EQ(result.messages,
-              (std::vector<BuildMessage>{
-                  {"Can't open splash file.", MessageCaption::kOhNo, MessageIcon::kWarning},
-                  {"Can't write to " + inputs.outputPath + ".\n(" + reason + ")",
-                   MessageCaption::kApplicationName, MessageIcon::kError}}));
+    EXPECT_EQ(result.messages, (std::vector<BuildMessage>{
+                                   {"Can't open splash file.", BuildMessageKind::kWarning},
+                                   {"Can't write to " + inputs.outputPath + ".\n(" + reason + ")",
+                                    BuildMessageKind::kNotWritten}}));
     EXPECT_EQ(ReadFile(inputs.outputPath), "an earlier image");
     EXPECT_EQ(Names(), before);
 }

@@ -149,3 +149,43 @@ TEST(ImageReaderTest, WithoutTheEmulatorTheLongestBrokenChainIsReported) {
 
 }  // namespace
 }  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+TEST(DescribeFlagsTest, NamesTheMachineOnceAndEveryOption) {
+    const struct {
+        std::uint16_t flags;
+        const char* text;
+    } cases[] = {
+        {0x00, "SMS, follow sprite"},
+        {0x04, "GameGear, follow sprite"},
+        {0x08, "SMS2, follow sprite"},
+        {0x0C, "GameGear, SMS2, follow sprite"},  // both, as the dialog shows them
+        {0x01, "SMS, PAL timing, follow sprite"},
+        {0x10, "SMS, speed hack, follow sprite"},
+        {0x20, "SMS, follow mem"},
+        {0x39, "SMS2, PAL timing, speed hack, follow mem"},
+        {0x3D, "GameGear, SMS2, PAL timing, speed hack, follow mem"},
+        {0x02, "SMS, follow sprite, other bits 0x0002"},
+        {0xC04A, "SMS2, follow sprite, other bits 0xC042"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DescribeFlags(c.flags), c.text) << c.flags;
+    }
+    // Every combination of the known bits: one machine first, then each option set.
+    const char* machines[] = {"SMS, ", "GameGear, ", "SMS2, ", "GameGear, SMS2, "};
+    for (std::uint16_t flags = 0; flags < 0x40; ++flags) {
+        const std::string text = DescribeFlags(flags);
+        SCOPED_TRACE(text);
+        EXPECT_EQ(text.rfind(machines[(flags >> 2) & 3], 0), 0u);
+        EXPECT_EQ(text.find("SMS, ") != std::string::npos, (flags & 0x0C) == 0);
+        EXPECT_EQ(text.find("PAL timing") != std::string::npos, (flags & 0x01) != 0);
+        EXPECT_EQ(text.find("speed hack") != std::string::npos, (flags & 0x10) != 0);
+        EXPECT_EQ(text.find("follow mem") != std::string::npos, (flags & 0x20) != 0);
+        EXPECT_EQ(text.find("other bits") != std::string::npos, (flags & 0x02) != 0);
+    }
+}
+
+}  // namespace
+}  // namespace vantrel

@@ -4,6 +4,7 @@
 //                                past OFFSET fail with EIO
 //   open-once NAME               NAME disappears once it has been opened
 //   size NAME BYTES              NAME says it is BYTES long, whatever it holds
+//   fail-fsyncdir NAME           syncing the folder NAME fails with EIO
 //   fold-case FOLDER             names in FOLDER match ignoring the case of ASCII and
 //                                Latin-1 letters, as NTFS, exFAT or APFS would
 // NAME is a path below the mount point, starting with '/'. Every rename, fsync and fsyncdir
@@ -44,6 +45,7 @@ struct State {
     std::string logPath;
     std::map<std::string, ReadFailure> readFailures;
     std::set<std::string> openOnce;
+    std::set<std::string> failSyncDir;
     std::map<std::string, off_t> sizes;
     std::map<std::string, int> opens;  // ever
     std::map<std::string, int> openNow;
@@ -206,6 +208,9 @@ int Fsync(const char* path, int, fuse_file_info* fi) {
 
 int FsyncDir(const char* path, int, fuse_file_info*) {
     Log(std::string("fsyncdir ") + path);
+    if (Fs().failSyncDir.count(path) != 0) {
+        return -EIO;
+    }
     const int fd = open(Real(path).c_str(), O_RDONLY | O_DIRECTORY);
     if (fd < 0) {
         return -errno;
@@ -288,6 +293,8 @@ std::optional<State> ReadRules(const std::string& folder, const std::string& rul
                 return std::nullopt;
             }
             state.readFailures[name] = failure;
+        } else if (rule == "fail-fsyncdir") {
+            state.failSyncDir.insert(name);
         } else if (rule == "fold-case") {
             state.foldedFolders.insert(name);
         } else if (rule == "open-once") {

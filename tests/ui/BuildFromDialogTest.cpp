@@ -126,7 +126,7 @@ TEST_F(BuildFromDialogTest, OutputThatCannotBeCreated) {
     const std::string output = dir.file("missing-folder") + kPathSeparator + "NGP.GBA";
     Save(output);
     ASSERT_EQ(host.messageBoxes().size(), 1u);
-    EXPECT_EQ(LastMessage().text, "Can't write to " + output + ".");
+    EXPECT_EQ(LastMessage().text, "Can't write to " + output + ".\n(No such file or directory)");
     EXPECT_EQ(LastMessage().caption, kAppName);
     EXPECT_EQ(LastMessage().icon, MessageBoxIcon::kError);
     EXPECT_FALSE(dlg->ended());
@@ -150,6 +150,28 @@ TEST_F(BuildFromDialogTest, ALongListOfLeftOutFilesIsCutShort) {
     host.ClearRecords();
     Save(dir.file("NGP.GBA"));
     EXPECT_EQ(Messages(), std::vector<std::string>{wanted + "\n... and 5 more"});
+}
+
+TEST_F(BuildFromDialogTest, TheSettingsFileIsNoOutput) {
+    // Whether or not it exists yet: the close would write the settings into the image.
+    for (const bool exists : {false, true}) {
+        SCOPED_TRACE(exists ? "there" : "yet to be made");
+        StartWithRows();
+        if (!exists) {
+            std::filesystem::remove(Ini());
+        }
+        const std::string before = exists ? ReadFile(Ini()) : "";
+        Save(Ini());
+        ASSERT_EQ(host.messageBoxes().size(), 1u);
+        EXPECT_EQ(LastMessage().text, "Can't write to " + Ini() + ".\nIt is the settings file.");
+        EXPECT_EQ(LastMessage().icon, MessageBoxIcon::kError);
+        EXPECT_FALSE(dlg->ended());
+        EXPECT_EQ(std::filesystem::exists(Ini()), exists);
+        if (exists) {
+            EXPECT_EQ(ReadFile(Ini()), before);
+        }
+        dlg.reset();
+    }
 }
 
 TEST_F(BuildFromDialogTest, MissingPartsAreReportedAndForgotten) {

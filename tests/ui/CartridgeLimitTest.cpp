@@ -8,6 +8,7 @@ class CartridgeLimitTest : public DialogFixture {
   protected:
     // An emulator image that leaves `room` bytes below the limit (sparse: nothing to write).
     void StartWithRoom(std::int64_t room) {
+        WriteIni("[config]\nsplashfile=" + dir.file("gone.raw") + "\n");
         dir.write("vantrel.gba", "");
         std::filesystem::resize_file(dir.file("vantrel.gba"),
                                      static_cast<std::uintmax_t>(kCartridgeLimit - room));
@@ -35,19 +36,24 @@ TEST_F(CartridgeLimitTest, ALargerImageIsWrittenOnlyAfterYes) {
         host.AnswerNext(yes);
         dlg->UserClick(kIdSave);
 
-        ASSERT_FALSE(host.messageBoxes().empty());
-        const MessageBoxRequest& question = host.messageBoxes().front();
+        // The warning that arose while measuring comes first, then the question.
+        ASSERT_GE(host.messageBoxes().size(), 2u);
+        EXPECT_EQ(host.messageBoxes()[0].text, "Can't open splash file.");
+        const MessageBoxRequest& question = host.messageBoxes()[1];
         EXPECT_EQ(question.buttons, MessageBoxButtons::kYesNo);
         EXPECT_EQ(question.icon, MessageBoxIcon::kWarning);
-        const std::string size = std::to_string(kCartridgeLimit - 100 + 164);
-        EXPECT_NE(question.text.find(size + " bytes"), std::string::npos) << question.text;
-        EXPECT_NE(question.text.find("33554432 bytes (32 MiB)"), std::string::npos);
+        EXPECT_EQ(question.text,
+                  "The image is 33,554,496 bytes, more than the 33,554,432 bytes (32\u00A0MiB) "
+                  "the console can address: what lies beyond cannot be reached.\nWrite it "
+                  "anyway?");
         if (yes) {
             EXPECT_EQ(Messages().back(), "Done!");
+            EXPECT_EQ(host.messageBoxes().size(), 3u) << "the warning is not shown twice";
             EXPECT_TRUE(dlg->ended());
-            EXPECT_EQ(std::filesystem::file_size(dir.file("NGP.GBA")), std::stoull(size));
+            EXPECT_EQ(std::filesystem::file_size(dir.file("NGP.GBA")), kCartridgeLimit - 100 + 164);
         } else {
-            EXPECT_EQ(host.messageBoxes().size(), 1u) << "nothing but the question";
+            EXPECT_EQ(host.messageBoxes().size(), 2u) << "nothing after the question";
+            EXPECT_FALSE(Checked(kIdSplash)) << "the missing splash file is forgotten";
             EXPECT_FALSE(dlg->ended());
             EXPECT_EQ(ReadFile(dir.file("NGP.GBA")), "earlier image");
             EXPECT_EQ(Files(), before) << "no temporary file left";
@@ -61,7 +67,7 @@ TEST_F(CartridgeLimitTest, ALargerImageIsWrittenOnlyAfterYes) {
 TEST_F(CartridgeLimitTest, AnImageThatFitsIsNotQuestioned) {
     StartWithRoom(164);
     dlg->UserClick(kIdSave);
-    EXPECT_EQ(Messages(), std::vector<std::string>{"Done!"});
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"Can't open splash file.", "Done!"}));
     EXPECT_EQ(static_cast<std::int64_t>(std::filesystem::file_size(dir.file("NGP.GBA"))),
               kCartridgeLimit);
 }

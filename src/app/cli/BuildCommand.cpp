@@ -118,6 +118,8 @@ int RunBuildCommand(const BuildOptions& options, std::ostream& out, std::ostream
 
     if (options.ini) {
         // Read as the dialog reads it at start-up, once; never written from here.
+        // An input like every other: never the output.
+        inputs.settingsPath = *options.ini;
         Settings settings(*options.ini);
         if (!settings.Read()) {
             err << "Can't read " << *options.ini << ".\n(" << settings.readError() << ")\n";

@@ -7,6 +7,7 @@
 #include <iomanip>
 #include <memory>
 #include <sstream>
+#include <system_error>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "image/ImageWriter.h"
 #include "image/SplashPicture.h"
 #include "platform/File.h"
+#include "platform/SystemError.h"
 #include "platform/Utf8.h"
 #include "romlist/EntryFlags.h"
 
@@ -28,16 +30,32 @@ namespace {
 
 constexpr char kBeyondLimitMark[] = "[beyond 32 MiB]";
 constexpr char kEndsBeyondLimitMark[] = "[ends beyond 32 MiB]";
+// Of the data as the image holds it: see kInspectRules.
+constexpr char kStoredCrcColumn[] = "stored-crc";
 
 bool SaveSplashPng(ImageReader& image, std::int64_t at, const std::string& path,
                    std::ostream& err) {
     std::vector<std::uint8_t> raw(static_cast<std::size_t>(kSplashSize));
     if (!image.Read(at, raw.data(), raw.size())) {
         err << "Can't read the splash screen at offset " << DescribeOffset(at) << '\n';
+        if (image.readError()) {
+            err << '(' << ErrorReason(image.readError()->value()) << ")\n";
+        }
         return false;
     }
     const std::vector<std::uint8_t> png = EncodeSplashPng(raw);
     return !png.empty() && WriteWholeFile(path, png.data(), png.size(), err);
+}
+
+// "Can't read IMAGE." and why: a failing disk is no damage in the image.
+int ReadFailed(const std::string& path, const std::optional<std::error_code>& error,
+               std::ostream& err) {
+    err << "Can't read " << path << '.';
+    if (error) {
+        err << "\n(" << ErrorReason(error->value()) << ')';
+    }
+    err << '\n';
+    return kExitFailed;
 }
 
 std::string Hex(std::uint64_t value, int digits) {
@@ -58,46 +76,31 @@ const char* KindName(EntryKind kind) {
     return "ROM";
 }
 
-std::string Options(std::uint16_t flags) {
-    std::string text = (flags & kFlagGameGear) ? "GameGear" : "SMS";
-    const auto add = [&](const char* name) { text.append(", ").append(name); };
-    if (flags & kFlagSms2) {
-        add("SMS2");
-    }
-    if (flags & kFlagPalTiming) {
-        add("PAL timing");
-    }
-    if (flags & kFlagSpeedHack) {
-        add("speed hack");
-    }
-    add((flags & kFlagFollowMem) ? "follow mem" : "follow sprite");
-    constexpr std::uint16_t kKnown =
-        kFlagGameGear | kFlagSms2 | kFlagPalTiming | kFlagSpeedHack | kFlagFollowMem;
-    if (const auto other = static_cast<std::uint16_t>(flags & ~kKnown)) {
-        add(("other bits " + Hex(other, 4)).c_str());
-    }
-    return text;
-}
-
+// A title as printed: quoted, with its quotes and backslashes escaped, and nothing that
+// could move the cursor or turn the text around.
 std::string Quoted(const std::string& title) {
     std::string text = "\"";
     for (const char c : title) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F || c == '"' || c == '\\') {
-            text += (c == '"' || c == '\\') ? std::string{'\\', c} : "\\" + Hex(byte, 2).substr(1);
-        } else {
-            text.push_back(c);
+        if (c == '"' || c == '\\') {
+            text.push_back('\\');
         }
+        text.push_back(c);
     }
-    return text + "\"";
+    return PrintableText(text) + "\"";
+}
+
+// `text` and enough spaces after it to fill `columns` on a terminal.
+std::string PaddedTo(const std::string& text, std::size_t columns) {
+    const std::size_t width = DisplayWidth(text);
+    return text + std::string(width < columns ? columns - width : 0, ' ');
 }
 
 void ListHeading(std::ostream& out) {
     // Same widths as the rows below.
     out << "  #  offset      " << std::left << std::setw(5) << "kind" << std::right << std::setw(10)
         << "length"
-        << "  " << std::left << std::setw(10) << "crc32"
-        << "  " << std::right << std::setw(6) << "follow"
+        << "  " << std::left << std::setw(10) << kStoredCrcColumn << "  " << std::right
+        << std::setw(6) << "follow"
         << "  " << std::left << std::setw(33) << "title"
         << "  options\n"
         << std::right;
@@ -109,8 +112,8 @@ void ListEntry(std::size_t index, const ImageEntry& entry, std::ostream& out) {
     row << std::setw(3) << index << "  " << Hex(static_cast<std::uint64_t>(entry.offset), 8) << "  "
         << std::left << std::setw(5) << KindName(entry.kind) << std::right << std::setw(10)
         << header.dataLength << "  " << Hex(entry.crc, 8) << "  " << std::setw(6)
-        << header.followValue << "  " << std::left << std::setw(33) << Quoted(header.title) << "  "
-        << Options(header.flags);
+        << header.followValue << "  " << PaddedTo(Quoted(header.title), 33) << "  "
+        << DescribeFlags(header.flags);
     if (entry.offset >= kCartridgeLimit) {
         row << "  " << kBeyondLimitMark;
     } else if (entry.end() > kCartridgeLimit) {
@@ -140,6 +143,9 @@ int RunInspectCommand(const InspectOptions& options, std::ostream& out, std::ost
     } else {
         found = image->FindLayout();
     }
+    if (image->readError()) {
+        return ReadFailed(options.image, image->readError(), err);
+    }
     if (!found.layout) {
         err << options.image << ": malformed image at offset "
             << DescribeOffset(found.damage.offset) << ": " << found.damage.problem << '\n';
@@ -166,14 +172,13 @@ int RunInspectCommand(const InspectOptions& options, std::ostream& out, std::ost
         beyond += entry.end() > kCartridgeLimit ? 1 : 0;
     });
     if (!read) {
-        err << "Can't read " << options.image << '\n';
-        return kExitFailed;
+        return ReadFailed(options.image, image->readError(), err);
     }
     out << "structure OK: " << count << (count == 1 ? " entry" : " entries") << " from offset "
         << DescribeOffset(layout.firstEntry) << " to the end of the file\n";
     if (beyond > 0) {
         out << "beyond reach: " << beyond << (beyond == 1 ? " entry lies" : " entries lie")
-            << " wholly or partly past the first " << kCartridgeLimit
+            << " wholly or partly past the first " << GroupedDigits(kCartridgeLimit)
             << " bytes (32 MiB) the console can address\n";
     }
     if (options.splashPng) {
@@ -181,11 +186,13 @@ int RunInspectCommand(const InspectOptions& options, std::ostream& out, std::ost
             err << options.image << " has no splash screen to save.\n";
             return kExitFailed;
         }
-        std::error_code ec;
-        if (std::filesystem::equivalent(PathFromUtf8(options.image),
-                                        PathFromUtf8(*options.splashPng), ec) &&
-            !ec) {
+        // The files being read are never written.
+        if (SameFile(*options.splashPng, options.image)) {
             err << CantWriteTo(*options.splashPng) << "\nIt is the image itself.\n";
+            return kExitFailed;
+        }
+        if (options.emulator && SameFile(*options.splashPng, *options.emulator)) {
+            err << CantWriteTo(*options.splashPng) << "\nIt is the emulator image.\n";
             return kExitFailed;
         }
         if (!SaveSplashPng(*image, *layout.splashAt, *options.splashPng, err)) {

@@ -27,8 +27,11 @@ inline constexpr char kInspectRules[] =
     "  guess, marked \"(inferred)\"; pass --emulator to be sure.\n"
     "Kinds: BIOS when the header's marker byte (16) is 1, empty when titled\n"
     "  \"-- Empty --\" with data all 0xFF, else ROM.\n"
-    "CRC-32: of the entry's data from its offset 16 on, as the list computes it for ROMs.\n"
-    "32 MiB: the console reaches only the first 33554432 bytes; an entry that starts\n"
+    "stored-crc: the CRC-32 of the entry's data as the image stores it, from its\n"
+    "  offset 16 on, with the zero bytes that pad it to a multiple of 4. For a ROM whose\n"
+    "  length is a multiple of 4 it is the game's CRC that the dialog and NGP.ini's games\n"
+    "  section use; for any other ROM the game's CRC leaves the padding out, and differs.\n"
+    "32 MiB: the console reaches only the first 33,554,432 bytes; an entry that starts\n"
     "  beyond them is marked \"[beyond 32 MiB]\", one that only ends beyond them\n"
     "  \"[ends beyond 32 MiB]\".\n"
     "Exit status: 0 when the structure is sound, 1 when it is not or the file can't be read.";

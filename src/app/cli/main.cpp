@@ -122,14 +122,38 @@ int main(int argc, char** argv) {
         "--emulator", extractEmulator, "The emulator image it was built with"));
     extractCommand->add_flag("--force", extract.force, "Replace files that are already there");
 
-    try {
-        // CLI11 takes the arguments last first, without the program's name.
-        std::vector<std::string> arguments = vantrel::CommandLineArguments(argc, argv);
-        if (!arguments.empty()) {
-            arguments.erase(arguments.begin());
+    std::vector<std::string> arguments = vantrel::CommandLineArguments(argc, argv);
+    if (!arguments.empty()) {
+        arguments.erase(arguments.begin());
+    }
+    // A word that names no command is the likeliest slip; CLI11 would only ask for one.
+    const auto commands = app.get_subcommands({});
+    const bool known = !arguments.empty() &&
+                       (arguments.front().starts_with('-') ||
+                        std::any_of(commands.begin(), commands.end(), [&](const CLI::App* command) {
+                            return command->check_name(arguments.front());
+                        }));
+    if (!known) {
+        std::cerr << (arguments.empty() ? std::string("A command is required.")
+                                        : "Unknown command: " + arguments.front())
+                  << "\nThe commands are: ";
+        for (std::size_t i = 0; i < commands.size(); ++i) {
+            std::cerr << (i == 0 ? "" : ", ") << commands[i]->get_name();
         }
+        std::cerr << ".\nRun with --help for more information.\n";
+        return vantrel::cli::kExitUsage;
+    }
+    try {
+        // CLI11 takes the arguments last first.
         std::reverse(arguments.begin(), arguments.end());
         app.parse(arguments);
+    } catch (const CLI::ExtrasError&) {
+        // CLI11 lists what was left over last first; list it as it was given. Its message
+        // reverses the list it is handed.
+        std::vector<std::string> extras = app.remaining(true);
+        std::reverse(extras.begin(), extras.end());
+        app.exit(CLI::ExtrasError(extras));
+        return vantrel::cli::kExitUsage;
     } catch (const CLI::ParseError& e) {
         // Help and version end here too, with 0.
         return app.exit(e) == 0 ? vantrel::cli::kExitOk : vantrel::cli::kExitUsage;

@@ -237,12 +237,37 @@ bool AtomicFile::Commit() {
     }
     if (ok) {
         temp_.clear();
+        renamed_ = true;
     } else {
         const int error = errno;
         Discard();
         errno = error;
     }
     return ok;
+}
+
+std::optional<bool> SameFileIdentity(const std::string& a, const std::string& b) {
+    const auto identify = [](const std::string& path) -> std::optional<BY_HANDLE_FILE_INFORMATION> {
+        // No access asked for: a file open elsewhere, or a folder, can still be looked at.
+        const HANDLE handle = CreateFileW(
+            WideFromUtf8(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            return std::nullopt;
+        }
+        BY_HANDLE_FILE_INFORMATION info{};
+        const bool ok = GetFileInformationByHandle(handle, &info) != 0;
+        CloseHandle(handle);
+        return ok ? std::optional(info) : std::nullopt;
+    };
+    const auto first = identify(a);
+    const auto second = identify(b);
+    if (!first || !second) {
+        return std::nullopt;
+    }
+    return first->dwVolumeSerialNumber == second->dwVolumeSerialNumber &&
+           first->nFileIndexHigh == second->nFileIndexHigh &&
+           first->nFileIndexLow == second->nFileIndexLow;
 }
 
 }  // namespace vantrel

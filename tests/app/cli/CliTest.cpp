@@ -278,6 +278,21 @@ TEST_F(CliTest, UsageErrorsExitWithTwo) {
         EXPECT_EQ(run.code, 2) << command;
         EXPECT_FALSE(run.err.empty()) << command;
     }
+    const struct {
+        const char* command;
+        const char* firstLines;
+    } messages[] = {
+        {"CLI bogus",
+         "Unknown command: bogus\nThe commands are: build, inspect, splash, extract.\n"},
+        {"CLI", "A command is required.\nThe commands are: build, inspect, splash, extract.\n"},
+        {"CLI inspect a b c", "The following arguments were not expected: b c\n"},
+        {"CLI build --frob --bar", "The following arguments were not expected: --frob --bar\n"},
+    };
+    for (const auto& m : messages) {
+        const Outcome run = Shell(dir.str(), m.command);
+        EXPECT_EQ(run.code, 2) << m.command;
+        EXPECT_EQ(run.err.rfind(m.firstLines, 0), 0u) << run.err;
+    }
     EXPECT_EQ(Shell(dir.str(), "CLI build --help").code, 0);
     EXPECT_EQ(Shell(dir.str(), "CLI --version").out, std::string(VANTREL_VERSION) + "\n");
 }
@@ -293,6 +308,21 @@ TEST_F(CliTest, BuildFailuresExitWithOne) {
         {"CLI build -o Alpha.gg Beta_Game_\\(J\\).ngp Alpha.gg",
          "Can't write to Alpha.gg.\nIt is one of the files the image is built from.\n"},
     };
+    // The settings file is an input too, however it is spelled.
+    dir.write("NGP.ini", "[config]\n");
+    const std::string settingsCases[][2] = {
+        {"NGP.ini", "./NGP.ini"},
+        {"../" + dir.path().filename().string() + "/NGP.ini", "NGP.ini"},
+#ifdef _WIN32
+        {"ngp.INI", "NGP.ini"},
+#endif
+    };
+    std::deque<std::string> texts;
+    for (const auto& [ini, output] : settingsCases) {
+        texts.push_back("CLI build --ini " + ini + " -o " + output + " Alpha.gg");
+        texts.push_back("Can't write to " + output + ".\nIt is the settings file.\n");
+        cases.push_back({texts[texts.size() - 2].c_str(), texts.back().c_str()});
+    }
     // MinGW's std::filesystem makes no links, and Windows has no file size limit.
     std::error_code linkError;
     fs::create_symlink(dir.file("Alpha.gg"), dir.file("link.gg"), linkError);
@@ -322,6 +352,7 @@ TEST_F(CliTest, BuildFailuresExitWithOne) {
         EXPECT_EQ(run.code, 1);
         EXPECT_EQ(run.err, c.message);
         EXPECT_TRUE(run.out.empty());
+        EXPECT_EQ(ReadFile(dir.file("NGP.ini")), "[config]\n");
         EXPECT_EQ(ReadFile(dir.file("out.gba")), "an earlier image");
         EXPECT_TRUE(SameBytes(ReadFile(dir.file("Alpha.gg")), std::string(3001, 'a')));
         EXPECT_EQ(fs::is_symlink(dir.file("link.gg")), haveLink);
@@ -563,10 +594,11 @@ TEST_F(CliTest, AnImageBeyondTheCartridgeLimitIsWrittenWithAWarning) {
     fs::resize_file(dir.file("big.gba"), 32 * 1024 * 1024);
     const Outcome run = Shell(dir.str(), "CLI build -o out.gba --emulator big.gba Alpha.gg");
     EXPECT_EQ(run.code, 0);
-    EXPECT_EQ(run.err.rfind("Warning: The image is 33557500 bytes, more than the 33554432 bytes "
-                            "(32 MiB)",
-                            0),
-              0u)
+    EXPECT_EQ(
+        run.err.rfind("Warning: The image is 33,557,500 bytes, more than the 33,554,432 bytes "
+                      "(32 MiB)",
+                      0),
+        0u)
         << run.err;
     EXPECT_EQ(fs::file_size(dir.file("out.gba")), 33557500u);
 }
@@ -583,9 +615,65 @@ TEST_F(InspectTest, SavesTheSplashAsAPictureThatBuildsBackTheSameBytes) {
     run = Shell(dir.str(), "CLI inspect plain.gba --emulator vantrel.gba --splash-png no.png");
     EXPECT_EQ(run.code, 1);
     EXPECT_NE(run.err.find("no splash screen"), std::string::npos) << run.err;
-    EXPECT_EQ(Shell(dir.str(), "CLI inspect out.gba --splash-png out.gba").code, 1);
-    EXPECT_EQ(ReadFile(dir.file("out.gba")), image);
     EXPECT_FALSE(fs::exists(dir.file("no.png")));
+
+    // Never onto a file it reads, however it is named.
+    const std::string emulator = ReadFile(dir.file("vantrel.gba"));
+    const std::string other = "../" + dir.path().filename().string() + "/out.gba";
+    const struct {
+        std::string command;
+        std::string message;
+    } refused[] = {
+        {"CLI inspect out.gba --splash-png out.gba",
+         "Can't write to out.gba.\nIt is the image itself.\n"},
+        {"CLI inspect ./out.gba --splash-png " + other,
+         "Can't write to " + other + ".\nIt is the image itself.\n"},
+        {"CLI inspect out.gba --emulator vantrel.gba --splash-png ./vantrel.gba",
+         "Can't write to ./vantrel.gba.\nIt is the emulator image.\n"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.command);
+        run = Shell(dir.str(), c.command);
+        EXPECT_EQ(run.code, 1);
+        EXPECT_EQ(run.err, c.message);
+    }
+    EXPECT_EQ(ReadFile(dir.file("out.gba")), image);
+    EXPECT_EQ(ReadFile(dir.file("vantrel.gba")), emulator);
+}
+
+TEST_F(CliTest, InspectKeepsItsColumnsAndPrintsNoControls) {
+    const char* titles[] = {"Plain", "\xE3\x83\x91\xE3\x82\xBA\xE3\x83\xAB",  // パズル
+                            "Cafe\xCC\x81 au lait",                           // combining
+                            "x\xE2\x80\xAEy\xC2\x85z"};  // U+202E and the C1 control U+0085
+    std::deque<RomEntry> entries;
+    BuildInputs inputs;
+    inputs.outputPath = dir.file("titles.gba");
+    inputs.emulatorPath = dir.file("vantrel.gba");
+    RememberedSettings memory;
+    for (const char* title : titles) {
+        entries.push_back(*CreateRomEntry(folder, "Alpha.gg", memory));
+        entries.back().title = title;
+        inputs.entries.push_back(&entries.back());
+    }
+    ASSERT_TRUE(RunBuild(inputs).success);
+
+    const Outcome run = Shell(dir.str(), "CLI inspect titles.gba");
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out.find("\xE2\x80\xAE"), std::string::npos);
+    EXPECT_EQ(run.out.find("\xC2\x85"), std::string::npos);
+    EXPECT_NE(run.out.find("\"x\\u{202E}y\\u{0085}z\""), std::string::npos) << run.out;
+    // Every row's options start in the same terminal column as the heading's.
+    std::istringstream lines(run.out);
+    std::vector<std::size_t> columns;
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t at =
+            line.find(line.find("options") != std::string::npos ? "options" : "GameGear");
+        if (at != std::string::npos) {
+            columns.push_back(DisplayWidth(std::string_view(line).substr(0, at)));
+        }
+    }
+    ASSERT_EQ(columns.size(), 5u) << run.out;
+    EXPECT_EQ(std::count(columns.begin(), columns.end(), columns[0]), 5) << run.out;
 }
 
 TEST_F(InspectTest, MarksEntriesBeyondTheCartridgeLimit) {

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # vantrel-cli through a real file system that fails the way disks and busy systems do
 # (support/FaultFs.cpp): a ROM that cannot be read while the image is written, one that is
-# gone by then, an emulator image that reads shorter than it measures, and the folder's
-# sync once the image is in place.
+# gone by then, an emulator image that reads shorter than it measures, the folder's sync
+# once the image is in place (made and failing), and an image that cannot be read.
 #
 # Usage: faults_test.sh FAULTFS CLI. Exit status 77 (skipped) where FUSE cannot be used.
 set -euo pipefail
@@ -44,6 +44,7 @@ head -c 1001 /dev/zero | tr '\0' L >"$data/long.gba"
 for name in a bad gone; do
     head -c 300000 /dev/urandom >"$data/$name.ngp"
 done
+mkdir "$data/nosync"
 # A 64 x 64 BMP of 24 bits, for a picture that cannot be read to its end.
 {
     printf 'BM\x36\x30\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x40\0\0\0\x40\0\0\0\x01\0\x18\0'
@@ -62,6 +63,8 @@ fail-read /failing.gba 100000 1
 fold-case /folded
 open-once /gone.ngp
 size /long.gba 2000
+fail-fsyncdir /nosync
+fail-read /unreadable.gba 0 1
 RULES
 
 "$faultfs" "$data" "$mnt" "$work/rules" "$work/log" 2>"$work/faultfs.err" &
@@ -122,6 +125,29 @@ check "its message says so" contains "$(cat "$work/err")" \
     "Can't read $mnt/long.gba."$'\n'"(its length changed while it was copied)"
 check "no image is left" test ! -e "$data/other.gba"
 check "no temporary file is left" test "$(temporaries)" -eq 0
+
+# The image is in place when only the folder's sync fails, but may not survive a crash.
+set +e
+out=$("$cli" build -o "$mnt/nosync/NGP.GBA" --emulator "$mnt/vantrel.gba" "$mnt/a.ngp" \
+    2>"$work/err")
+code=$?
+set -e
+check "a build whose folder cannot be synced still succeeds" test "$code" -eq 0
+check "and says the image is in place but may not survive a crash" \
+    test "$(cat "$work/err")" = "$mnt/nosync/NGP.GBA is written and in place, but its folder \
+could not be synced, so it may not survive a crash."$'\n'"(Input/output error)"
+check "the image is there" contains "$out" "Wrote $mnt/nosync/NGP.GBA: 1 entry,"
+check "and sound" sound "$data/nosync/NGP.GBA" --emulator "$data/vantrel.gba"
+
+# A read error is no damage in the image.
+cp "$data/NGP.GBA" "$data/unreadable.gba"
+set +e
+"$cli" inspect "$mnt/unreadable.gba" >"$work/out" 2>"$work/err"
+code=$?
+set -e
+check "inspect fails on an image it cannot read" test "$code" -eq 1
+check "and says it is a read error, with the reason" \
+    test "$(cat "$work/err")" = "Can't read $mnt/unreadable.gba."$'\n'"(Input/output error)"
 
 # extract: a read error on the image is one, not damage; the files are synced before NGP.ini.
 set +e

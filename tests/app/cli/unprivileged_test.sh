@@ -30,9 +30,11 @@ head -c 3000 /dev/urandom >secret.ngp
 printf 'an earlier image' >NGP.GBA
 chmod 444 NGP.GBA a.ngp
 chmod 000 secret.ngp
+mkdir readonly
 if [ "$(id -u)" -eq 0 ]; then
     chown -R nobody "$work/files"
 fi
+chmod 555 readonly
 
 source "$(dirname "$0")/../../support/checks.sh"
 
@@ -42,10 +44,16 @@ code=$?
 set -e
 check "a write-protected image is refused" test "$code" -eq 1
 check "with the message for an output that can't be written" \
-    test "$(cat "$work/err")" = "Can't write to NGP.GBA."
+    test "$(cat "$work/err")" = "Can't write to NGP.GBA."$'\n'"(Permission denied)"
 check "and is left as it was" test "$(cat NGP.GBA)" = "an earlier image"
 check "with its mode" test "$(stat -c %a NGP.GBA)" = 444
-check "and nothing beside it" test "$(ls | wc -l)" -eq 4
+check "and nothing beside it" test "$(ls | wc -l)" -eq 5
+
+set +e
+run build -o readonly/NGP.GBA --emulator vantrel.gba a.ngp >"$work/out" 2>"$work/err"
+set -e
+check "a folder that can't be written to is named with the reason" \
+    test "$(cat "$work/err")" = "Can't write to readonly/NGP.GBA."$'\n'"(Permission denied)"
 
 set +e
 run build -o new.gba a.ngp secret.ngp >"$work/out" 2>"$work/err"
