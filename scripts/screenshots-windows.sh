@@ -53,9 +53,10 @@ for _ in $(seq 60); do
 done
 sleep 2
 grab() {
-    import -window root "$1.full.png"
-    # The window alone: Wine's desktop around it is one flat colour.
-    convert "$1.full.png" -trim +repage "$1"
+    # The whole screen in the scratch folder; the window alone goes to docs/, as
+    # Wine's desktop around it is one flat colour.
+    import -window root screen.png
+    convert screen.png -trim +repage "$1"
 }
 grab "$4"
 # Five tab stops from the list to "More >>", which Enter presses.

@@ -32,8 +32,34 @@ constexpr char kBiosTitle[] = "Choose BIOS...";
 constexpr std::uint32_t kOpenOptions =
     kChooserExplorer | kChooserHideReadOnly | kChooserFileMustExist;
 
+constexpr char kSplashPicturesText[] = "Pictures (*.png;*.bmp;*.jpg;*.jpeg)";
+constexpr char kSplashPicturesPattern[] = "*.png;*.bmp;*.jpg;*.jpeg";
+constexpr char kAllSplashText[] = "All splash screens";
+constexpr char kAllSplashPattern[] = "*.raw;*.bin;*.png;*.bmp;*.jpg;*.jpeg";
+
 std::vector<ChooserFilter> Filters(const char* pattern) {
     return {{pattern, pattern}, {kAllFilesPattern, kAllFilesPattern}};
+}
+
+// The raw screens first, as always; pictures are converted when the image is built.
+std::vector<ChooserFilter> SplashFilters() {
+    return {{kSplashPattern, kSplashPattern},
+            {kSplashPicturesText, kSplashPicturesPattern},
+            {kAllSplashText, kAllSplashPattern},
+            {kAllFilesPattern, kAllFilesPattern}};
+}
+
+// Each of the first `most` lines after a line break, then "... and N more" and `end`
+// for the rest.
+void AppendLines(std::string& text, const std::vector<std::string>& lines, std::size_t most,
+                 const char* end) {
+    const std::size_t shown = std::min(lines.size(), most);
+    for (std::size_t i = 0; i < shown; ++i) {
+        text.append("\n").append(lines[i]);
+    }
+    if (shown < lines.size()) {
+        text.append("\n... and ").append(std::to_string(lines.size() - shown)).append(end);
+    }
 }
 
 std::string Kilobytes(std::int64_t bytes) {
@@ -89,6 +115,8 @@ CBuilderDlg::CBuilderDlg(std::string applicationName)
         Route::On(Notice::kClicked, kIdGameGearBios,
                   [this] { OnBiosOption(kIdGameGearBios, bios2Path_, kBios2Pattern); }),
     });
+    // The up-down is no tab stop; Alt or Ctrl with Up and Down moves rows from the list.
+    SetRowMover(kIdRomList, kIdMove);
 }
 
 std::shared_ptr<RomEntry> CBuilderDlg::EntryAt(int row) const {
@@ -293,15 +321,8 @@ void CBuilderDlg::ShowAddProblems() {
         return;
     }
     std::string text;
-    const std::size_t shown = std::min(addProblems_.size(), kMaxAddProblemsShown);
-    for (std::size_t i = 0; i < shown; ++i) {
-        text.append(i == 0 ? "" : "\n").append(addProblems_[i]);
-    }
-    if (addProblems_.size() > shown) {
-        text.append("\n... and ")
-            .append(std::to_string(addProblems_.size() - shown))
-            .append(" more.");
-    }
+    AppendLines(text, addProblems_, kMaxAddProblemsShown, " more.");
+    text.erase(0, 1);  // the first line starts the box
     addProblems_.clear();
     ShowMessage(text, kOhNoCaption, MessageBoxIcon::kWarning);
 }
@@ -531,9 +552,8 @@ void CBuilderDlg::BuildCompilation() {
     std::string done = kDoneMessage;
     if (!result.leftOut.empty()) {
         done.append("\n").append(kLeftOutHeading);
-        for (const std::string& path : result.leftOut) {
-            done.append("\n").append(path);
-        }
+        // A box as tall as a long list would not fit the screen, its OK button with it.
+        AppendLines(done, result.leftOut, kMaxLeftOutShown, " more");
     }
     ShowMessage(done, kProgramCaption, MessageBoxIcon::kNone);
     PostClose();
@@ -554,8 +574,9 @@ void CBuilderDlg::ShowBuildMessage(const BuildMessage& message) {
     ShowMessage(message.text, {}, MessageBoxIcon::kError);
 }
 
-std::optional<std::string> CBuilderDlg::ChooseSingleFile(const char* title, const char* pattern) {
-    chooser_.filters = Filters(pattern);
+std::optional<std::string> CBuilderDlg::ChooseSingleFile(const char* title,
+                                                         std::vector<ChooserFilter> filters) {
+    chooser_.filters = std::move(filters);
     chooser_.title = title;
     chooser_.initialFolder.clear();
     chooser_.options = kOpenOptions;
@@ -632,7 +653,8 @@ void CBuilderDlg::TogglePathOption(int id, std::string& path, const char* title,
     // The automatic box has already changed: checked now means a file is wanted.
     if (!path.empty()) {
         path.clear();
-    } else if (auto chosen = ChooseSingleFile(title, pattern)) {
+    } else if (auto chosen =
+                   ChooseSingleFile(title, id == kIdSplash ? SplashFilters() : Filters(pattern))) {
         path = std::move(*chosen);
     } else {
         ButtonItem(id).SetCheck(0);

@@ -23,6 +23,8 @@ inline constexpr char kOhNoCaption[] = "Oh no!";
 inline constexpr char kDoneMessage[] = "Done!";
 // Below "Done!", ahead of the files that opened when added but not at the build.
 inline constexpr char kLeftOutHeading[] = "Left out, as they no longer open:";
+// The "Done!" box lists this many left-out files at most, then how many more there are.
+inline constexpr std::size_t kMaxLeftOutShown = 15;
 // After "Can't read FILE.\n(reason)", when the settings file exists but does not read.
 inline constexpr char kSettingsKeptNote[] =
     "The program starts with its defaults and leaves the file as it is when it closes.";
@@ -111,7 +113,8 @@ class CBuilderDlg : public Dialog {
     // The splash and BIOS boxes name their chosen files.
     void ShowPathTips();
     // Opens an open chooser of the shared record; the chosen full path or nothing.
-    std::optional<std::string> ChooseSingleFile(const char* title, const char* pattern);
+    std::optional<std::string> ChooseSingleFile(const char* title,
+                                                std::vector<ChooserFilter> filters);
 
     int currentIndex_ = -1;
     std::int64_t totalBytes_ = 0;  // 64 bits: many 32-bit sizes add up

@@ -36,7 +36,8 @@ enum class Notice {
 // walk the tab stops, stopping once in each radio group on its checked button; the
 // arrow keys move within a group (from a control with the group flag to the next
 // one), checking an automatic radio button they land on; Space clicks the focused
-// button.
+// button. Enter and Escape are the dialog's wherever the focus is. The move keys on a
+// list step the up-down that moves its rows, as a click on it would.
 enum class DialogKey {
     kTab,
     kShiftTab,
@@ -45,6 +46,10 @@ enum class DialogKey {
     kUp,
     kDown,
     kSpace,
+    kEnter,
+    kEscape,
+    kMoveUp,
+    kMoveDown,
 };
 
 // The files of one drop, as the platform hands them over.
@@ -149,6 +154,8 @@ class Dialog : private ControlObserver {
     virtual void OnClose() { EndDialog(kIdCancel); }
 
     void SetRoutes(std::vector<Route> routes);
+    // The up-down whose steps move the rows of a list; the list's move keys step it.
+    void SetRowMover(int listId, int upDownId);
 
     void SetCaption(std::string caption);
     void SetIcon(IconId icon);
@@ -193,6 +200,7 @@ class Dialog : private ControlObserver {
     std::vector<std::unique_ptr<Control>> controls_;
     std::map<int, Control*> byId_;
     std::vector<Route> routes_;
+    std::map<int, int> rowMovers_;  // list -> up-down
     DialogHost* host_ = nullptr;
     std::string caption_;
     IconId icon_ = IconId::kNone;

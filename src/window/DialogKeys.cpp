@@ -97,6 +97,14 @@ bool Dialog::UserKey(DialogKey key) {
     if (ended() || controls_.empty()) {
         return false;
     }
+    if (key == DialogKey::kEnter) {
+        UserPressEnter();
+        return true;
+    }
+    if (key == DialogKey::kEscape) {
+        UserPressEscape();
+        return true;
+    }
     const std::size_t at = IndexOf(focus_);
     const Control* focused = GetDlgItem(focus_);
     // Whatever has the focus without being seen takes no keys.
@@ -119,10 +127,18 @@ bool Dialog::UserKey(DialogKey key) {
         case DialogKey::kRight:
         case DialogKey::kUp:
         case DialogKey::kDown: {
+            const bool backwards = key == DialogKey::kLeft || key == DialogKey::kUp;
+            // An up-down that takes the arrow keys steps once per press, never on a
+            // timer of its own.
+            if (focused && focused->kind() == ControlKind::kUpDown &&
+                focused->HasStyle(kStyleArrowKeys) &&
+                (key == DialogKey::kUp || key == DialogKey::kDown)) {
+                UserUpDown(focus_, backwards ? -1 : +1);
+                return true;
+            }
             if (!focused || WantsArrows(focused->kind())) {
                 return false;
             }
-            const bool backwards = key == DialogKey::kLeft || key == DialogKey::kUp;
             const int next = NextInGroup(at, backwards);
             if (next == 0) {
                 return true;
@@ -145,8 +161,29 @@ bool Dialog::UserKey(DialogKey key) {
             }
             UserClick(focus_);
             return true;
+        case DialogKey::kMoveUp:
+        case DialogKey::kMoveDown: {
+            const auto mover = rowMovers_.find(focus_);
+            if (mover == rowMovers_.end()) {
+                return false;
+            }
+            // The rows move; the keyboard stays on the list for the next move.
+            const int list = focus_;
+            UserUpDown(mover->second, key == DialogKey::kMoveUp ? -1 : +1);
+            if (!ended() && focus_ != list && CanTakeFocus(list)) {
+                HandleEvent([&] { SetFocus(list); });
+            }
+            return true;
+        }
+        case DialogKey::kEnter:
+        case DialogKey::kEscape:
+            break;
     }
     return false;
+}
+
+void Dialog::SetRowMover(int listId, int upDownId) {
+    rowMovers_[listId] = upDownId;
 }
 
 }  // namespace vantrel

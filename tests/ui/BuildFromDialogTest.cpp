@@ -132,6 +132,26 @@ TEST_F(BuildFromDialogTest, OutputThatCannotBeCreated) {
     EXPECT_FALSE(dlg->ended());
 }
 
+TEST_F(BuildFromDialogTest, ALongListOfLeftOutFilesIsCutShort) {
+    dir.write("vantrel.gba", 10, 'E');
+    Start();
+    std::vector<std::string> names{"kept.ngp"};
+    for (int i = 0; i < 20; ++i) {
+        names.push_back("gone" + std::to_string(i) + ".ngp");
+    }
+    AddFiles(names);
+    std::string wanted = "Done!\nLeft out, as they no longer open:";
+    for (int i = 0; i < 20; ++i) {
+        std::filesystem::remove(dir.file(names[i + 1]));
+        if (i < 15) {
+            wanted += "\n" + dir.file(names[i + 1]);
+        }
+    }
+    host.ClearRecords();
+    Save(dir.file("NGP.GBA"));
+    EXPECT_EQ(Messages(), std::vector<std::string>{wanted + "\n... and 5 more"});
+}
+
 TEST_F(BuildFromDialogTest, TheSettingsFileIsNoOutput) {
     // Whether or not it exists yet: the close would write the settings into the image.
     for (const bool exists : {false, true}) {

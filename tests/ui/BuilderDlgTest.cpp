@@ -357,6 +357,24 @@ TEST_F(BuilderDlgTest, MovingRows) {
     EXPECT_EQ(Text(kIdTitle), "c") << "the column still shows the moved entry";
 }
 
+TEST_F(BuilderDlgTest, TheMoveKeysMoveRowsFromTheList) {
+    Start();
+    AddFiles({"a.ngp", "b.ngp", "c.ngp"});
+    dlg->UserSelectRow(kIdRomList, 0);
+    EXPECT_TRUE(dlg->UserKey(DialogKey::kMoveDown));
+    EXPECT_TRUE(dlg->UserKey(DialogKey::kMoveDown));
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"b", "c", "a"}));
+    EXPECT_TRUE(dlg->UserKey(DialogKey::kMoveUp));
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"b", "a", "c"}));
+    EXPECT_EQ(dlg->currentIndex(), 1);
+    EXPECT_EQ(dlg->focus(), kIdRomList) << "the keyboard stays on the list";
+    ExpectInStep();
+    // Elsewhere they are no dialog keys.
+    dlg->UserFocus(kIdSave);
+    EXPECT_FALSE(dlg->UserKey(DialogKey::kMoveDown));
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"b", "a", "c"}));
+}
+
 TEST_F(BuilderDlgTest, MovingWithATitleBeingEditedKeepsBothInStep) {
     Start();
     AddFiles({"a.ngp", "b.ngp"});

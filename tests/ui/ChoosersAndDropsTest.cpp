@@ -25,10 +25,10 @@ TEST_F(ChoosersAndDropsTest, TheOpenChoosers) {
         const ChooserRequest& request = host.choosers().back();
         EXPECT_FALSE(request.save);
         EXPECT_EQ(request.title, c.title);
-        ASSERT_EQ(request.filters.size(), 2u);
+        ASSERT_EQ(request.filters.size(), c.button == kIdSplash ? 4u : 2u);
         EXPECT_EQ(request.filters[0].description, c.pattern);
         EXPECT_EQ(request.filters[0].pattern, c.pattern);
-        EXPECT_EQ(request.filters[1].description, "*.*");
+        EXPECT_EQ(request.filters.back().description, "*.*");
         EXPECT_EQ(request.multiSelect, c.multiSelect) << c.title;
         EXPECT_TRUE(request.fileMustExist);
         EXPECT_EQ(request.fileName, "");
@@ -37,6 +37,14 @@ TEST_F(ChoosersAndDropsTest, TheOpenChoosers) {
     }
     EXPECT_EQ(Text(kIdTotal), "0k");
     EXPECT_FALSE(std::filesystem::exists(Ini())) << "a cancelled add writes no lastdir";
+
+    // Pictures can be chosen as splash screens without switching to "*.*".
+    host.CancelNext();
+    dlg->UserClick(kIdSplash);
+    const auto& splash = host.choosers().back().filters;
+    EXPECT_EQ(splash[1].pattern, "*.png;*.bmp;*.jpg;*.jpeg");
+    EXPECT_EQ(splash[2].description, "All splash screens");
+    EXPECT_EQ(splash[2].pattern, "*.raw;*.bin;*.png;*.bmp;*.jpg;*.jpeg");
 }
 
 TEST_F(ChoosersAndDropsTest, AddFilesTakesEveryChosenNameInOrder) {

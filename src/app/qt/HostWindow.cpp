@@ -37,62 +37,62 @@ void HostWindow::moveEvent(QMoveEvent* event) {
     }
 }
 
-std::optional<DialogKey> ToDialogKey(const QKeyEvent& event) {
+KeyPress ToKeyPress(const QKeyEvent& event) {
+    using Key = KeyPress::Key;
     const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
-    const bool plain = modifiers == Qt::NoModifier;
+    KeyPress press;
+    press.shift = (modifiers & Qt::ShiftModifier) != 0;
+    press.ctrl = (modifiers & Qt::ControlModifier) != 0;
+    press.alt = (modifiers & Qt::AltModifier) != 0;
+    if (modifiers & Qt::MetaModifier) {
+        return KeyPress{};  // the desktop's, not the dialog's
+    }
     switch (event.key()) {
-        case Qt::Key_Tab:
-            if (plain) {
-                return DialogKey::kTab;
-            }
-            if (modifiers == Qt::ShiftModifier) {
-                return DialogKey::kShiftTab;
-            }
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            press.key = Key::kEnter;
             break;
-        case Qt::Key_Backtab:
-            if (plain || modifiers == Qt::ShiftModifier) {
-                return DialogKey::kShiftTab;
-            }
+        case Qt::Key_Escape:
+            press.key = Key::kEscape;
+            break;
+        case Qt::Key_Backtab:  // Qt's name for Shift+Tab
+            press.key = Key::kTab;
+            press.shift = true;
+            break;
+        case Qt::Key_Tab:
+            press.key = Key::kTab;
             break;
         case Qt::Key_Left:
-            return plain ? std::optional(DialogKey::kLeft) : std::nullopt;
+            press.key = Key::kLeft;
+            break;
         case Qt::Key_Right:
-            return plain ? std::optional(DialogKey::kRight) : std::nullopt;
+            press.key = Key::kRight;
+            break;
         case Qt::Key_Up:
-            return plain ? std::optional(DialogKey::kUp) : std::nullopt;
+            press.key = Key::kUp;
+            break;
         case Qt::Key_Down:
-            return plain ? std::optional(DialogKey::kDown) : std::nullopt;
+            press.key = Key::kDown;
+            break;
         case Qt::Key_Space:
-            return plain ? std::optional(DialogKey::kSpace) : std::nullopt;
+            press.key = Key::kSpace;
+            break;
         default:
             break;
     }
-    return std::nullopt;
+    return press;
 }
 
-KeyAndDropFilter::KeyAndDropFilter(Handlers handlers) : handlers_(std::move(handlers)) {}
+KeyAndDropFilter::KeyAndDropFilter(KeyHandler onKey) : onKey_(std::move(onKey)) {}
 
 bool KeyAndDropFilter::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
-        case QEvent::KeyPress: {
-            const auto& press = *static_cast<QKeyEvent*>(event);
-            const int key = press.key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                handlers_.enter();
+        case QEvent::KeyPress:
+            // Auto-repeat counts: holding an arrow walks on, as on the platform.
+            if (onKey_(ToKeyPress(*static_cast<QKeyEvent*>(event)))) {
                 return true;
-            }
-            if (key == Qt::Key_Escape) {
-                handlers_.escape();
-                return true;
-            }
-            if (const auto navigation = ToDialogKey(press)) {
-                // Auto-repeat counts: holding an arrow walks on, as on the platform.
-                if (handlers_.key(*navigation)) {
-                    return true;
-                }
             }
             break;
-        }
         case QEvent::DragEnter:
         case QEvent::DragMove:
         case QEvent::Drop:

@@ -9,7 +9,7 @@
 #include <QValidator>
 #include <QWidget>
 
-#include "window/Dialog.h"
+#include "window/DrawingHost.h"
 
 class QKeyEvent;
 
@@ -41,28 +41,23 @@ class HostWindow : public QWidget {
     Handlers handlers_;
 };
 
-// The dialog's key for a key press, if it is one of them.
-std::optional<DialogKey> ToDialogKey(const QKeyEvent& event);
+// A Qt key event as the window layer reads keys.
+KeyPress ToKeyPress(const QKeyEvent& event);
 
-// Keeps Enter, Escape and the dialog's navigation keys for the dialog and refuses
-// drops everywhere but on the file lists, whatever a widget would do with them by
-// default.
+// Offers every key press to the dialog first and refuses drops everywhere but on the
+// file lists, whatever a widget would do with them by default.
 class KeyAndDropFilter : public QObject {
   public:
-    struct Handlers {
-        std::function<void()> enter;
-        std::function<void()> escape;
-        // True when the dialog used the key; false leaves it to the widget.
-        std::function<bool(DialogKey)> key;
-    };
+    // True when the dialog used the key; false leaves it to the widget.
+    using KeyHandler = std::function<bool(const KeyPress&)>;
 
-    explicit KeyAndDropFilter(Handlers handlers);
+    explicit KeyAndDropFilter(KeyHandler onKey);
 
     void AllowDrops(const QObject* object) { dropTargets_.push_back(object); }
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    Handlers handlers_;
+    KeyHandler onKey_;
     std::vector<const QObject*> dropTargets_;
 };
 

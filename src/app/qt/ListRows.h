@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFontMetrics>
 #include <QListWidget>
 
 #include "window/Controls.h"
@@ -12,6 +13,8 @@ namespace vantrel {
 // by one stays linear; a current row whose batch is not laid out yet is scrolled to
 // once it is.
 void SetUpRowLayout(QListWidget& view);
+// The height of every row in a list with this font.
+int RowHeight(const QFontMetrics& metrics);
 
 // Inserts, deletes or resets rows as the model did, with the view's signals blocked;
 // other changes are not rows.

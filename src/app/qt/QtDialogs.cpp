@@ -5,8 +5,10 @@
 
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
 
 #include "app/qt/QtText.h"
 
@@ -17,6 +19,10 @@ namespace {
 // Room a title bar takes besides its caption (window icon, buttons, margins), in
 // lines of the title's font.
 constexpr int kTitleBarDecorations = 8;
+// Qt's message box wraps its text at half the screen's width, and at this at most.
+constexpr int kMessageWrapWidth = 500;
+// Room beside a box's text for its margins and icon, in lines of its font.
+constexpr int kMessageMarginLines = 5;
 
 // What the chooser lists for a filter: its description, or the pattern itself.
 QString ShownFilter(const ChooserFilter& filter) {
@@ -123,6 +129,34 @@ int CaptionWidth(const QMessageBox& box) {
 
 }  // namespace
 
+namespace {
+
+// Qt wraps a box's text at half the screen's width, so a list of long paths grows
+// taller than the screen: each line too wide for that is shortened in its middle
+// instead, as the path statics are, and the box keeps one line per path.
+void FitLinesToScreen(QMessageBox& box) {
+    const QScreen* screen = box.screen() ? box.screen() : QGuiApplication::primaryScreen();
+    if (!screen || !box.text().contains(u'\n')) {
+        return;
+    }
+    const int softLimit = std::min(screen->availableGeometry().width() / 2, kMessageWrapWidth);
+    const QFontMetrics metrics(box.font());
+    const int room = softLimit - kMessageMarginLines * metrics.height();
+    QStringList lines = box.text().split(u'\n');
+    bool changed = false;
+    for (QString& line : lines) {
+        if (metrics.horizontalAdvance(line) > room) {
+            line = metrics.elidedText(line, Qt::ElideMiddle, room);
+            changed = true;
+        }
+    }
+    if (changed) {
+        box.setText(lines.join(u'\n'));
+    }
+}
+
+}  // namespace
+
 void PrepareMessageBox(QMessageBox& box) {
     // A box of fixed size: close, but no maximise.
     box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -149,6 +183,7 @@ void RunMessageBox(QWidget* parent, const MessageBoxRequest& request) {
                     QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     PrepareMessageBox(box);
+    FitLinesToScreen(box);
     box.exec();
 }
 
@@ -159,6 +194,7 @@ bool RunYesNoBox(QWidget* parent, const MessageBoxRequest& request) {
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
+    FitLinesToScreen(box);
     return box.exec() == QMessageBox::Yes;
 }
 

@@ -1,7 +1,5 @@
 #include "app/qt/QtHost.h"
 
-#include "window/DepthScope.h"
-
 #include <algorithm>
 #include <string>
 
@@ -32,8 +30,6 @@ namespace vantrel {
 
 namespace {
 
-// What the button pictures measure at the reference font.
-constexpr int kButtonIconPixels = 16;
 // QLineEdit takes no more than this.
 constexpr std::size_t kMaxLineEditLength = 32767;
 
@@ -62,11 +58,10 @@ QtHost::~QtHost() {
 }
 
 void QtHost::DestroyWindow() {
-    dialog_ = nullptr;
+    DetachDialog();
     QObject::disconnect(focusConnection_);
     widgets_.clear();
-    byControl_.clear();
-    byWidget_.clear();
+    idOf_.clear();
     window_.reset();
     filter_.reset();
 }
@@ -80,46 +75,41 @@ QWidget* QtHost::widgetAt(std::size_t index) const {
 }
 
 QWidget* QtHost::widget(int id) const {
-    if (id == kIdStatic) {
-        return nullptr;
-    }
-    for (const auto& [control, widget] : byControl_) {
-        if (control->id() == id) {
-            return widget;
-        }
-    }
-    return nullptr;
+    const Control* control = dialog() ? dialog()->GetDlgItem(id) : nullptr;
+    return control ? WidgetOf(*control) : nullptr;
 }
 
-int QtHost::ScaleReferencePixels(int pixels) const {
-    return vantrel::ScaleReferencePixels(pixels, units_);
+QWidget* QtHost::WidgetOf(const Control& control) const {
+    const std::optional<std::size_t> index = IndexOf(control);
+    return index ? widgetAt(*index) : nullptr;
+}
+
+bool QtHost::Draws(const Control& control) const {
+    return WidgetOf(control) != nullptr;
 }
 
 WindowRect QtHost::OpenWindow(Dialog& dialog) {
     DestroyWindow();
-    dialog_ = &dialog;
     shown_ = false;
-    gate_.postedPending = false;
 
     font_ = DialogFont(dialog.tmpl());
     const QFontMetrics metrics(font_);
-    // Base units as Windows derives them from a dialog's font.
-    const int alphabetWidth = metrics.horizontalAdvance(
-        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-    units_ = BaseUnits{std::max(1, (alphabetWidth / 26 + 1) / 2), std::max(1, metrics.height())};
+    AttachDialog(dialog,
+                 BaseUnitsFromFont(metrics.horizontalAdvance(QStringLiteral(
+                                       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")),
+                                   metrics.height()));
 
     window_ = std::make_unique<HostWindow>(HostWindow::Handlers{
         [this] {
-            if (!dialog_) {
+            if (!this->dialog()) {
                 return false;
             }
-            OnCloseRequested();  // the dialog decides; the window goes once it has ended
+            UserClosed();  // the dialog decides; the window goes once it has ended
             return true;
         },
         [this] { OnMoved(); }});
     filter_ = std::make_unique<KeyAndDropFilter>(
-        KeyAndDropFilter::Handlers{[this] { OnEnter(); }, [this] { OnEscape(); },
-                                   [this](DialogKey key) { return OnKey(key); }});
+        [this](const KeyPress& press) { return UserPressed(press); });
     if (!style_) {
         style_ = std::make_unique<DialogStyle>();
     }
@@ -150,19 +140,22 @@ WindowRect QtHost::OpenWindow(Dialog& dialog) {
         child->installEventFilter(filter_.get());
     }
     focusConnection_ = QObject::connect(qApp, &QApplication::focusChanged, window_.get(),
-                                        [this](QWidget*, QWidget* now) { OnFocusChanged(now); });
+                                        [this](QWidget*, QWidget* now) {
+                                            if (now && window_ && now->window() == window_.get()) {
+                                                UserFocused(ControlIdOf(now));
+                                            }
+                                        });
 
-    const WindowRect client = ToPixels(dialog.tmpl(), units_);
+    const WindowRect client = ToPixels(dialog.tmpl(), baseUnits());
     QRect rect(0, 0, client.width, client.height);
     rect.moveCenter(AvailableScreen().center());
-    {
-        DepthScope scope(gate_.applying);
+    Drawing([&] {
         window_->setWindowTitle(FromUtf8(dialog.caption()));
         window_->setFixedSize(rect.size());
         window_->setGeometry(rect);
-    }
+    });
     for (const auto& control : dialog.controls()) {
-        ApplyAll(*control);
+        DrawAll(*control);
     }
     // Everything shows until the dialog has its rectangle and can tell what is seen.
     return WindowRect{rect.left(), rect.top(), rect.width(), rect.height()};
@@ -175,9 +168,11 @@ void QtHost::BuildControl(const Control& control) {
     switch (control.kind()) {
         case ControlKind::kListBox: {
             const int id = control.id();
-            auto list = std::make_unique<DropList>(
-                parent, control.HasStyle(kStyleAcceptFiles),
-                [this, id](const std::vector<std::string>& paths) { return OnDrop(id, paths); });
+            auto list =
+                std::make_unique<DropList>(parent, control.HasStyle(kStyleAcceptFiles),
+                                           [this, id](const std::vector<std::string>& paths) {
+                                               return UserDropped(id, paths);
+                                           });
             list->setSelectionMode(QAbstractItemView::SingleSelection);
             SetUpRowLayout(*list);
             list->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -244,7 +239,7 @@ void QtHost::BuildControl(const Control& control) {
             break;
         }
         case ControlKind::kUpDown:
-            made = std::make_unique<UpDownWidget>(parent, control.HasStyle(kStyleArrowKeys));
+            made = std::make_unique<UpDownWidget>(parent);
             break;
     }
 
@@ -258,14 +253,13 @@ void QtHost::BuildControl(const Control& control) {
             made->setFocusPolicy(tmpl.tabStop ? Qt::StrongFocus : Qt::ClickFocus);
             break;
     }
-    const WindowRect place = ToPixels(tmpl, units_);
+    const WindowRect place = ToPixels(tmpl, baseUnits());
     made->setGeometry(place.left, place.top, place.width, place.height);
 
     QWidget* widget = made.get();
     window_->controls.push_back(std::move(made));
     widgets_.push_back(widget);
-    byControl_[&control] = widget;
-    byWidget_[widget] = &control;
+    idOf_[widget] = control.id();
     Connect(control, *widget);
 }
 
@@ -276,58 +270,32 @@ void QtHost::Connect(const Control& control, QWidget& widget) {
         case ControlKind::kCheckBox:
         case ControlKind::kRadioButton:
             QObject::connect(static_cast<QAbstractButton*>(&widget), &QAbstractButton::clicked,
-                             &widget, [this, id] {
-                                 Forward([id](Dialog& dialog) { dialog.UserClick(id); });
-                                 // Qt toggled the box itself; show what the dialog decided.
-                                 ResyncButtons(id);
-                             });
+                             &widget, [this, id] { UserClicked(id); });
             break;
         case ControlKind::kListBox: {
             auto* list = static_cast<QListWidget*>(&widget);
-            QObject::connect(
-                list, &QListWidget::currentRowChanged, list, [this, id, list](int row) {
-                    if (row >= 0) {
-                        Forward([id, row](Dialog& dialog) { dialog.UserSelectRow(id, row); });
-                    }
-                    if (dialog_) {
-                        SyncSelection(dialog_->Item<ListBox>(id), *list);
-                    }
-                });
+            QObject::connect(list, &QListWidget::currentRowChanged, list,
+                             [this, id](int row) { UserSelected(id, row); });
             // Whatever else changes the view's selection, it shows the list box's again
             // once the change the user made has reached the dialog.
             QObject::connect(
                 list->selectionModel(), &QItemSelectionModel::selectionChanged, list,
-                [this, id, list] {
-                    if (gate_.applying == 0 && dialog_) {
-                        SyncSelection(dialog_->Item<ListBox>(id), *list);
-                    }
-                },
-                Qt::QueuedConnection);
-            QObject::connect(
-                list, &QListWidget::itemDoubleClicked, list,
-                [this, id, list](QListWidgetItem* item) {
-                    const int row = list->row(item);
-                    Forward([id, row](Dialog& dialog) { dialog.UserDoubleClick(id, row); });
-                });
+                [this, id] { DrawSelection(id); }, Qt::QueuedConnection);
+            QObject::connect(list, &QListWidget::itemDoubleClicked, list,
+                             [this, id, list](QListWidgetItem* item) {
+                                 UserDoubleClicked(id, list->row(item));
+                             });
             break;
         }
         case ControlKind::kEdit: {
             auto* edit = static_cast<QLineEdit*>(&widget);
-            QObject::connect(
-                edit, &QLineEdit::textEdited, edit, [this, id, edit](const QString& text) {
-                    Forward([id, &text](Dialog& dialog) { dialog.UserType(id, ToUtf8(text)); });
-                    // The dialog may have cut or filtered what was typed.
-                    if (dialog_) {
-                        DepthScope scope(gate_.applying);
-                        ApplyText(dialog_->Item<Edit>(id), *edit);
-                    }
-                });
+            QObject::connect(edit, &QLineEdit::textEdited, edit,
+                             [this, id](const QString& text) { UserTyped(id, ToUtf8(text)); });
             break;
         }
         case ControlKind::kUpDown:
-            static_cast<UpDownWidget&>(widget).SetStepHandler([this, id](int step) {
-                Forward([id, step](Dialog& dialog) { dialog.UserUpDown(id, step); });
-            });
+            static_cast<UpDownWidget&>(widget).SetStepHandler(
+                [this, id](int step) { UserStepped(id, step); });
             break;
         case ControlKind::kStatic:
         case ControlKind::kGroupBox:
@@ -335,27 +303,16 @@ void QtHost::Connect(const Control& control, QWidget& widget) {
     }
 }
 
-void QtHost::ApplyAll(const Control& control) {
-    const auto found = byControl_.find(&control);
-    if (found == byControl_.end()) {
-        return;
-    }
-    QWidget* widget = found->second;
-    DepthScope scope(gate_.applying);
-    widget->setEnabled(control.IsWindowEnabled());
-    ApplyText(control, *widget);
-    ApplyCheck(control, *widget);
-    ApplyImage(control, *widget);
-    ApplyLimit(control, *widget);
-    ApplyToolTip(control, *widget);
-    ApplyRows(control, *widget, ControlChange{ControlChangeKind::kRowsReset});
+void QtHost::DrawEnabled(const Control& control) {
+    WidgetOf(control)->setEnabled(control.IsWindowEnabled());
 }
 
-void QtHost::ApplyToolTip(const Control& control, QWidget& widget) {
-    widget.setToolTip(FromUtf8(control.ToolTip()));
+void QtHost::DrawToolTip(const Control& control) {
+    WidgetOf(control)->setToolTip(FromUtf8(control.ToolTip()));
 }
 
-void QtHost::ApplyText(const Control& control, QWidget& widget) {
+void QtHost::DrawText(const Control& control) {
+    QWidget& widget = *WidgetOf(control);
     const QString text = FromUtf8(control.Text());
     switch (control.kind()) {
         case ControlKind::kPushButton:
@@ -393,144 +350,78 @@ void QtHost::ApplyText(const Control& control, QWidget& widget) {
     }
 }
 
-void QtHost::ApplyCheck(const Control& control, QWidget& widget) {
-    if (control.kind() != ControlKind::kCheckBox && control.kind() != ControlKind::kRadioButton) {
-        return;
+int QtHost::MeasureText(const Control& control) const {
+    const auto* label = qobject_cast<const QLabel*>(WidgetOf(control));
+    if (!label) {
+        return 0;
     }
-    auto& button = static_cast<QAbstractButton&>(widget);
-    const QSignalBlocker blocker(&button);
-    button.setChecked(static_cast<const Button&>(control).GetCheck() != 0);
+    const QMargins margins = label->contentsMargins();
+    return label->fontMetrics().horizontalAdvance(label->text()) + margins.left() +
+           margins.right() + 2 * label->margin();
 }
 
-void QtHost::ApplyImage(const Control& control, QWidget& widget) {
-    if (control.kind() != ControlKind::kPushButton) {
-        return;
-    }
-    auto& button = static_cast<QPushButton&>(widget);
-    const int size = ScaleReferencePixels(kButtonIconPixels);
-    button.setIconSize(QSize(size, size));
-    button.setIcon(ButtonIcon(static_cast<const Button&>(control).GetImage(), size));
+void QtHost::PlaceControl(const Control& control, const WindowRect& place) {
+    WidgetOf(control)->setGeometry(place.left, place.top, place.width, place.height);
 }
 
-void QtHost::ApplyLimit(const Control& control, QWidget& widget) {
-    if (control.kind() != ControlKind::kEdit) {
-        return;
-    }
+void QtHost::DrawCheck(const Button& button) {
+    auto& widget = static_cast<QAbstractButton&>(*WidgetOf(button));
+    const QSignalBlocker blocker(&widget);
+    widget.setChecked(button.GetCheck() != 0);
+}
+
+void QtHost::DrawImage(const Button& button, int pixels) {
+    auto& widget = static_cast<QPushButton&>(*WidgetOf(button));
+    widget.setIconSize(QSize(pixels, pixels));
+    widget.setIcon(ButtonIcon(button.GetImage(), pixels));
+}
+
+void QtHost::DrawLimit(const Edit& edit) {
     // Characters, not bytes: the dialog cuts what is too long once it is typed.
-    const std::size_t limit =
-        std::min(static_cast<const Edit&>(control).GetLimitText(), kMaxLineEditLength);
-    static_cast<QLineEdit&>(widget).setMaxLength(static_cast<int>(limit));
+    const std::size_t limit = std::min(edit.GetLimitText(), kMaxLineEditLength);
+    static_cast<QLineEdit&>(*WidgetOf(edit)).setMaxLength(static_cast<int>(limit));
 }
 
-void QtHost::ApplyRows(const Control& control, QWidget& widget, const ControlChange& change) {
-    if (control.kind() != ControlKind::kListBox) {
-        return;
-    }
-    const auto& list = static_cast<const ListBox&>(control);
-    auto& view = static_cast<QListWidget&>(widget);
-    const int current = view.currentRow();
+void QtHost::DrawRows(const ListBox& list, const ControlChange& change) {
+    auto& view = static_cast<QListWidget&>(*WidgetOf(list));
     ApplyRowChange(view, list, change);
-    SyncSelection(list, view);
-    if (view.currentRow() != current) {
-        FollowCurrentRow(view);
-    }
-}
-
-void QtHost::SyncSelection(const ListBox& list, QWidget& widget) {
-    auto& view = static_cast<QListWidget&>(widget);
     const int selected = list.GetCurSel();
-    DepthScope scope(gate_.applying);
-    const QSignalBlocker blocker(&view);
-    if (selected < 0 || selected >= view.count()) {
-        if (view.currentRow() != -1 || !view.selectedItems().isEmpty()) {
-            view.selectionModel()->clear();
-        }
-    } else if (view.currentRow() != selected || !view.item(selected)->isSelected()) {
-        view.setCurrentRow(selected, QItemSelectionModel::ClearAndSelect);
-    }
-}
-
-void QtHost::ResyncButtons(int id) {
-    if (!dialog_) {
-        return;
-    }
-    const Control* control = dialog_->GetDlgItem(id);
-    if (!control) {
-        return;
-    }
-    DepthScope scope(gate_.applying);
-    if (control->kind() == ControlKind::kRadioButton) {
-        for (const int member : dialog_->RadioGroup(id)) {
-            const Control* other = dialog_->GetDlgItem(member);
-            if (const auto found = byControl_.find(other); found != byControl_.end()) {
-                ApplyCheck(*other, *found->second);
+    {
+        const QSignalBlocker blocker(&view);
+        if (selected < 0 || selected >= view.count()) {
+            if (view.currentRow() != -1 || !view.selectedItems().isEmpty()) {
+                view.selectionModel()->clear();
             }
+        } else if (view.currentRow() != selected || !view.item(selected)->isSelected()) {
+            view.setCurrentRow(selected, QItemSelectionModel::ClearAndSelect);
         }
-    } else if (const auto found = byControl_.find(control); found != byControl_.end()) {
-        ApplyCheck(*control, *found->second);
     }
-}
-
-void QtHost::ControlChanged(const Control& control, const ControlChange& change) {
-    const auto found = byControl_.find(&control);
-    if (found == byControl_.end()) {
-        return;
-    }
-    QWidget& widget = *found->second;
-    DepthScope scope(gate_.applying);
-    switch (change.kind) {
-        case ControlChangeKind::kText:
-            ApplyText(control, widget);
-            break;
-        case ControlChangeKind::kCheck:
-            ApplyCheck(control, widget);
-            break;
-        case ControlChangeKind::kEnabled:
-            widget.setEnabled(control.IsWindowEnabled());
-            break;
-        case ControlChangeKind::kImage:
-            ApplyImage(control, widget);
-            break;
-        case ControlChangeKind::kLimit:
-            ApplyLimit(control, widget);
-            break;
-        case ControlChangeKind::kToolTip:
-            ApplyToolTip(control, widget);
-            break;
-        case ControlChangeKind::kRowInserted:
-        case ControlChangeKind::kRowDeleted:
-        case ControlChangeKind::kRowsReset:
-        case ControlChangeKind::kRowSelected:
-            ApplyRows(control, widget, change);
-            break;
-    }
+    // Rows that come or go around the current row move it on screen even where its
+    // index stays: it is looked for after every change.
+    FollowCurrentRow(view);
 }
 
 void QtHost::WindowChanged(const Dialog& dialog) {
     if (!window_) {
         return;
     }
-    DepthScope scope(gate_.applying);
-    window_->setWindowTitle(FromUtf8(dialog.caption()));
-    window_->setWindowIcon(MakeIcon(dialog.icon()));
-    const WindowRect rect = dialog.GetWindowRect();
-    window_->setFixedSize(rect.width, rect.height);
-    window_->setGeometry(rect.left, rect.top, rect.width, rect.height);
-    ApplyVisibility();
+    Drawing([&] {
+        window_->setWindowTitle(FromUtf8(dialog.caption()));
+        window_->setWindowIcon(MakeIcon(dialog.icon()));
+        const WindowRect rect = dialog.GetWindowRect();
+        window_->setFixedSize(rect.width, rect.height);
+        window_->setGeometry(rect.left, rect.top, rect.width, rect.height);
+        ApplyVisibility();
+    });
 }
 
-void QtHost::FocusChanged(int id) {
-    QWidget* target = widget(id);
-    if (!target) {
-        return;
-    }
-    DepthScope scope(gate_.applying);
+void QtHost::DrawFocus(const Control& control) {
     // Focus moved by a key shows as keyboard focus, and an edit tabbed into selects its text.
-    const Qt::FocusReason reason = !keyInProgress_ ? Qt::OtherFocusReason
-                                   : *keyInProgress_ == DialogKey::kShiftTab
-                                       ? Qt::BacktabFocusReason
-                                       : Qt::TabFocusReason;
-    target->setFocus(reason);
+    const std::optional<DialogKey> key = keyInProgress();
+    const Qt::FocusReason reason = !key                           ? Qt::OtherFocusReason
+                                   : *key == DialogKey::kShiftTab ? Qt::BacktabFocusReason
+                                                                  : Qt::TabFocusReason;
+    WidgetOf(control)->setFocus(reason);
 }
 
 void QtHost::ShowMessageBox(const MessageBoxRequest& request) {
@@ -551,6 +442,7 @@ bool QtHost::AskYesNo(const MessageBoxRequest& request) {
 std::optional<ChooserAnswer> QtHost::RunChooser(const ChooserRequest& request) {
     QFileDialog chooser(window_.get());
     const QStringList filters = ConfigureChooser(chooser, request);
+    FitOnScreen(chooser);
     if (chooserHook_) {
         return chooserHook_(request, chooser);
     }
@@ -560,25 +452,15 @@ std::optional<ChooserAnswer> QtHost::RunChooser(const ChooserRequest& request) {
     return ChosenAnswer(chooser, request, filters);
 }
 
-void QtHost::PostedWork() {
-    if (!window_) {
-        return;
+void QtHost::PostWork() {
+    if (window_) {
+        QMetaObject::invokeMethod(
+            window_.get(), [this] { PostedArrived(); }, Qt::QueuedConnection);
     }
-    QMetaObject::invokeMethod(
-        window_.get(),
-        [this] {
-            if (gate_.forwarding > 0) {
-                // A modal loop inside an event got here first: wait for the event's end.
-                gate_.postedPending = true;
-                return;
-            }
-            Forward([](Dialog& dialog) { dialog.RunPosted(); });
-        },
-        Qt::QueuedConnection);
 }
 
 void QtHost::DialogEnded(int) {
-    dialog_ = nullptr;
+    DetachDialog();
     if (window_) {
         window_->hide();
     }
@@ -595,12 +477,9 @@ void QtHost::Show() {
         shown_ = true;
         QRect rect = window_->geometry();
         rect.moveCenter(AvailableScreen().center());
-        {
-            DepthScope scope(gate_.applying);
-            window_->setGeometry(rect);
-        }
-        if (dialog_) {
-            dialog_->UserMoveWindow(rect.left(), rect.top());
+        Drawing([&] { window_->setGeometry(rect); });
+        if (dialog()) {
+            dialog()->UserMoveWindow(rect.left(), rect.top());
         }
     }
     window_->show();
@@ -609,11 +488,11 @@ void QtHost::Show() {
 }
 
 void QtHost::RunModal(Dialog& dialog) {
-    if (dialog.ended() || dialog_ != &dialog) {
+    if (dialog.ended() || this->dialog() != &dialog) {
         return;
     }
     Show();
-    if (!dialog_) {
+    if (!this->dialog()) {
         return;
     }
     QEventLoop loop;

@@ -10,10 +10,8 @@
 #include <QFont>
 #include <QMetaObject>
 
-#include "window/DepthScope.h"
 #include "window/Dialog.h"
-#include "window/DialogHost.h"
-#include "window/InputGate.h"
+#include "window/DrawingHost.h"
 
 class QEventLoop;
 class QFileDialog;
@@ -28,7 +26,7 @@ class KeyAndDropFilter;
 // Draws a Dialog with Qt Widgets and brings the user's input to it. The window only
 // mirrors the model: every change comes in through ControlChanged and friends, and
 // every click, key or drop goes out through the Dialog's User* calls.
-class QtHost : public DialogHost {
+class QtHost : public DrawingHost {
   public:
     // Stands in for QFileDialog::exec: gets the configured dialog, returns the choice.
     using ChooserHook =
@@ -40,8 +38,6 @@ class QtHost : public DialogHost {
 
     QtHost();
     ~QtHost() override;
-    QtHost(const QtHost&) = delete;
-    QtHost& operator=(const QtHost&) = delete;
 
     void SetChooserHook(ChooserHook hook) { chooserHook_ = std::move(hook); }
     void SetMessageBoxHook(MessageBoxHook hook) { messageBoxHook_ = std::move(hook); }
@@ -58,78 +54,61 @@ class QtHost : public DialogHost {
     // The widget of the control with this ID, or null.
     QWidget* widget(int id) const;
     const QFont& dialogFont() const { return font_; }
-    BaseUnits baseUnits() const override { return units_; }
     // The work area of the window's screen, less the window manager's frame.
     std::optional<WindowRect> AvailableArea() const override;
 
-    WindowRect OpenWindow(Dialog& dialog) override;
-    void WindowChanged(const Dialog& dialog) override;
-    void FocusChanged(int id) override;
-    void ControlChanged(const Control& control, const ControlChange& change) override;
+    // Qt's own boxes and file dialog, unless a hook stands in.
     void ShowMessageBox(const MessageBoxRequest& request) override;
     bool AskYesNo(const MessageBoxRequest& request) override;
     std::optional<ChooserAnswer> RunChooser(const ChooserRequest& request) override;
-    void PostedWork() override;
-    void DialogEnded(int result) override;
+    // A top-level widget with a child widget for each control, and a local event loop.
+    WindowRect OpenWindow(Dialog& dialog) override;
+    void WindowChanged(const Dialog& dialog) override;
     void RunModal(Dialog& dialog) override;
-    int ScaleReferencePixels(int pixels) const override;
+    void DialogEnded(int result) override;
+
+  protected:
+    // Widgets in Qt: a row change and its scrolling, a check without its signal.
+    void DrawRows(const ListBox& list, const ControlChange& change) override;
+    void DrawCheck(const Button& button) override;
+    void DrawText(const Control& control) override;
+    void DrawLimit(const Edit& edit) override;
+    void DrawImage(const Button& button, int pixels) override;
+    bool Draws(const Control& control) const override;
+    void DrawFocus(const Control& control) override;
+    void DrawToolTip(const Control& control) override;
+    void DrawEnabled(const Control& control) override;
+    void PostWork() override;
+    int MeasureText(const Control& control) const override;
+    void PlaceControl(const Control& control, const WindowRect& place) override;
 
   private:
     void DestroyWindow();
     void BuildControl(const Control& control);
     void Connect(const Control& control, QWidget& widget);
-    void ApplyWindow(const Dialog& dialog);
-    void ApplyAll(const Control& control);
-    void ApplyText(const Control& control, QWidget& widget);
-    void ApplyCheck(const Control& control, QWidget& widget);
-    void ApplyImage(const Control& control, QWidget& widget);
-    void ApplyLimit(const Control& control, QWidget& widget);
-    void ApplyRows(const Control& control, QWidget& widget, const ControlChange& change);
-    void ApplyToolTip(const Control& control, QWidget& widget);
+    QWidget* WidgetOf(const Control& control) const;
     // Shows exactly the controls the dialog says the user can see.
     void ApplyVisibility();
-    void SyncSelection(const ListBox& list, QWidget& widget);
-    void ResyncButtons(int id);
+    // A box of the host's no larger than the work area, frame and all, and centred in it.
+    void FitOnScreen(QWidget& box) const;
 
-    // Runs `action` on the dialog when the input came from the user, not from our
-    // own drawing, and the dialog still takes input.
-    template <typename Action>
-    void Forward(Action&& action);
-    void OnFocusChanged(QWidget* now);
-    void OnCloseRequested();
     void OnMoved();
-    bool OnDrop(int id, const std::vector<std::string>& paths);
-    void OnEnter();
-    void OnEscape();
-    bool OnKey(DialogKey key);
     int ControlIdOf(const QWidget* widget) const;
-    const Control* ControlOf(const QWidget* widget) const;
 
-    Dialog* dialog_ = nullptr;
     // Outlives the window, whose check boxes and radio buttons draw with it.
     std::unique_ptr<QStyle> style_;
     std::unique_ptr<HostWindow> window_;
     std::unique_ptr<KeyAndDropFilter> filter_;
     // Template order; owned by the window.
     std::vector<QWidget*> widgets_;
-    std::unordered_map<const Control*, QWidget*> byControl_;
-    std::unordered_map<const QWidget*, const Control*> byWidget_;
+    std::unordered_map<const QWidget*, int> idOf_;
     QMetaObject::Connection focusConnection_;
     QFont font_;
-    BaseUnits units_;
-    InputGate gate_;
-    // Set while the dialog answers a key, so focus it hands out shows as keyboard focus.
-    std::optional<DialogKey> keyInProgress_;
     bool shown_ = false;
     QEventLoop* loop_ = nullptr;
     ChooserHook chooserHook_;
     MessageBoxHook messageBoxHook_;
     QuestionHook questionHook_;
 };
-
-template <typename Action>
-void QtHost::Forward(Action&& action) {
-    gate_.Forward(dialog_, std::forward<Action>(action), [this] { PostedWork(); });
-}
 
 }  // namespace vantrel

@@ -11,15 +11,31 @@
 namespace vantrel {
 
 void QtHost::ApplyVisibility() {
-    if (!dialog_) {
+    if (!dialog()) {
         return;
     }
-    DepthScope scope(gate_.applying);
-    for (const auto& control : dialog_->controls()) {
-        if (const auto found = byControl_.find(control.get()); found != byControl_.end()) {
-            found->second->setVisible(dialog_->IsControlVisible(*control));
+    for (const auto& control : dialog()->controls()) {
+        if (QWidget* shown = WidgetOf(*control)) {
+            shown->setVisible(dialog()->IsControlVisible(*control));
         }
     }
+}
+
+void QtHost::FitOnScreen(QWidget& box) const {
+    QRect area;
+    if (const std::optional<WindowRect> available = AvailableArea()) {
+        area = QRect(available->left, available->top, available->width, available->height);
+    } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        area = screen->availableGeometry();
+    } else {
+        return;
+    }
+    // The box's own size as it would open, shrunk to the area but not below what its
+    // layout needs; a frame like the window's is left out of the area already.
+    const QSize size = box.sizeHint().boundedTo(area.size()).expandedTo(box.minimumSizeHint());
+    QRect place(QPoint(0, 0), size);
+    place.moveCenter(area.center());
+    box.setGeometry(place);
 }
 
 std::optional<WindowRect> QtHost::AvailableArea() const {

@@ -1,6 +1,5 @@
 #include "app/qt/UpDownWidget.h"
 
-#include <QKeyEvent>
 #include <QPainter>
 #include <QResizeEvent>
 
@@ -8,8 +7,7 @@
 
 namespace vantrel {
 
-UpDownWidget::UpDownWidget(QWidget* parent, bool arrowKeys)
-    : QWidget(parent), up_(this), down_(this), cue_(*this), arrowKeys_(arrowKeys) {
+UpDownWidget::UpDownWidget(QWidget* parent) : QWidget(parent), up_(this), down_(this), cue_(*this) {
     // The dialog hands out the focus; a click on an arrow must not take it.
     setFocusPolicy(Qt::NoFocus);
     for (QToolButton* button : {&up_, &down_}) {
@@ -59,15 +57,6 @@ void UpDownWidget::FocusCue::paintEvent(QPaintEvent*) {
     const int inset = std::max(2, height() / 8);
     PaintFocusCue(painter, rect().adjusted(inset, inset, -inset, -inset),
                   owner_.palette().color(QPalette::ButtonText));
-}
-
-void UpDownWidget::keyPressEvent(QKeyEvent* event) {
-    if (arrowKeys_ && (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)) {
-        Step(event->key() == Qt::Key_Up ? -1 : +1);
-        event->accept();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 void UpDownWidget::Step(int step) {

@@ -11,16 +11,15 @@ namespace vantrel {
 // dialog decides what a step means, so nothing here keeps or shows a position.
 class UpDownWidget : public QWidget {
   public:
-    explicit UpDownWidget(QWidget* parent, bool arrowKeys);
+    explicit UpDownWidget(QWidget* parent);
 
-    // Called with -1 or +1 for every click, repeat or arrow key.
+    // Called with -1 or +1 for every click or repeat; the window layer takes the keys.
     void SetStepHandler(std::function<void(int)> handler) { onStep_ = std::move(handler); }
     QToolButton& upButton() { return up_; }
     QToolButton& downButton() { return down_; }
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
@@ -43,7 +42,6 @@ class UpDownWidget : public QWidget {
     QToolButton up_;
     QToolButton down_;
     FocusCue cue_;
-    bool arrowKeys_;
     std::function<void(int)> onStep_;
 };
 

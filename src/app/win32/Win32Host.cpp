@@ -15,14 +15,11 @@
 #include "app/win32/Win32Host.h"
 #include "app/win32/Win32Template.h"
 #include "platform/win32/Wide.h"
-#include "window/DepthScope.h"
 
 namespace vantrel {
 
 namespace {
 
-// What the button pictures measure at the reference font.
-constexpr int kButtonIconPixels = 16;
 // Room for a multiple choice in UTF-16; the window layer checks what fits its own buffer.
 constexpr DWORD kChooserBufferLength = 0x10000;
 
@@ -101,9 +98,8 @@ Win32Host::~Win32Host() {
 }
 
 void Win32Host::DestroyWindow() {
-    dialog_ = nullptr;
+    DetachDialog();
     controls_.clear();
-    indexOf_.clear();
     if (toolTips_) {
         ::DestroyWindow(toolTips_);
         toolTips_ = nullptr;
@@ -120,12 +116,12 @@ HWND Win32Host::controlAt(std::size_t index) const {
 }
 
 HWND Win32Host::WindowOf(const Control& control) const {
-    const auto found = indexOf_.find(&control);
-    return found == indexOf_.end() ? nullptr : controlAt(found->second);
+    const std::optional<std::size_t> index = IndexOf(control);
+    return index ? controlAt(*index) : nullptr;
 }
 
-int Win32Host::ScaleReferencePixels(int pixels) const {
-    return vantrel::ScaleReferencePixels(pixels, units_);
+bool Win32Host::Draws(const Control& control) const {
+    return WindowOf(control) != nullptr;
 }
 
 HICON Win32Host::Icon(IconId id, int size) {
@@ -148,7 +144,6 @@ HICON Win32Host::Icon(IconId id, int size) {
 WindowRect Win32Host::OpenWindow(Dialog& dialog) {
     DestroyWindow();
     shown_ = false;
-    gate_.postedPending = false;
     template_ = BuildWin32Template(dialog.tmpl());
     // WM_INITDIALOG stores the window; the template's controls exist from then on.
     CreateDialogIndirectParamW(GetModuleHandleW(nullptr),
@@ -157,7 +152,10 @@ WindowRect Win32Host::OpenWindow(Dialog& dialog) {
     if (!window_) {
         return WindowRect{};
     }
-    dialog_ = &dialog;
+    // The dialog manager measures the template's font: the base units are its own.
+    RECT units{4, 8, 0, 0};
+    MapDialogRect(window_, &units);
+    AttachDialog(dialog, BaseUnits{std::max<int>(1, units.left), std::max<int>(1, units.top)});
 
     // Template order is the order of the children.
     for (HWND child = GetWindow(window_, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
@@ -165,7 +163,6 @@ WindowRect Win32Host::OpenWindow(Dialog& dialog) {
     }
     const auto& controls = dialog.controls();
     for (std::size_t i = 0; i < controls.size() && i < controls_.size(); ++i) {
-        indexOf_[controls[i].get()] = i;
         if (controls[i]->HasStyle(kStyleAcceptFiles)) {
             DragAcceptFiles(controls_[i], TRUE);
             SetWindowSubclass(controls_[i], Procs::List, static_cast<UINT_PTR>(controls[i]->id()),
@@ -177,36 +174,24 @@ WindowRect Win32Host::OpenWindow(Dialog& dialog) {
                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_,
                                 nullptr, GetModuleHandleW(nullptr), nullptr);
 
-    RECT units{4, 8, 0, 0};
-    MapDialogRect(window_, &units);
-    units_ = BaseUnits{std::max<int>(1, units.left), std::max<int>(1, units.top)};
-
     for (const auto& control : controls) {
-        ApplyAll(*control);
+        DrawAll(*control);
     }
     RECT rect{};
     GetWindowRect(window_, &rect);
     return WindowRect{rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
 }
 
-void Win32Host::ApplyAll(const Control& control) {
-    HWND window = WindowOf(control);
-    if (!window) {
-        return;
-    }
-    DepthScope scope(gate_.applying);
-    EnableWindow(window, control.IsWindowEnabled());
-    ApplyText(control, window);
-    ApplyCheck(control, window);
-    ApplyImage(control, window);
-    ApplyRows(control, window, ControlChange{ControlChangeKind::kRowsReset});
-    ApplyToolTip(control, window);
-    if (control.kind() == ControlKind::kEdit) {
-        SendMessageW(window, EM_SETLIMITTEXT, static_cast<const Edit&>(control).GetLimitText(), 0);
-    }
+void Win32Host::DrawEnabled(const Control& control) {
+    EnableWindow(WindowOf(control), control.IsWindowEnabled());
 }
 
-void Win32Host::ApplyText(const Control& control, HWND window) {
+void Win32Host::DrawLimit(const Edit& edit) {
+    SendMessageW(WindowOf(edit), EM_SETLIMITTEXT, edit.GetLimitText(), 0);
+}
+
+void Win32Host::DrawText(const Control& control) {
+    HWND window = WindowOf(control);
     switch (control.kind()) {
         case ControlKind::kPushButton:
             if (control.HasStyle(kStyleIcon)) {
@@ -237,7 +222,8 @@ void Win32Host::ApplyText(const Control& control, HWND window) {
     }
 }
 
-void Win32Host::ApplyToolTip(const Control& control, HWND window) {
+void Win32Host::DrawToolTip(const Control& control) {
+    HWND window = WindowOf(control);
     if (!toolTips_) {
         return;
     }
@@ -255,28 +241,42 @@ void Win32Host::ApplyToolTip(const Control& control, HWND window) {
     }
 }
 
-void Win32Host::ApplyCheck(const Control& control, HWND window) {
-    if (control.kind() != ControlKind::kCheckBox && control.kind() != ControlKind::kRadioButton) {
-        return;
+int Win32Host::MeasureText(const Control& control) const {
+    HWND window = WindowOf(control);
+    const std::wstring text = WindowText(window);
+    HDC dc = GetDC(window);
+    if (!dc) {
+        return 0;
     }
-    const bool checked = static_cast<const Button&>(control).GetCheck() != 0;
-    SendMessageW(window, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+    const auto font = reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0));
+    HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    if (old) {
+        SelectObject(dc, old);
+    }
+    ReleaseDC(window, dc);
+    return size.cx;
 }
 
-void Win32Host::ApplyImage(const Control& control, HWND window) {
-    if (control.kind() != ControlKind::kPushButton) {
-        return;
-    }
-    HICON icon = Icon(static_cast<const Button&>(control).GetImage(),
-                      ScaleReferencePixels(kButtonIconPixels));
-    SendMessageW(window, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
+void Win32Host::PlaceControl(const Control& control, const WindowRect& place) {
+    HWND window = WindowOf(control);
+    SetWindowPos(window, nullptr, place.left, place.top, place.width, place.height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    InvalidateRect(window, nullptr, TRUE);
 }
 
-void Win32Host::ApplyRows(const Control& control, HWND window, const ControlChange& change) {
-    if (control.kind() != ControlKind::kListBox) {
-        return;
-    }
-    const auto& list = static_cast<const ListBox&>(control);
+void Win32Host::DrawCheck(const Button& button) {
+    SendMessageW(WindowOf(button), BM_SETCHECK, button.GetCheck() ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+void Win32Host::DrawImage(const Button& button, int pixels) {
+    SendMessageW(WindowOf(button), BM_SETIMAGE, IMAGE_ICON,
+                 reinterpret_cast<LPARAM>(Icon(button.GetImage(), pixels)));
+}
+
+void Win32Host::DrawRows(const ListBox& list, const ControlChange& change) {
+    HWND window = WindowOf(list);
     switch (change.kind) {
         case ControlChangeKind::kRowInserted:
             SendMessageW(window, LB_INSERTSTRING, static_cast<WPARAM>(change.row),
@@ -298,72 +298,34 @@ void Win32Host::ApplyRows(const Control& control, HWND window, const ControlChan
         default:
             break;
     }
-    SyncSelection(list, window);
-}
-
-void Win32Host::SyncSelection(const ListBox& list, HWND window) {
-    DepthScope scope(gate_.applying);
     const int selected = list.GetCurSel();
     if (static_cast<int>(SendMessageW(window, LB_GETCURSEL, 0, 0)) != selected) {
         SendMessageW(window, LB_SETCURSEL, static_cast<WPARAM>(selected), 0);
     }
-}
-
-void Win32Host::ResyncButtons(int id) {
-    if (!dialog_) {
-        return;
-    }
-    const Control* control = dialog_->GetDlgItem(id);
-    if (!control) {
-        return;
-    }
-    DepthScope scope(gate_.applying);
-    if (control->kind() == ControlKind::kRadioButton) {
-        for (const int member : dialog_->RadioGroup(id)) {
-            if (const Control* other = dialog_->GetDlgItem(member)) {
-                if (HWND window = WindowOf(*other)) {
-                    ApplyCheck(*other, window);
-                }
-            }
-        }
-    } else if (HWND window = WindowOf(*control)) {
-        ApplyCheck(*control, window);
+    // Rows that come or go above the selection move it on screen even where its index
+    // stays; one look per burst of changes.
+    if (!followPending_ && window_) {
+        followPending_ = true;
+        PostMessageW(window_, kFollowSelectionMessage, *IndexOf(list), 0);
     }
 }
 
-void Win32Host::ControlChanged(const Control& control, const ControlChange& change) {
-    HWND window = WindowOf(control);
-    if (!window) {
+void Win32Host::FollowSelection(std::size_t index) {
+    followPending_ = false;
+    HWND list = controlAt(index);
+    const auto selected = list ? SendMessageW(list, LB_GETCURSEL, 0, 0) : LB_ERR;
+    if (selected < 0) {
         return;
     }
-    DepthScope scope(gate_.applying);
-    switch (change.kind) {
-        case ControlChangeKind::kText:
-            ApplyText(control, window);
-            break;
-        case ControlChangeKind::kCheck:
-            ApplyCheck(control, window);
-            break;
-        case ControlChangeKind::kEnabled:
-            EnableWindow(window, control.IsWindowEnabled());
-            break;
-        case ControlChangeKind::kImage:
-            ApplyImage(control, window);
-            break;
-        case ControlChangeKind::kToolTip:
-            ApplyToolTip(control, window);
-            break;
-        case ControlChangeKind::kLimit:
-            // Characters here, bytes in the model: the model cuts what is typed.
-            SendMessageW(window, EM_SETLIMITTEXT, static_cast<const Edit&>(control).GetLimitText(),
-                         0);
-            break;
-        case ControlChangeKind::kRowInserted:
-        case ControlChangeKind::kRowDeleted:
-        case ControlChangeKind::kRowsReset:
-        case ControlChangeKind::kRowSelected:
-            ApplyRows(control, window, change);
-            break;
+    RECT client{};
+    GetClientRect(list, &client);
+    const auto height = std::max<LRESULT>(1, SendMessageW(list, LB_GETITEMHEIGHT, 0, 0));
+    const auto rows = std::max<LRESULT>(1, client.bottom / height);
+    const auto top = SendMessageW(list, LB_GETTOPINDEX, 0, 0);
+    if (selected < top) {
+        SendMessageW(list, LB_SETTOPINDEX, static_cast<WPARAM>(selected), 0);
+    } else if (selected >= top + rows) {
+        SendMessageW(list, LB_SETTOPINDEX, static_cast<WPARAM>(selected - rows + 1), 0);
     }
 }
 
@@ -371,25 +333,20 @@ void Win32Host::WindowChanged(const Dialog& dialog) {
     if (!window_) {
         return;
     }
-    DepthScope scope(gate_.applying);
-    SetWindowTextW(window_, WideFromUtf8(dialog.caption()).c_str());
-    SendMessageW(window_, WM_SETICON, ICON_BIG,
-                 reinterpret_cast<LPARAM>(Icon(dialog.icon(), GetSystemMetrics(SM_CXICON))));
-    SendMessageW(window_, WM_SETICON, ICON_SMALL,
-                 reinterpret_cast<LPARAM>(Icon(dialog.icon(), GetSystemMetrics(SM_CXSMICON))));
-    const WindowRect rect = dialog.GetWindowRect();
-    SetWindowPos(window_, nullptr, rect.left, rect.top, rect.width, rect.height,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
+    Drawing([&] {
+        SetWindowTextW(window_, WideFromUtf8(dialog.caption()).c_str());
+        SendMessageW(window_, WM_SETICON, ICON_BIG,
+                     reinterpret_cast<LPARAM>(Icon(dialog.icon(), GetSystemMetrics(SM_CXICON))));
+        SendMessageW(window_, WM_SETICON, ICON_SMALL,
+                     reinterpret_cast<LPARAM>(Icon(dialog.icon(), GetSystemMetrics(SM_CXSMICON))));
+        const WindowRect rect = dialog.GetWindowRect();
+        SetWindowPos(window_, nullptr, rect.left, rect.top, rect.width, rect.height,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    });
 }
 
-void Win32Host::FocusChanged(int id) {
-    if (!window_ || id == kIdStatic) {
-        return;
-    }
-    if (HWND control = GetDlgItem(window_, id)) {
-        DepthScope scope(gate_.applying);
-        SetFocus(control);
-    }
+void Win32Host::DrawFocus(const Control& control) {
+    SetFocus(WindowOf(control));
 }
 
 int Win32Host::RunMessageBox(const MessageBoxRequest& request) {
@@ -442,7 +399,7 @@ std::optional<ChooserAnswer> Win32Host::RunChooser(const ChooserRequest& request
     return answer;
 }
 
-void Win32Host::PostedWork() {
+void Win32Host::PostWork() {
     if (window_) {
         PostMessageW(window_, kRunPostedMessage, 0, 0);
     }
@@ -450,7 +407,7 @@ void Win32Host::PostedWork() {
 
 void Win32Host::DialogEnded(int) {
     // The window goes once the handler that ended the dialog has returned.
-    dialog_ = nullptr;
+    DetachDialog();
     if (window_) {
         ShowWindow(window_, SW_HIDE);
         PostMessageW(window_, WM_NULL, 0, 0);
@@ -467,8 +424,8 @@ void Win32Host::Show() {
         SetForegroundWindow(window_);
         ReportPosition();
         // Showing lets the dialog manager move the focus; it belongs where the dialog put it.
-        if (dialog_) {
-            FocusChanged(dialog_->focus());
+        if (dialog()) {
+            FocusChanged(dialog()->focus());
         }
     }
 }
@@ -486,18 +443,18 @@ void Win32Host::ProcessMessages() {
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
-    if (window_ && !dialog_) {
+    if (window_ && !dialog()) {
         DestroyWindow();
     }
 }
 
 void Win32Host::RunModal(Dialog& dialog) {
-    if (dialog.ended() || dialog_ != &dialog) {
+    if (dialog.ended() || this->dialog() != &dialog) {
         return;
     }
     Show();
     MSG message{};
-    while (dialog_ && window_) {
+    while (this->dialog() && window_) {
         const BOOL got = GetMessageW(&message, nullptr, 0, 0);
         if (got == 0 || got == -1) {
             break;

@@ -5,15 +5,12 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "app/win32/Win32Chooser.h"
 #include "window/Dialog.h"
-#include "window/DialogHost.h"
-#include "window/DialogUnits.h"
-#include "window/InputGate.h"
+#include "window/DrawingHost.h"
 
 // Window handles as <windows.h> declares them, so this header needs none of it.
 struct HWND__;
@@ -28,7 +25,7 @@ namespace vantrel {
 // through the Dialog's User* calls. Check boxes and radio buttons are not automatic,
 // the keys that move the focus or press a button never reach the dialog manager, and
 // the close box asks the dialog, so the window layer decides each of them.
-class Win32Host : public DialogHost {
+class Win32Host : public DrawingHost {
   public:
     // Stands in for GetOpenFileNameW / GetSaveFileNameW: gets what they would be
     // given, returns the choice.
@@ -40,8 +37,6 @@ class Win32Host : public DialogHost {
 
     Win32Host();
     ~Win32Host() override;
-    Win32Host(const Win32Host&) = delete;
-    Win32Host& operator=(const Win32Host&) = delete;
 
     void SetChooserHook(ChooserHook hook) { chooserHook_ = std::move(hook); }
     void SetMessageBoxHook(MessageBoxHook hook) { messageBoxHook_ = std::move(hook); }
@@ -56,21 +51,36 @@ class Win32Host : public DialogHost {
     HWND__* window() const { return window_; }
     // The window of the template's control at `index`, or null.
     HWND__* controlAt(std::size_t index) const;
-    BaseUnits baseUnits() const { return units_; }
     // The tooltip control that shows the controls' tooltips.
     HWND__* toolTips() const { return toolTips_; }
 
+    // A modeless dialog from the in-memory template, run by our own message loop, so
+    // that the keys reach the window layer before the dialog manager.
     WindowRect OpenWindow(Dialog& dialog) override;
+    void RunModal(Dialog& dialog) override;
+    void DialogEnded(int result) override;
     void WindowChanged(const Dialog& dialog) override;
-    void FocusChanged(int id) override;
-    void ControlChanged(const Control& control, const ControlChange& change) override;
+    // MessageBoxW and the common file dialogs, unless a hook stands in.
+    std::optional<ChooserAnswer> RunChooser(const ChooserRequest& request) override;
     void ShowMessageBox(const MessageBoxRequest& request) override;
     bool AskYesNo(const MessageBoxRequest& request) override;
-    std::optional<ChooserAnswer> RunChooser(const ChooserRequest& request) override;
-    void PostedWork() override;
-    void DialogEnded(int result) override;
-    void RunModal(Dialog& dialog) override;
-    int ScaleReferencePixels(int pixels) const override;
+
+  protected:
+    bool Draws(const Control& control) const override;
+    void DrawEnabled(const Control& control) override;
+    void DrawText(const Control& control) override;
+    void DrawToolTip(const Control& control) override;
+    // Check boxes never check themselves here: BM_SETCHECK.
+    void DrawCheck(const Button& button) override;
+    // An icon at `pixels`, from the resources, kept for the host's life.
+    void DrawImage(const Button& button, int pixels) override;
+    // Characters here, bytes in the model: the model cuts what is typed.
+    void DrawLimit(const Edit& edit) override;
+    void DrawRows(const ListBox& list, const ControlChange& change) override;
+    void DrawFocus(const Control& control) override;
+    void PostWork() override;
+    int MeasureText(const Control& control) const override;
+    void PlaceControl(const Control& control, const WindowRect& place) override;
 
   private:
     struct Procs;
@@ -83,45 +93,29 @@ class Win32Host : public DialogHost {
     bool OnListMessage(int id, unsigned int message, std::uintptr_t wParam);
     // Keys for the window layer; true when the message was handled here.
     bool PreTranslate(tagMSG& message);
-    void ApplyAll(const Control& control);
-    void ApplyText(const Control& control, HWND__* window);
-    void ApplyCheck(const Control& control, HWND__* window);
-    void ApplyToolTip(const Control& control, HWND__* window);
-    void ApplyImage(const Control& control, HWND__* window);
-    void ApplyRows(const Control& control, HWND__* window, const ControlChange& change);
-    void SyncSelection(const ListBox& list, HWND__* window);
-    void ResyncButtons(int id);
     void ReportPosition();
     HICON__* Icon(IconId id, int size);
     HWND__* WindowOf(const Control& control) const;
     static std::wstring WindowText(HWND__* window);
 
-    // Runs `action` on the dialog when the input came from the user, not from our
-    // own drawing, and the dialog still takes input.
-    template <typename Action>
-    void Forward(Action&& action);
+    // Brings a list's selected row into sight once the event's changes are all in.
+    void FollowSelection(std::size_t index);
 
     // Posted to the dialog window (WM_APP + 1): run the dialog's posted work.
     static constexpr unsigned int kRunPostedMessage = 0x8000 + 1;
+    // Posted (WM_APP + 2) with a list's template index: bring its selection into sight.
+    static constexpr unsigned int kFollowSelectionMessage = 0x8000 + 2;
 
-    Dialog* dialog_ = nullptr;
     HWND__* window_ = nullptr;
     HWND__* toolTips_ = nullptr;
     std::vector<std::uint16_t> template_;
     // Template order.
     std::vector<HWND__*> controls_;
-    std::unordered_map<const Control*, std::size_t> indexOf_;
     std::map<std::pair<int, int>, HICON__*> icons_;
-    BaseUnits units_ = kReferenceBaseUnits;
-    InputGate gate_;
     bool shown_ = false;
+    bool followPending_ = false;
     ChooserHook chooserHook_;
     MessageBoxHook messageBoxHook_;
 };
-
-template <typename Action>
-void Win32Host::Forward(Action&& action) {
-    gate_.Forward(dialog_, std::forward<Action>(action), [this] { PostedWork(); });
-}
 
 }  // namespace vantrel

@@ -16,63 +16,72 @@
 
 #include "app/win32/Win32Host.h"
 #include "platform/win32/Wide.h"
-#include "window/DepthScope.h"
 
 namespace vantrel {
 
 namespace {
 
-// The keys the dialog answers itself; Ctrl or Alt with them is left to the controls.
-std::optional<DialogKey> DialogKeyOf(WPARAM key) {
-    const bool shift = GetKeyState(VK_SHIFT) < 0;
-    if (GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0) {
-        return std::nullopt;
-    }
+KeyPress ToKeyPress(WPARAM key) {
+    using Key = KeyPress::Key;
+    KeyPress press;
+    press.shift = GetKeyState(VK_SHIFT) < 0;
+    press.ctrl = GetKeyState(VK_CONTROL) < 0;
+    press.alt = GetKeyState(VK_MENU) < 0;
     switch (key) {
+        case VK_RETURN:
+            press.key = Key::kEnter;
+            break;
+        case VK_ESCAPE:
+            press.key = Key::kEscape;
+            break;
         case VK_TAB:
-            return shift ? DialogKey::kShiftTab : DialogKey::kTab;
+            press.key = Key::kTab;
+            break;
         case VK_LEFT:
-            return shift ? std::nullopt : std::optional(DialogKey::kLeft);
+            press.key = Key::kLeft;
+            break;
         case VK_RIGHT:
-            return shift ? std::nullopt : std::optional(DialogKey::kRight);
+            press.key = Key::kRight;
+            break;
         case VK_UP:
-            return shift ? std::nullopt : std::optional(DialogKey::kUp);
+            press.key = Key::kUp;
+            break;
         case VK_DOWN:
-            return shift ? std::nullopt : std::optional(DialogKey::kDown);
+            press.key = Key::kDown;
+            break;
         case VK_SPACE:
-            return shift ? std::nullopt : std::optional(DialogKey::kSpace);
+            press.key = Key::kSpace;
+            break;
         default:
-            return std::nullopt;
+            break;
     }
+    return press;
 }
 
 }  // namespace
 
-// Enter, Escape, Tab, the arrows and Space go to the window layer, which knows the tab
-// order, the radio groups and what the user can see; the dialog manager sees none of
-// them.
+// The dialog's keys go to the window layer, which knows the tab order, the radio groups
+// and what the user can see; the dialog manager sees none of them. Alt with a key comes
+// as WM_SYSKEYDOWN: of those only the move keys are ours, the rest the system's.
 bool Win32Host::PreTranslate(MSG& message) {
-    if (!window_ || message.message != WM_KEYDOWN ||
+    if (!window_ || (message.message != WM_KEYDOWN && message.message != WM_SYSKEYDOWN) ||
         (message.hwnd != window_ && !IsChild(window_, message.hwnd))) {
         return false;
     }
-    switch (message.wParam) {
-        case VK_RETURN:
-            Forward([](Dialog& dialog) { dialog.UserPressEnter(); });
-            return true;
-        case VK_ESCAPE:
-            Forward([](Dialog& dialog) { dialog.UserPressEscape(); });
-            return true;
-        default:
-            break;
-    }
-    const std::optional<DialogKey> key = DialogKeyOf(message.wParam);
-    if (!key) {
+    const KeyPress press = ToKeyPress(message.wParam);
+    const std::optional<DialogKey> key = ToDialogKey(press);
+    const bool moves = key == DialogKey::kMoveUp || key == DialogKey::kMoveDown;
+    if (message.message == WM_SYSKEYDOWN ? !moves : press.key == KeyPress::Key::kOther) {
         return false;
     }
-    bool taken = false;
-    Forward([&key, &taken](Dialog& dialog) { taken = dialog.UserKey(*key); });
-    if (!taken) {
+    // Ctrl+Tab or Shift+Left are the control's alone: the dialog manager would move
+    // the focus on some of them.
+    if (!key) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+        return true;
+    }
+    if (!UserPressed(press)) {
         // The focused control takes the key itself, never the dialog manager.
         TranslateMessage(&message);
         DispatchMessageW(&message);
@@ -81,12 +90,11 @@ bool Win32Host::PreTranslate(MSG& message) {
 }
 
 void Win32Host::ReportPosition() {
-    if (!window_ || !dialog_ || gate_.applying > 0 || !IsWindowVisible(window_)) {
-        return;
+    if (window_ && IsWindowVisible(window_)) {
+        RECT rect{};
+        GetWindowRect(window_, &rect);
+        UserMoved(rect.left, rect.top);
     }
-    RECT rect{};
-    GetWindowRect(window_, &rect);
-    dialog_->UserMoveWindow(rect.left, rect.top);
 }
 
 std::intptr_t Win32Host::OnMessage(unsigned int message, std::uintptr_t wParam,
@@ -98,10 +106,9 @@ std::intptr_t Win32Host::OnMessage(unsigned int message, std::uintptr_t wParam,
             auto* control = reinterpret_cast<HWND>(lParam);
             if (!control) {
                 // From the dialog manager or an accelerator, never from our own keys.
-                if (id == IDOK) {
-                    Forward([](Dialog& dialog) { dialog.UserPressEnter(); });
-                } else if (id == IDCANCEL) {
-                    Forward([](Dialog& dialog) { dialog.UserPressEscape(); });
+                if (id == IDOK || id == IDCANCEL) {
+                    UserPressed(
+                        KeyPress{id == IDOK ? KeyPress::Key::kEnter : KeyPress::Key::kEscape});
                 }
             } else {
                 OnControlCommand(id, code, control);
@@ -113,8 +120,7 @@ std::intptr_t Win32Host::OnMessage(unsigned int message, std::uintptr_t wParam,
             if (header->code == static_cast<UINT>(UDN_DELTAPOS)) {
                 const auto* change = reinterpret_cast<const NMUPDOWN*>(lParam);
                 const int id = static_cast<int>(header->idFrom);
-                const int step = change->iDelta;
-                Forward([id, step](Dialog& dialog) { dialog.UserUpDown(id, step); });
+                UserStepped(id, change->iDelta);
                 // The position is the model's; the control itself never moves.
                 SetWindowLongPtrW(window_, DWLP_MSGRESULT, TRUE);
                 return TRUE;
@@ -122,33 +128,28 @@ std::intptr_t Win32Host::OnMessage(unsigned int message, std::uintptr_t wParam,
             return FALSE;
         }
         case WM_CLOSE:
-            Forward([](Dialog& dialog) { dialog.UserRequestClose(); });
+            UserClosed();
             return TRUE;
         case kRunPostedMessage:
-            if (gate_.forwarding > 0) {
-                // A modal loop inside an event got here first: wait for the event's end.
-                gate_.postedPending = true;
-            } else {
-                Forward([](Dialog& dialog) { dialog.RunPosted(); });
-            }
+            PostedArrived();
+            return TRUE;
+        case kFollowSelectionMessage:
+            FollowSelection(static_cast<std::size_t>(wParam));
             return TRUE;
         case WM_MOVE:
             ReportPosition();
             return FALSE;
         case WM_QUERYDRAGICON:
             return reinterpret_cast<std::intptr_t>(
-                dialog_ ? Icon(dialog_->icon(), GetSystemMetrics(SM_CXICON)) : nullptr);
+                dialog() ? Icon(dialog()->icon(), GetSystemMetrics(SM_CXICON)) : nullptr);
         default:
             return FALSE;
     }
 }
 
 void Win32Host::OnControlCommand(int id, unsigned int code, HWND control) {
-    if (gate_.applying > 0 || !dialog_) {
-        return;
-    }
-    const Control* model = dialog_->GetDlgItem(id);
-    if (!model) {
+    const Control* model = dialog() ? dialog()->GetDlgItem(id) : nullptr;
+    if (!model || drawing()) {
         return;
     }
     switch (model->kind()) {
@@ -156,38 +157,27 @@ void Win32Host::OnControlCommand(int id, unsigned int code, HWND control) {
         case ControlKind::kCheckBox:
         case ControlKind::kRadioButton:
             if (code == BN_CLICKED) {
-                Forward([id](Dialog& dialog) { dialog.UserClick(id); });
-                // Nothing checks itself here; show what the dialog decided.
-                ResyncButtons(id);
+                UserClicked(id);
             } else if (code == BN_SETFOCUS) {
-                Forward([id](Dialog& dialog) { dialog.UserFocus(id); });
+                UserFocused(id);
             }
             break;
         case ControlKind::kListBox: {
             const int row = static_cast<int>(SendMessageW(control, LB_GETCURSEL, 0, 0));
             if (code == LBN_SELCHANGE) {
-                Forward([id, row](Dialog& dialog) { dialog.UserSelectRow(id, row); });
+                UserSelected(id, row);
             } else if (code == LBN_DBLCLK) {
-                Forward([id, row](Dialog& dialog) { dialog.UserDoubleClick(id, row); });
+                UserDoubleClicked(id, row);
             } else if (code == LBN_SETFOCUS) {
-                Forward([id](Dialog& dialog) { dialog.UserFocus(id); });
-            }
-            if (dialog_) {
-                SyncSelection(dialog_->Item<ListBox>(id), control);
+                UserFocused(id);
             }
             break;
         }
         case ControlKind::kEdit:
             if (code == EN_CHANGE) {
-                const std::string text = Utf8FromWide(WindowText(control));
-                Forward([id, &text](Dialog& dialog) { dialog.UserType(id, text); });
-                // The dialog may have cut or filtered what was typed.
-                if (dialog_) {
-                    DepthScope scope(gate_.applying);
-                    ApplyText(dialog_->Item<Edit>(id), control);
-                }
+                UserTyped(id, Utf8FromWide(WindowText(control)));
             } else if (code == EN_SETFOCUS) {
-                Forward([id](Dialog& dialog) { dialog.UserFocus(id); });
+                UserFocused(id);
             }
             break;
         case ControlKind::kStatic:
@@ -213,7 +203,7 @@ bool Win32Host::OnListMessage(int id, unsigned int message, std::uintptr_t wPara
     }
     DragFinish(drop);
     if (!paths.empty()) {
-        Forward([id, &paths](Dialog& dialog) { dialog.UserDropFiles(id, paths); });
+        UserDropped(id, paths);
     }
     return true;
 }

@@ -197,6 +197,7 @@ class QtBuilderTest : public QObject {
     void messageBoxesShowTheirCaption();
     void framesAreWholeAtEveryScale();
     void keyboardFocusShowsOnTheListAndTheArrows();
+    void choosersAndTheDoneBoxFitTheScreen();
 };
 
 void QtBuilderTest::opensNarrowAndCentredOnTheRememberedList() {
@@ -618,6 +619,50 @@ void QtBuilderTest::keyboardFocusShowsOnTheListAndTheArrows() {
     QVERIFY(looks(arrows) != arrowsIdle);
     PressKey(Qt::Key_Tab);
     QCOMPARE(looks(arrows), arrowsIdle);
+}
+
+void QtBuilderTest::choosersAndTheDoneBoxFitTheScreen() {
+    // Run again at QT_SCALE_FACTOR=2 (see CMakeLists.txt), where the screen is small.
+    Builder b;
+    const std::optional<WindowRect> area = b.host.AvailableArea();
+    QVERIFY(area);
+    const QRect screen(area->left, area->top, area->width, area->height);
+    QRect chooserPlace;
+    b.host.SetChooserHook([&](const ChooserRequest&, QFileDialog& chooser) {
+        chooserPlace = chooser.geometry();
+        return std::optional<ChooserAnswer>();
+    });
+    b.Click(kIdSave);
+    QVERIFY2(!chooserPlace.isEmpty() && screen.contains(chooserPlace),
+             qPrintable(QStringLiteral("chooser %1x%2 on %3x%4")
+                            .arg(chooserPlace.width())
+                            .arg(chooserPlace.height())
+                            .arg(screen.width())
+                            .arg(screen.height())));
+
+    // The longest "Done!" box the builder shows.
+    std::string text = "Done!\nLeft out, as they no longer open:";
+    for (std::size_t i = 0; i < kMaxLeftOutShown; ++i) {
+        text += "\n" + b.folder.dir.file("roms/A game of a long name (Europe) " +
+                                         std::to_string(i) + ".ngp");
+    }
+    text += "\n... and 185 more";
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        seen = true;
+        const QRect available = box->screen()->availableGeometry();
+        QVERIFY2(available.contains(box->frameGeometry()),
+                 qPrintable(QStringLiteral("box %1x%2 on %3x%4")
+                                .arg(box->frameGeometry().width())
+                                .arg(box->frameGeometry().height())
+                                .arg(available.width())
+                                .arg(available.height())));
+        box->button(QMessageBox::Ok)->click();
+    });
+    b.host.ShowMessageBox({text, "Vantrel", MessageBoxIcon::kNone});
+    QVERIFY(seen);
 }
 
 }  // namespace vantrel

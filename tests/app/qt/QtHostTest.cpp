@@ -19,10 +19,13 @@
 #include <QUrl>
 #include <QtTest>
 
+#include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "HostScenarios.h"
 #include "TempDir.h"
 #include "app/qt/QtHost.h"
 #include "app/qt/UpDownWidget.h"
@@ -31,110 +34,23 @@
 namespace vantrel {
 namespace {
 
-enum ProbeId {
-    kList = 1000,
-    kPress = 1001,
-    kAutoBox = 1002,
-    kManualBox = 1003,
-    kRadioOne = 1004,
-    kRadioTwo = 1005,
-    kRadioHeld = 1006,
-    kName = 1007,
-    kNumber = 1008,
-    kLabel = 1009,
-    kArrows = 1010,
-    kOff = 1011,
-    kPost = 1012,
-};
-
-// Narrowed at start-up, as the builder hides its right column.
-constexpr int kNarrowBy = 60;
-constexpr std::size_t kNameLimit = 5;
-
-DialogTemplate ProbeTemplate() {
-    using K = ControlKind;
-    DialogTemplate t;
-    t.id = 900;
-    t.width = 200;
-    t.height = 120;
-    t.fontName = "No Such Font Family";
-    t.caption = "Probe";
-    t.controls = {
-        {kList, K::kListBox, "", 4, 4, 100, 60,
-         kStyleNotify | kStyleVScroll | kStyleBorder | kStyleAcceptFiles, false, true},
-        {kPress, K::kPushButton, "Press", 110, 4, 50, 14, kStyleNone, false, true},
-        {kAutoBox, K::kCheckBox, "Auto", 110, 22, 60, 10, kStyleAuto, false, true},
-        {kManualBox, K::kCheckBox, "Manual", 110, 34, 60, 10, kStyleNone, false, true},
-        {kRadioOne, K::kRadioButton, "One", 110, 46, 40, 10, kStyleAuto, true, false},
-        {kRadioTwo, K::kRadioButton, "Two", 110, 58, 40, 10, kStyleAuto, false, false},
-        {kRadioHeld, K::kRadioButton, "Held", 110, 70, 40, 10, kStyleNone, true, false},
-        {kName, K::kEdit, "", 4, 70, 60, 12, kStyleBorder | kStyleAutoHScroll, true, true},
-        {kNumber, K::kEdit, "", 4, 86, 30, 12, kStyleBorder | kStyleNumber, false, true},
-        {kLabel, K::kStatic, "Right", 40, 88, 30, 8, kStyleRight, false, false},
-        {kIdStatic, K::kGroupBox, "Options", 106, 0, 70, 84, kStyleNone, false, false},
-        {kArrows, K::kUpDown, "", 66, 70, 10, 16, kStyleArrowKeys, false, false},
-        {kOff, K::kPushButton, "Off", 110, 86, 40, 14, kStyleDisabled, false, true},
-        {kPost, K::kPushButton, "Post", 110, 102, 40, 14, kStyleNone, false, true},
-    };
-    return t;
-}
-
-// Records what reaches it; Enter and Close stay open unless told otherwise.
-class ProbeDialog : public Dialog {
-  public:
-    ProbeDialog() : Dialog(ProbeTemplate(), "probe") {
-        SetRoutes({
-            Route::OnDrop(kDialogItself,
-                          [this](const DroppedFiles& files) {
-                              for (std::size_t i = 0; i < files.Count(); ++i) {
-                                  dropped.push_back(files.Path(i));
-                              }
-                          }),
-            Route::OnDelta(kArrows,
-                           [this](int step) {
-                               steps.push_back(step);
-                               return true;
-                           }),
-            Route::On(Notice::kClicked, kPress, [this] { ++presses; }),
-            Route::On(Notice::kClicked, kPost, [this] { PostClose(); }),
-        });
-    }
-
-    void Focus(int id) { SetFocus(id); }
-    void Move(const WindowRect& rect) { MoveWindow(rect); }
-    int Scale(int pixels) const { return ScaleReferencePixels(pixels); }
-
-    std::vector<std::pair<int, Notice>> notices;
-    std::vector<std::string> dropped;
-    std::vector<int> steps;
-    int presses = 0;
-    int closeRequests = 0;
-    int enters = 0;
-    bool endOnClose = false;
-
-  protected:
-    bool OnInitDialog() override {
-        Item<Edit>(kName).LimitText(kNameLimit);
-        WindowRect rect = GetWindowRect();
-        rect.width -= ScaleReferencePixels(kNarrowBy);
-        MoveWindow(rect);
-        return true;
-    }
-    bool OnCommand(int id, Notice notice) override {
-        notices.emplace_back(id, notice);
-        if (id == kIdOk) {
-            ++enters;
-            return true;
-        }
-        return Dialog::OnCommand(id, notice);
-    }
-    void OnClose() override {
-        ++closeRequests;
-        if (endOnClose) {
-            EndDialog(kIdCancel);
-        }
-    }
-};
+using test::ProbeDialog;
+using test::ProbeTemplate;
+constexpr int kList = test::kProbeList;
+constexpr int kPress = test::kProbePress;
+constexpr int kAutoBox = test::kProbeAutoBox;
+constexpr int kManualBox = test::kProbeManualBox;
+constexpr int kRadioOne = test::kProbeRadioOne;
+constexpr int kRadioTwo = test::kProbeRadioTwo;
+constexpr int kRadioHeld = test::kProbeRadioHeld;
+constexpr int kName = test::kProbeName;
+constexpr int kNumber = test::kProbeNumber;
+constexpr int kLabel = test::kProbeLabel;
+constexpr int kArrows = test::kProbeArrows;
+constexpr int kOff = test::kProbeOff;
+constexpr int kPost = test::kProbePost;
+constexpr int kNarrowBy = test::kProbeNarrowBy;
+constexpr std::size_t kNameLimit = test::kProbeNameLimit;
 
 int Round(int a, int b, int c) {
     return (a * b + c / 2) / c;
@@ -191,6 +107,114 @@ void PressKey(Qt::Key key) {
 
 }  // namespace
 
+// The scenarios of every host, acted out with Qt's own mouse, key and drop events.
+class QtDriver : public test::HostDriver {
+  public:
+    QtDriver() {
+        host_.SetChooserHook([this](const ChooserRequest&, QFileDialog&) { return NextChoice(); });
+        host_.SetMessageBoxHook([this](const MessageBoxRequest& box) { Shown(box); });
+        host_.SetQuestionHook([this](const MessageBoxRequest& box) {
+            Shown(box);
+            return NextAnswer();
+        });
+    }
+    void Open(Dialog& dialog) override {
+        dialog_ = &dialog;
+        dialog.Create(host_);
+        host_.Show();
+        static_cast<void>(QTest::qWaitForWindowActive(host_.window()));
+    }
+    void Click(int id) override { QTest::mouseClick(host_.widget(id), Qt::LeftButton); }
+    void DoubleClickRow(int id, int row) override {
+        auto* list = qobject_cast<QListWidget*>(host_.widget(id));
+        list->scrollToItem(list->item(row));
+        vantrel::DoubleClick(list->viewport(), list->visualItemRect(list->item(row)).center());
+    }
+    void Press(KeyPress key) override {
+        using K = KeyPress::Key;
+        static const std::map<K, Qt::Key> keys{
+            {K::kTab, Qt::Key_Tab},      {K::kLeft, Qt::Key_Left},    {K::kRight, Qt::Key_Right},
+            {K::kUp, Qt::Key_Up},        {K::kDown, Qt::Key_Down},    {K::kSpace, Qt::Key_Space},
+            {K::kEnter, Qt::Key_Return}, {K::kEscape, Qt::Key_Escape}};
+        Qt::KeyboardModifiers modifiers;
+        modifiers.setFlag(Qt::ShiftModifier, key.shift);
+        modifiers.setFlag(Qt::ControlModifier, key.ctrl);
+        modifiers.setFlag(Qt::AltModifier, key.alt);
+        // Qt itself turns Shift+Tab into Backtab.
+        const Qt::Key qtKey = key.key == K::kTab && key.shift ? Qt::Key_Backtab : keys.at(key.key);
+        QWidget* target = QApplication::focusWidget();
+        QTest::keyClick(target ? target : host_.window(), qtKey, modifiers);
+    }
+    void Drop(int id, const std::vector<std::string>& paths) override {
+        QList<QUrl> urls;
+        for (const std::string& path : paths) {
+            urls.push_back(QUrl::fromLocalFile(QString::fromStdString(path)));
+        }
+        QWidget* target = host_.widget(id);
+        if (auto* list = qobject_cast<QListWidget*>(target)) {
+            target = list->viewport();
+        }
+        vantrel::Drop(target, urls);
+    }
+    void CloseBox() override { host_.window()->close(); }
+    void Settle() override { QTest::qWait(50); }
+
+    bool ShownOpen() const override { return host_.window()->isVisible(); }
+    int ShownFocus() const override {
+        for (const auto& control : dialog_->controls()) {
+            if (control->id() != kIdStatic &&
+                host_.widget(control->id()) == QApplication::focusWidget()) {
+                return control->id();
+            }
+        }
+        return kIdStatic;
+    }
+    bool ShownChecked(int id) const override {
+        return qobject_cast<QAbstractButton*>(host_.widget(id))->isChecked();
+    }
+    int ShownSelection(int id) const override {
+        const auto* list = qobject_cast<QListWidget*>(host_.widget(id));
+        const auto items = list->selectedItems();
+        return items.size() == 1 ? list->row(items.front()) : -1;
+    }
+    std::vector<std::string> ShownRows(int id) const override {
+        const auto* list = qobject_cast<QListWidget*>(host_.widget(id));
+        std::vector<std::string> rows;
+        for (int row = 0; row < list->count(); ++row) {
+            rows.push_back(list->item(row)->text().toStdString());
+        }
+        return rows;
+    }
+    bool ShownInSight(int id, int row) override {
+        auto* list = qobject_cast<QListWidget*>(host_.widget(id));
+        // The rows are laid out in batches, one per pass of the event loop.
+        for (int pass = 0; pass < 200; ++pass) {
+            if (list->viewport()->rect().contains(list->visualItemRect(list->item(row)))) {
+                return true;
+            }
+            QTest::qWait(5);
+        }
+        return false;
+    }
+    WindowRect ShownPlace(int id) const override {
+        const QRect place = host_.widget(id)->geometry();
+        return WindowRect{place.left(), place.top(), place.width(), place.height()};
+    }
+    int ShownTextWidth(int id) const override {
+        const auto* label = qobject_cast<QLabel*>(host_.widget(id));
+        return label->fontMetrics().horizontalAdvance(label->text());
+    }
+    bool TakesDrops(int id) const override {
+        QWidget* widget = host_.widget(id);
+        auto* list = qobject_cast<QListWidget*>(widget);
+        return (list ? list->viewport() : widget)->acceptDrops();
+    }
+
+  private:
+    QtHost host_;
+    Dialog* dialog_ = nullptr;
+};
+
 class QtHostTest : public QObject {
     Q_OBJECT
 
@@ -210,20 +234,29 @@ class QtHostTest : public QObject {
     };
 
   private slots:
+    void theScenariosOfEveryHostPass();
     void opensCentredAtItsNarrowWidthWithDialogUnitLayout();
-    void buttonsShowWhatTheDialogDecides();
+    void changesTheDialogMakesShow();
     void listMirrorsTheModelWithoutEcho();
     void typingIsCutByTheDialog();
     void upDownOnlyReports();
-    void keysAndFocusGoToTheDialog();
+    void enterInAnEditIsTheDialogsOnly();
     void dropsOnlyOnTheFileList();
-    void closeBoxAsksTheDialog();
     void choosersAreConfiguredFromTheRequest();
     void chooserAndMessageBoxAnswers();
     void yesNoBoxAnswersBothWays();
     void modalLoopRunsPostedWorkAndEnds();
     void longListsKeepTheCurrentRowInSight();
+    void rowsAreOneHeightWithRoomForAccents();
 };
+
+void QtHostTest::theScenariosOfEveryHostPass() {
+    const auto failures = test::RunHostScenarios("qt", [] { return std::make_unique<QtDriver>(); });
+    for (const std::string& failure : failures) {
+        qWarning("%s", failure.c_str());
+    }
+    QVERIFY(failures.empty());
+}
 
 void QtHostTest::opensCentredAtItsNarrowWidthWithDialogUnitLayout() {
     Window w;
@@ -257,41 +290,7 @@ void QtHostTest::opensCentredAtItsNarrowWidthWithDialogUnitLayout() {
     QCOMPARE(QApplication::focusWidget(), w.host.widget(kList));
 }
 
-void QtHostTest::buttonsShowWhatTheDialogDecides() {
-    struct Case {
-        const char* what;
-        std::vector<int> clicks;
-        std::vector<int> checked;  // of kAutoBox ... kRadioHeld
-    };
-    const Case cases[] = {
-        {"auto box toggles", {kAutoBox}, {kAutoBox}},
-        {"auto box twice", {kAutoBox, kAutoBox}, {}},
-        // Qt toggles these itself; the dialog does not.
-        {"manual box stays", {kManualBox}, {}},
-        {"manual radio stays", {kRadioHeld}, {}},
-        {"radio group", {kRadioOne, kRadioTwo}, {kRadioTwo}},
-        // A non-exclusive Qt radio would uncheck on the second click.
-        {"radio twice", {kRadioOne, kRadioOne}, {kRadioOne}},
-        {"disabled button", {kOff}, {}},
-    };
-    for (const Case& c : cases) {
-        Window w;
-        for (const int id : c.clicks) {
-            QTest::mouseClick(w.host.widget(id), Qt::LeftButton);
-        }
-        for (const int id : {kAutoBox, kManualBox, kRadioOne, kRadioTwo, kRadioHeld}) {
-            const bool expected =
-                std::find(c.checked.begin(), c.checked.end(), id) != c.checked.end();
-            QVERIFY2(w.dialog.Item<Button>(id).GetCheck() == (expected ? 1 : 0), c.what);
-            QVERIFY2(w.Get<QAbstractButton>(id)->isChecked() == expected, c.what);
-        }
-        std::size_t clicked = 0;
-        for (const auto& [id, notice] : w.dialog.notices) {
-            clicked += notice == Notice::kClicked ? 1 : 0;
-        }
-        QVERIFY2(clicked == (c.clicks.front() == kOff ? 0 : c.clicks.size()), c.what);
-    }
-
+void QtHostTest::changesTheDialogMakesShow() {
     // Changes made by the dialog show without any notice coming back.
     Window w;
     w.dialog.Item<Button>(kManualBox).SetCheck(1);
@@ -401,19 +400,8 @@ void QtHostTest::upDownOnlyReports() {
     QCOMPARE(w.dialog.focus(), static_cast<int>(kArrows));
 }
 
-void QtHostTest::keysAndFocusGoToTheDialog() {
+void QtHostTest::enterInAnEditIsTheDialogsOnly() {
     Window w;
-    // Tab follows the tab stops in template order and the dialog hears of it.
-    PressKey(Qt::Key_Tab);
-    QCOMPARE(w.dialog.focus(), static_cast<int>(kPress));
-    QCOMPARE(QApplication::focusWidget(), w.host.widget(kPress));
-
-    // Enter on a push button presses it, nothing else.
-    PressKey(Qt::Key_Return);
-    QCOMPARE(w.dialog.presses, 1);
-    QCOMPARE(w.dialog.enters, 0);
-
-    // Enter in an edit is the dialog's, not the edit's.
     w.dialog.Focus(kName);
     auto* name = w.Get<QLineEdit>(kName);
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(name));
@@ -423,11 +411,6 @@ void QtHostTest::keysAndFocusGoToTheDialog() {
     QCOMPARE(w.dialog.enters, 1);
     QVERIFY(!returned);
     QVERIFY(w.host.window()->isVisible());
-
-    PressKey(Qt::Key_Escape);
-    QVERIFY(w.dialog.ended());
-    QCOMPARE(*w.dialog.result(), kIdCancel);
-    QVERIFY(!w.host.window()->isVisible());
 }
 
 void QtHostTest::dropsOnlyOnTheFileList() {
@@ -448,20 +431,6 @@ void QtHostTest::dropsOnlyOnTheFileList() {
     QCOMPARE(w.dialog.dropped,
              std::vector<std::string>({QDir::toNativeSeparators(first).toStdString(),
                                        QDir::toNativeSeparators(second).toStdString()}));
-}
-
-void QtHostTest::closeBoxAsksTheDialog() {
-    Window w;
-    QVERIFY(!w.host.window()->close());
-    QCOMPARE(w.dialog.closeRequests, 1);
-    QVERIFY(w.host.window()->isVisible());
-    QVERIFY(!w.dialog.ended());
-
-    w.dialog.endOnClose = true;
-    w.host.window()->close();
-    QCOMPARE(w.dialog.closeRequests, 2);
-    QVERIFY(w.dialog.ended());
-    QVERIFY(!w.host.window()->isVisible());
 }
 
 void QtHostTest::choosersAreConfiguredFromTheRequest() {
@@ -628,6 +597,31 @@ void QtHostTest::longListsKeepTheCurrentRowInSight() {
     };
     QTRY_VERIFY(inSight());
     QCOMPARE(view->count(), kRows);
+}
+
+void QtHostTest::rowsAreOneHeightWithRoomForAccents() {
+    Window w;
+    ListBox& list = w.dialog.Item<ListBox>(kList);
+    auto* view = w.Get<QListWidget>(kList);
+    // Rows come as the builder's do: added, inserted, reset as by a sort, added again.
+    list.AddString(
+        "\xC3\x9C"
+        "ber");
+    list.InsertString(0, "Alpha");
+    list.SetCurSel(1);
+    list.ResetContent();
+    for (const char* text : {"\xC3\x9C"
+                             "ber",
+                             "Alpha", "g\xC3\xB6y"}) {
+        list.AddString(text);
+    }
+    list.InsertString(1, "Beta");
+    QTest::qWait(0);
+    const QFontMetrics metrics(view->font());
+    for (int row = 0; row < view->count(); ++row) {
+        const int height = view->visualItemRect(view->item(row)).height();
+        QCOMPARE(height, metrics.ascent() + metrics.descent() + 2);
+    }
 }
 
 }  // namespace vantrel

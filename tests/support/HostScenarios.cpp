@@ -1,0 +1,309 @@
+#include "HostScenarios.h"
+
+#include <algorithm>
+
+namespace vantrel::test {
+
+namespace {
+
+using Key = KeyPress::Key;
+using Failures = std::vector<std::string>;
+
+void Expect(Failures& failures, bool holds, const std::string& what) {
+    if (!holds) {
+        failures.push_back(what);
+    }
+}
+
+template <typename T>
+void ExpectEq(Failures& failures, const T& got, const T& wanted, const std::string& what) {
+    Expect(failures, got == wanted, what);
+}
+
+std::string Id(int id) {
+    return std::to_string(id);
+}
+
+int CountNotices(const ProbeDialog& dialog, Notice notice) {
+    return static_cast<int>(std::count_if(dialog.notices.begin(), dialog.notices.end(),
+                                          [notice](const auto& n) { return n.second == notice; }));
+}
+
+void Fill(ProbeDialog& dialog, int rows) {
+    auto& list = dialog.Item<ListBox>(kProbeList);
+    for (int i = 0; i < rows; ++i) {
+        list.AddString("Row " + std::to_string(i));
+    }
+}
+
+// Clicks, and what every box shows afterwards: only the dialog checks anything.
+void Clicks(HostDriver& d, ProbeDialog& dialog, Failures& f) {
+    struct Case {
+        const char* what;
+        std::vector<int> clicks;
+        std::vector<int> checked;
+    };
+    const Case cases[] = {
+        {"auto box toggles", {kProbeAutoBox}, {kProbeAutoBox}},
+        {"auto box twice", {kProbeAutoBox}, {}},
+        // The toolkits toggle these themselves; the dialog does not.
+        {"manual box stays", {kProbeManualBox}, {}},
+        {"manual radio stays", {kProbeRadioHeld}, {}},
+        {"radio group", {kProbeRadioOne, kProbeRadioTwo}, {kProbeRadioTwo}},
+        // A toolkit's radio might uncheck on a second click.
+        {"radio twice", {kProbeRadioTwo}, {kProbeRadioTwo}},
+        {"disabled button", {kProbeOff}, {kProbeRadioTwo}},
+    };
+    int clicks = 0;
+    for (const Case& c : cases) {
+        for (const int id : c.clicks) {
+            d.Click(id);
+            clicks += id == kProbeOff ? 0 : 1;
+        }
+        for (const int id :
+             {kProbeAutoBox, kProbeManualBox, kProbeRadioOne, kProbeRadioTwo, kProbeRadioHeld}) {
+            const bool wanted =
+                std::find(c.checked.begin(), c.checked.end(), id) != c.checked.end();
+            ExpectEq(f, dialog.Item<Button>(id).GetCheck() != 0, wanted,
+                     std::string(c.what) + ": model of " + Id(id));
+            ExpectEq(f, d.ShownChecked(id), wanted, std::string(c.what) + ": shown " + Id(id));
+        }
+    }
+    ExpectEq(f, CountNotices(dialog, Notice::kClicked), clicks, "one notice per enabled click");
+    // Changes the dialog makes show without any notice coming back.
+    dialog.notices.clear();
+    dialog.Item<Button>(kProbeManualBox).SetCheck(1);
+    ExpectEq(f, d.ShownChecked(kProbeManualBox), true, "a check set by the dialog shows");
+    Expect(f, dialog.notices.empty(), "no echo of the dialog's own change");
+}
+
+void DoubleClick(HostDriver& d, ProbeDialog& dialog, Failures& f) {
+    Fill(dialog, 3);
+    d.DoubleClickRow(kProbeList, 1);
+    const std::vector<std::pair<int, Notice>> wanted{{kProbeList, Notice::kSelectionChanged},
+                                                     {kProbeList, Notice::kDoubleClicked}};
+    Expect(f, dialog.notices == wanted, "selection, then the double click");
+    ExpectEq(f, d.ShownSelection(kProbeList), 1, "the row shows selected");
+    ExpectEq(f, d.ShownFocus(), static_cast<int>(kProbeList), "the list has the focus");
+}
+
+void EnterAndEscape(HostDriver& d, ProbeDialog& dialog, Failures& f) {
+    // Enter on a push button presses it, and only it.
+    dialog.Focus(kProbePress);
+    d.Press({Key::kEnter});
+    ExpectEq(f, dialog.presses, 1, "Enter presses the focused button");
+    ExpectEq(f, dialog.enters, 0, "and is no OK");
+    // Enter in an edit is the dialog's OK, not the edit's.
+    dialog.Focus(kProbeName);
+    d.Press({Key::kEnter});
+    ExpectEq(f, dialog.enters, 1, "Enter in an edit is OK");
+    Expect(f, d.ShownOpen(), "OK kept open by the dialog");
+    d.Press({Key::kEscape});
+    Expect(f, dialog.ended() && dialog.result() == kIdCancel, "Escape cancels");
+    Expect(f, !d.ShownOpen(), "the window goes");
+}
+
+void TabWalk(HostDriver& d, ProbeDialog& dialog, Failures& f) {
+    // The tab stops in template order; a radio group is one stop, on its first button
+    // while none is checked; the disabled button is passed over.
+    const std::vector<int> forward{kProbePress,     kProbeAutoBox, kProbeManualBox, kProbeRadioOne,
+                                   kProbeRadioHeld, kProbeName,    kProbeNumber,    kProbePost,
+                                   kProbeChoose,    kProbeAsk,     kProbeTell,      kProbeList};
+    std::vector<int> seen;
+    for (std::size_t i = 0; i < forward.size(); ++i) {
+        d.Press({Key::kTab});
+        seen.push_back(d.ShownFocus());
+        Expect(f, dialog.focus() == seen.back(), "window and dialog agree after Tab " + Id(int(i)));
+    }
+    Expect(f, seen == forward, "Tab walks the tab stops");
+    d.Press({Key::kTab, true});
+    ExpectEq(f, d.ShownFocus(), static_cast<int>(kProbeTell), "Shift+Tab walks back");
+    // Ctrl+Tab is no dialog key.
+    d.Press({Key::kTab, false, true});
+    ExpectEq(f, dialog.focus(), static_cast<int>(kProbeTell), "Ctrl+Tab moves nothing");
+}
+
+void GroupArrows(HostDriver& d, ProbeDialog& dialog, Failures& f) {
+    d.Click(kProbeRadioOne);
+    d.Press({Key::kDown});
+    ExpectEq(f, d.ShownFocus(), static_cast<int>(kProbeRadioTwo), "Down moves in the group");
+    ExpectEq(f, d.ShownChecked(kProbeRadioTwo), true, "and checks the automatic button");
+    ExpectEq(f, d.ShownChecked(kProbeRadioOne), false, "unchecking the other");
+    d.Press({Key::kDown});
+    ExpectEq(f, d.ShownFocus(), static_cast<int>(kProbeRadioOne), "the group wraps round");
+    // Space clicks the focused button.
+    dialog.Focus(kProbeAutoBox);
+    d.Press({Key::kSpace});
+    ExpectEq(f, d.ShownChecked(kProbeAutoBox), true, "Space clicks");
+}
+
+void MoveKeys(HostDriver& d, ProbeDialog& dialog, Failures& f) {
+    Fill(dialog, 3);
+    dialog.Item<ListBox>(kProbeList).SetCurSel(1);
+    dialog.Focus(kProbeList);
+    d.Press({Key::kDown, false, false, true});
+    d.Press({Key::kUp, false, false, true});
+    d.Press({Key::kDown, false, true, false});
+    Expect(f, dialog.steps == std::vector<int>({+1, -1, +1}), "Alt and Ctrl with the arrows step");
+    ExpectEq(f, d.ShownFocus(), static_cast<int>(kProbeList), "the focus stays on the list");
+    // With Shift as well they are the list's own.
+    d.Press({Key::kDown, true, false, true});
+    ExpectEq(f, dialog.steps.size(), std::size_t{3}, "Shift+Alt+Down is no move");
+}
+
+void UpDownKeys(HostDriver& d, ProbeDialog& dialog, Failures& f) {
+    dialog.Focus(kProbeArrows);
+    d.Press({Key::kDown});
+    d.Press({Key::kUp});
+    d.Press({Key::kDown});
+    // Long enough for a control's own repeat timer to fire, were there one.
+    d.Settle();
+    Expect(f, dialog.steps == std::vector<int>({+1, -1, +1}), "one step per key press");
+    ExpectEq(f, d.ShownFocus(), static_cast<int>(kProbeArrows), "the arrows keep the focus");
+    ExpectEq(f, dialog.Item<UpDown>(kProbeArrows).GetPos(), 0, "refused steps move nothing");
+}
+
+// The list changed as the builder changes it, and each time the selected row stays in
+// sight: removed, moved down and up, sorted, added and renamed, in long lists.
+void SelectionInSight(HostDriver& d, ProbeDialog& dialog, Failures& f) {
+    auto& list = dialog.Item<ListBox>(kProbeList);
+    for (const int rows : {250, 2000}) {
+        list.ResetContent();
+        Fill(dialog, rows);
+        const int middle = rows / 2 + 4;
+        list.SetCurSel(middle);
+        const std::string at = " in " + std::to_string(rows) + " rows";
+        Expect(f, d.ShownInSight(kProbeList, middle), "selected" + at);
+        const auto check = [&](const char* what) {
+            const int selected = list.GetCurSel();
+            Expect(f, selected >= 0 && d.ShownInSight(kProbeList, selected),
+                   std::string(what) + at);
+        };
+        // Remove: the next row takes the place and the selection.
+        list.DeleteString(middle);
+        list.SetCurSel(middle);
+        check("after a remove");
+        // Move down and up: the neighbour goes round the selected row.
+        for (const int step : {+1, +1, -1}) {
+            const int selected = list.GetCurSel();
+            const int neighbour = selected + step;
+            const std::string text = list.GetText(neighbour);
+            list.DeleteString(neighbour);
+            list.InsertString(selected, text);  // the selection moves with its row
+            check("after a move");
+        }
+        // Rename: the row is taken out and put back.
+        const int renamed = list.GetCurSel();
+        list.DeleteString(renamed);
+        list.InsertString(renamed, "Renamed");
+        list.SetCurSel(renamed);
+        check("after a rename");
+        // Add at the end, selected.
+        list.SetCurSel(list.AddString("Added"));
+        check("after an add");
+        // Sort: all rows again, the first selected.
+        list.ResetContent();
+        Fill(dialog, rows);
+        list.SetCurSel(0);
+        check("after a sort");
+    }
+}
+
+// Every entry size up to the largest one a list row can have shows whole.
+void SizesShowWhole(HostDriver& d, ProbeDialog& dialog, Failures& f) {
+    dialog.GetDlgItem(kProbePath)->SetText("/a/folder/far/too/long/for/its/static/game.ngp");
+    for (const char* size : {"1k", "320k", "33792k", "2097151k", "0k"}) {
+        dialog.GetDlgItem(kProbeSize)->SetText(size);
+        const WindowRect place = d.ShownPlace(kProbeSize);
+        const WindowRect path = d.ShownPlace(kProbePath);
+        Expect(f, d.ShownTextWidth(kProbeSize) <= place.width,
+               std::string(size) + " fits: " + Id(d.ShownTextWidth(kProbeSize)) + " in " +
+                   Id(place.width));
+        Expect(f, path.left + path.width <= place.left,
+               std::string(size) + " clears the path beside it");
+        Expect(f, place.left >= 0, std::string(size) + " stays in the window");
+    }
+}
+
+void Drops(HostDriver& d, ProbeDialog& dialog, Failures& f) {
+    for (const int id : {kProbeName, kProbePress}) {
+        Expect(f, !d.TakesDrops(id), "no drops on " + Id(id));
+    }
+    Expect(f, d.TakesDrops(kProbeList), "the list takes drops");
+    const std::vector<std::string> paths{"one.ngp", "two.ws"};
+    d.Drop(kProbeList, paths);
+    ExpectEq(f, dialog.dropped, paths, "the files reach the dialog in order");
+}
+
+void CloseBox(HostDriver& d, ProbeDialog& dialog, Failures& f) {
+    d.CloseBox();
+    ExpectEq(f, dialog.closeRequests, 1, "the close box asks the dialog");
+    Expect(f, d.ShownOpen() && !dialog.ended(), "which keeps the window");
+    dialog.endOnClose = true;
+    d.CloseBox();
+    Expect(f, dialog.ended() && !d.ShownOpen(), "or ends it");
+}
+
+void Posted(HostDriver& d, ProbeDialog& dialog, Failures& f) {
+    dialog.endOnClose = true;
+    d.Click(kProbePost);
+    d.Settle();
+    ExpectEq(f, dialog.closeRequests, 1, "the posted close runs once the click is done");
+    Expect(f, !d.ShownOpen(), "and ends the dialog");
+}
+
+void Choosers(HostDriver& d, ProbeDialog& dialog, Failures& f) {
+    d.ChooseNext(ChooserAnswer{{"a.ngp"}, 1});
+    d.Click(kProbeChoose);
+    d.ChooseNext(std::nullopt);
+    d.Click(kProbeChoose);
+    ExpectEq(f, dialog.chosen, std::vector<std::string>({"a.ngp", ""}), "answered, then cancelled");
+}
+
+void Questions(HostDriver& d, ProbeDialog& dialog, Failures& f) {
+    d.AnswerNext(true);
+    d.Click(kProbeAsk);
+    d.AnswerNext(false);
+    d.Click(kProbeAsk);
+    Expect(f, dialog.answers == std::vector<bool>({true, false}), "Yes, then No");
+    const auto boxes = d.Boxes();
+    Expect(f,
+           boxes.size() == 2 && boxes[0].buttons == MessageBoxButtons::kYesNo &&
+               boxes[0].caption == "probe" && boxes[0].icon == MessageBoxIcon::kWarning,
+           "a warning with Yes and No, captioned with the program's name");
+}
+
+void Message(HostDriver& d, ProbeDialog&, Failures& f) {
+    d.Click(kProbeTell);
+    const auto boxes = d.Boxes();
+    Expect(f,
+           boxes.size() == 1 && boxes[0].text == "Done!" && boxes[0].caption == "Probe" &&
+               boxes[0].icon == MessageBoxIcon::kError &&
+               boxes[0].buttons == MessageBoxButtons::kOk,
+           "one box with OK, its caption and icon");
+}
+
+}  // namespace
+
+const std::vector<Scenario>& HostScenarios() {
+    static const std::vector<Scenario> scenarios{
+        {"click", "", "", Clicks},
+        {"double-click", "", "", DoubleClick},
+        {"Enter and Escape", "", "", EnterAndEscape},
+        {"Tab walk", "", "", TabWalk},
+        {"group arrows and Space", "", "", GroupArrows},
+        {"row move keys", "", "", MoveKeys},
+        {"up-down keys", "", "", UpDownKeys},
+        {"selection in sight", "", "", SelectionInSight},
+        {"sizes show whole", "headless", "the layer measures no text", SizesShowWhole},
+        {"drop", "", "", Drops},
+        {"close box", "", "", CloseBox},
+        {"posted work", "", "", Posted},
+        {"chooser answered and cancelled", "", "", Choosers},
+        {"yes/no", "", "", Questions},
+        {"message box", "", "", Message},
+    };
+    return scenarios;
+}
+
+}  // namespace vantrel::test
