@@ -10,7 +10,7 @@ build="${1:-$root/build}"
 
 cmake --build "$build" --target vantrel-screenshots
 mkdir -p "$root/docs"
-tool="$build/src/app/qt/vantrel-screenshots"
+tool="$build/tools/vantrel-screenshots"
 QT_QPA_PLATFORM=offscreen "$tool" \
     "$root/docs/window-collapsed.png" "$root/docs/window-expanded.png"
 scratch=$(mktemp -d)

@@ -106,8 +106,8 @@ ConfigSettings Settings::LoadConfig() const {
         ConfigSettings config;
         config.rememberList = file.GetInt(kConfigSection, kSaveListKey, kDefaultSaveList) != 0;
         config.biosGames = file.GetInt(kConfigSection, kBiosGamesKey, kDefaultBiosGames) != 0;
-        config.smsBios = ReadPath(file, kSmsBiosKey, kFilePathBufferSize);
-        config.ggBios = ReadPath(file, kGgBiosKey, kFilePathBufferSize);
+        config.bios1 = ReadPath(file, kBios1Key, kFilePathBufferSize);
+        config.bios2 = ReadPath(file, kBios2Key, kFilePathBufferSize);
         config.splashFile = ReadPath(file, kSplashFileKey, kFilePathBufferSize);
         return config;
     });
@@ -119,8 +119,8 @@ bool Settings::SaveConfig(bool rememberList, bool biosGames, std::string_view sp
         bool ok = file.SetString(kConfigSection, kSaveListKey, Flag(rememberList));
         ok = file.SetString(kConfigSection, kBiosGamesKey, Flag(biosGames)) && ok;
         ok = file.SetString(kConfigSection, kSplashFileKey, PathValue(file, splashPath)) && ok;
-        ok = file.SetString(kConfigSection, kSmsBiosKey, PathValue(file, bios1Path)) && ok;
-        ok = file.SetString(kConfigSection, kGgBiosKey, PathValue(file, bios2Path)) && ok;
+        ok = file.SetString(kConfigSection, kBios1Key, PathValue(file, bios1Path)) && ok;
+        ok = file.SetString(kConfigSection, kBios2Key, PathValue(file, bios2Path)) && ok;
         return ok;
     });
 }

@@ -18,8 +18,8 @@ inline constexpr std::string_view kSettingsFileName = "NGP.ini";
 inline constexpr std::string_view kConfigSection = "config";
 inline constexpr std::string_view kSaveListKey = "savelist";
 inline constexpr std::string_view kBiosGamesKey = "biosgames";
-inline constexpr std::string_view kSmsBiosKey = "smsbios";
-inline constexpr std::string_view kGgBiosKey = "ggbios";
+inline constexpr std::string_view kBios1Key = "smsbios";
+inline constexpr std::string_view kBios2Key = "ggbios";
 inline constexpr std::string_view kSplashFileKey = "splashfile";
 inline constexpr std::string_view kLastDirKey = "lastdir";
 
@@ -39,8 +39,8 @@ inline constexpr std::string_view kDefaultLastDir = ".";
 struct ConfigSettings {
     bool rememberList = kDefaultSaveList != 0;
     bool biosGames = kDefaultBiosGames != 0;
-    std::string smsBios;
-    std::string ggBios;
+    std::string bios1;
+    std::string bios2;
     std::string splashFile;
 };
 

@@ -110,10 +110,10 @@ CBuilderDlg::CBuilderDlg(std::string applicationName)
         Route::OnDelta(kIdMove, [this](int step) { return OnMove(step); }),
         Route::On(Notice::kClicked, kIdTogglePanel, [this] { TogglePanel(); }),
         Route::On(Notice::kDoubleClicked, kIdRomList, [this] { TogglePanel(); }),
-        Route::On(Notice::kClicked, kIdSmsBios,
-                  [this] { OnBiosOption(kIdSmsBios, bios1Path_, kBios1Pattern); }),
-        Route::On(Notice::kClicked, kIdGameGearBios,
-                  [this] { OnBiosOption(kIdGameGearBios, bios2Path_, kBios2Pattern); }),
+        Route::On(Notice::kClicked, kIdBios1,
+                  [this] { OnBiosOption(kIdBios1, bios1Path_, kBios1Pattern); }),
+        Route::On(Notice::kClicked, kIdBios2,
+                  [this] { OnBiosOption(kIdBios2, bios2Path_, kBios2Pattern); }),
     });
     // The up-down is no tab stop; Alt or Ctrl with Up and Down moves rows from the list.
     SetRowMover(kIdRomList, kIdMove);
@@ -154,11 +154,11 @@ bool CBuilderDlg::OnInitDialog() {
     const ConfigSettings config = settings_->LoadConfig();
     ButtonItem(kIdRememberList).SetCheck(config.rememberList);
     ButtonItem(kIdBiosGames).SetCheck(config.biosGames);
-    bios1Path_ = config.smsBios;
-    bios2Path_ = config.ggBios;
+    bios1Path_ = config.bios1;
+    bios2Path_ = config.bios2;
     splashPath_ = config.splashFile;
-    ButtonItem(kIdSmsBios).SetCheck(!bios1Path_.empty());
-    ButtonItem(kIdGameGearBios).SetCheck(!bios2Path_.empty());
+    ButtonItem(kIdBios1).SetCheck(!bios1Path_.empty());
+    ButtonItem(kIdBios2).SetCheck(!bios2Path_.empty());
     ButtonItem(kIdSplash).SetCheck(!splashPath_.empty());
     EnableBiosGames();
     ShowPathTips();
@@ -448,13 +448,13 @@ void CBuilderDlg::OnSort() {
 }
 
 void CBuilderDlg::EnableBiosGames() {
-    GetDlgItem(kIdBiosGames)->EnableWindow(IsChecked(kIdSmsBios) || IsChecked(kIdGameGearBios));
+    GetDlgItem(kIdBiosGames)->EnableWindow(IsChecked(kIdBios1) || IsChecked(kIdBios2));
 }
 
 void CBuilderDlg::ShowPathTips() {
     GetDlgItem(kIdSplash)->SetToolTip(splashPath_);
-    GetDlgItem(kIdSmsBios)->SetToolTip(bios1Path_);
-    GetDlgItem(kIdGameGearBios)->SetToolTip(bios2Path_);
+    GetDlgItem(kIdBios1)->SetToolTip(bios1Path_);
+    GetDlgItem(kIdBios2)->SetToolTip(bios2Path_);
 }
 
 bool CBuilderDlg::ChooseOutputFile(std::string& path) {
@@ -527,8 +527,8 @@ void CBuilderDlg::BuildCompilation() {
     if (!result.success) {
         // The window stays open: keep every box in step with its path.
         ButtonItem(kIdSplash).SetCheck(!splashPath_.empty());
-        ButtonItem(kIdSmsBios).SetCheck(!bios1Path_.empty());
-        ButtonItem(kIdGameGearBios).SetCheck(!bios2Path_.empty());
+        ButtonItem(kIdBios1).SetCheck(!bios1Path_.empty());
+        ButtonItem(kIdBios2).SetCheck(!bios2Path_.empty());
         EnableBiosGames();
         ShowPathTips();
         UpdateTotal();

@@ -43,8 +43,8 @@ DialogTemplate MakeBuilderTemplate() {
         {kIdSms2, K::kRadioButton, "SMS2", 163, 40, 35, 10, kAuto, false, false},
         {kIdGameGear, K::kRadioButton, "GameGear", 163, 51, 50, 10, kAuto, false, false},
         {kIdSave, K::kPushButton, "Save ...", 47, 135, 66, 15, kStyleNone, false, kTab},
-        {kIdSmsBios, K::kCheckBox, "SMS BIOS", 161, 129, 50, 10, kAuto, false, kTab},
-        {kIdGameGearBios, K::kCheckBox, "GameGear BIOS", 161, 141, 69, 10, kAuto, false, kTab},
+        {kIdBios1, K::kCheckBox, "SMS BIOS", 161, 129, 50, 10, kAuto, false, kTab},
+        {kIdBios2, K::kCheckBox, "GameGear BIOS", 161, 141, 69, 10, kAuto, false, kTab},
         {kIdBiosGames, K::kCheckBox, "BIOS games", 253, 141, 55, 10, kAuto, false, kTab},
     };
     return dialog;

@@ -26,8 +26,8 @@ inline constexpr int kIdSms = 1050;
 inline constexpr int kIdSms2 = 1051;
 inline constexpr int kIdGameGear = 1052;
 inline constexpr int kIdSave = 1020;
-inline constexpr int kIdSmsBios = 1008;
-inline constexpr int kIdGameGearBios = 1055;
+inline constexpr int kIdBios1 = 1008;
+inline constexpr int kIdBios2 = 1055;
 inline constexpr int kIdBiosGames = 1056;
 
 }  // namespace vantrel

@@ -61,8 +61,8 @@ TEST(SettingsTest, MissingFileGivesDefaultsAndIsNotCreated) {
     const ConfigSettings config = settings.LoadConfig();
     EXPECT_TRUE(config.rememberList);
     EXPECT_FALSE(config.biosGames);
-    EXPECT_EQ(config.smsBios, "");
-    EXPECT_EQ(config.ggBios, "");
+    EXPECT_EQ(config.bios1, "");
+    EXPECT_EQ(config.bios2, "");
     EXPECT_EQ(config.splashFile, "");
     EXPECT_EQ(settings.LoadLastDir(), ".");
     EXPECT_TRUE(settings.LoadRomList().empty());
@@ -94,8 +94,8 @@ TEST(SettingsTest, WritesItsKeysInOrder) {
     EXPECT_FALSE(config.rememberList);
     EXPECT_TRUE(config.biosGames);
     EXPECT_EQ(config.splashFile, "splash.bmp");
-    EXPECT_EQ(config.smsBios, "sms.bin");
-    EXPECT_EQ(config.ggBios, "gg.bin");
+    EXPECT_EQ(config.bios1, "sms.bin");
+    EXPECT_EQ(config.bios2, "gg.bin");
     EXPECT_EQ(settings.LoadRomList(), (Paths{"/roms/a.gba", "/roms/b.gba"}));
 
     ASSERT_TRUE(settings.SaveConfig(true, false, "", "", ""));
@@ -114,8 +114,8 @@ TEST(SettingsTest, ReadsWindowsWrittenFile) {
     const ConfigSettings config = settings.LoadConfig();
     EXPECT_FALSE(config.rememberList);
     EXPECT_TRUE(config.biosGames);
-    EXPECT_EQ(config.smsBios, R"(C:\Emu\Bios\sms.rom)");
-    EXPECT_EQ(config.ggBios, R"(C:\Emu\Bios\gg.rom)");
+    EXPECT_EQ(config.bios1, R"(C:\Emu\Bios\sms.rom)");
+    EXPECT_EQ(config.bios2, R"(C:\Emu\Bios\gg.rom)");
     EXPECT_EQ(config.splashFile, R"(C:\Emu\splash.bmp)");
     EXPECT_EQ(settings.LoadLastDir(), R"(C:\Emu\Roms)");
     // Count 3 with row 1 missing.
@@ -134,8 +134,8 @@ TEST(SettingsTest, CutsValuesToTheirBuffers) {
 
     const ConfigSettings config = settings.LoadConfig();
     EXPECT_EQ(config.splashFile.size(), kFilePathBufferSize - 1);
-    EXPECT_EQ(config.smsBios.size(), kFilePathBufferSize - 1);
-    EXPECT_EQ(config.ggBios.size(), kFilePathBufferSize - 1);
+    EXPECT_EQ(config.bios1.size(), kFilePathBufferSize - 1);
+    EXPECT_EQ(config.bios2.size(), kFilePathBufferSize - 1);
     EXPECT_EQ(settings.LoadLastDir().size(), kLastDirBufferSize - 1);
     const Paths rows = settings.LoadRomList();
     ASSERT_EQ(rows.size(), 1u);
@@ -217,7 +217,7 @@ TEST(SettingsTest, BatchWritesOnceAtCommit) {
     const Settings reread(settings.filePath());
     EXPECT_EQ(reread.LoadLastDir(), "/during");
     EXPECT_FALSE(reread.LoadConfig().rememberList);
-    EXPECT_EQ(reread.LoadConfig().ggBios, "b2");
+    EXPECT_EQ(reread.LoadConfig().bios2, "b2");
     EXPECT_EQ(reread.LoadRomList(), (Paths{"/r/0", "/r/1"}));
 }
 
@@ -281,8 +281,8 @@ TEST(SettingsTest, RefusesLineBreaksAndKeepsOldValue) {
     EXPECT_FALSE(config.rememberList);
     EXPECT_TRUE(config.biosGames);
     EXPECT_EQ(config.splashFile, "/splash");
-    EXPECT_EQ(config.smsBios, "/nb1");
-    EXPECT_EQ(config.ggBios, "/nb2");
+    EXPECT_EQ(config.bios1, "/nb1");
+    EXPECT_EQ(config.bios2, "/nb2");
 }
 
 TEST(SettingsTest, UnreadableFileFailsWritesAndReadsDefaults) {

@@ -79,9 +79,9 @@ TEST_F(BuildFromDialogTest, ASuccessfulBuildWritesEverythingSaysDoneAndCloses) {
     host.ChooseNext({splash});
     dlg->UserClick(kIdSplash);
     host.ChooseNext({dir.write("sms.bin", 8, '1')});
-    dlg->UserClick(kIdSmsBios);
+    dlg->UserClick(kIdBios1);
     host.ChooseNext({dir.write("gg.bin", 8, '2')});
-    dlg->UserClick(kIdGameGearBios);
+    dlg->UserClick(kIdBios2);
     dlg->UserClick(kIdBiosGames);
     dlg->UserSelectRow(kIdRomList, 1);
     dlg->UserClick(kIdPalTiming);  // pending in the column; the build stores it
@@ -201,7 +201,7 @@ TEST_F(BuildFromDialogTest, MissingPartsAreReportedAndForgotten) {
     dlg.reset();
     Start();
     EXPECT_FALSE(Checked(kIdSplash));
-    EXPECT_FALSE(Checked(kIdSmsBios));
+    EXPECT_FALSE(Checked(kIdBios1));
     EXPECT_EQ(Rows(), (std::vector<std::string>{"a", "c"}));
 }
 

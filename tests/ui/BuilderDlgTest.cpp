@@ -23,7 +23,7 @@ TEST_F(BuilderDlgTest, StartsCollapsedWithDefaultsWhenThereIsNoSettingsFile) {
     EXPECT_TRUE(Checked(kIdRememberList));
     EXPECT_FALSE(Checked(kIdBiosGames));
     EXPECT_FALSE(Enabled(kIdBiosGames));
-    for (const int id : {kIdSmsBios, kIdGameGearBios, kIdSplash}) {
+    for (const int id : {kIdBios1, kIdBios2, kIdSplash}) {
         EXPECT_FALSE(Checked(id)) << id;
     }
     for (const int id : kEntryControls) {
@@ -49,8 +49,8 @@ TEST_F(BuilderDlgTest, StartsFromAFullSettingsFile) {
              "\nggbios=\nsplashfile=" + splash + "\n[romlist]\ncount=3\n0=" + a + "\n2=" + c +
              "\n3=" + Rom("beyond-count.ngp") + "\n");
     Start();
-    EXPECT_TRUE(Checked(kIdSmsBios));
-    EXPECT_FALSE(Checked(kIdGameGearBios));
+    EXPECT_TRUE(Checked(kIdBios1));
+    EXPECT_FALSE(Checked(kIdBios2));
     EXPECT_TRUE(Checked(kIdBiosGames));
     EXPECT_TRUE(Enabled(kIdBiosGames));
     EXPECT_TRUE(Checked(kIdSplash));
@@ -60,8 +60,8 @@ TEST_F(BuilderDlgTest, StartsFromAFullSettingsFile) {
     EXPECT_EQ(Text(kIdTitle), "a");
     EXPECT_EQ(Text(kIdTotal), std::to_string((2 * (100 + 64) + 76800) / 1024) + "k");
     // The boxes and the file name tell their full paths.
-    EXPECT_EQ(dlg->GetDlgItem(kIdSmsBios)->ToolTip(), dir.file("b1.ngp"));
-    EXPECT_EQ(dlg->GetDlgItem(kIdGameGearBios)->ToolTip(), "");
+    EXPECT_EQ(dlg->GetDlgItem(kIdBios1)->ToolTip(), dir.file("b1.ngp"));
+    EXPECT_EQ(dlg->GetDlgItem(kIdBios2)->ToolTip(), "");
     EXPECT_EQ(dlg->GetDlgItem(kIdSplash)->ToolTip(), splash);
     EXPECT_EQ(dlg->GetDlgItem(kIdFileName)->ToolTip(), a);
     ExpectInStep();
@@ -77,7 +77,7 @@ TEST_F(BuilderDlgTest, ReadsASettingsFileWrittenOnWindows) {
     EXPECT_FALSE(Checked(kIdRememberList));
     EXPECT_EQ(List().GetCount(), 0) << "no list is restored when it is not remembered";
     EXPECT_EQ(dlg->bios2Path(), dir.file("gg.ws"));
-    EXPECT_TRUE(Checked(kIdGameGearBios));
+    EXPECT_TRUE(Checked(kIdBios2));
     EXPECT_TRUE(Enabled(kIdBiosGames));
 }
 

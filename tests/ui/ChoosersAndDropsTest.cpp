@@ -16,8 +16,8 @@ TEST_F(ChoosersAndDropsTest, TheOpenChoosers) {
     const Case cases[] = {
         {kIdAddFiles, "Add files...", "*.NGP;*.WS;*.ZIP;*.GZ", true},
         {kIdSplash, "Choose splash screen...", "*.raw;*.bin", false},
-        {kIdSmsBios, "Choose BIOS...", "*.NGP", false},
-        {kIdGameGearBios, "Choose BIOS...", "*.WS", false},
+        {kIdBios1, "Choose BIOS...", "*.NGP", false},
+        {kIdBios2, "Choose BIOS...", "*.WS", false},
     };
     for (const auto& c : cases) {
         host.CancelNext();
@@ -91,7 +91,7 @@ TEST_F(ChoosersAndDropsTest, AChoiceTooLongForTheBufferAddsNothing) {
 TEST_F(ChoosersAndDropsTest, TheFilterOfTheLastConfirmedChoiceCarriesOver) {
     Start();
     host.ChooseNext({dir.write("bios.bin", 8, 'b')}, 2);
-    dlg->UserClick(kIdSmsBios);
+    dlg->UserClick(kIdBios1);
     host.CancelNext();
     dlg->UserClick(kIdAddFiles);
     EXPECT_EQ(host.choosers().back().filterIndex, 2);
@@ -105,20 +105,20 @@ TEST_F(ChoosersAndDropsTest, TheFilterOfTheLastConfirmedChoiceCarriesOver) {
 TEST_F(ChoosersAndDropsTest, BoxesAreTiedToTheirPaths) {
     Start();
     host.ChooseNext({dir.write("sms.bin", 8, 'b')});
-    dlg->UserClick(kIdSmsBios);
-    EXPECT_TRUE(Checked(kIdSmsBios));
+    dlg->UserClick(kIdBios1);
+    EXPECT_TRUE(Checked(kIdBios1));
     EXPECT_EQ(dlg->bios1Path(), dir.file("sms.bin"));
     EXPECT_TRUE(Enabled(kIdBiosGames));
     dlg->UserClick(kIdBiosGames);
 
-    dlg->UserClick(kIdSmsBios);  // a checked box forgets its file
-    EXPECT_FALSE(Checked(kIdSmsBios));
+    dlg->UserClick(kIdBios1);  // a checked box forgets its file
+    EXPECT_FALSE(Checked(kIdBios1));
     EXPECT_EQ(dlg->bios1Path(), "");
     EXPECT_FALSE(Enabled(kIdBiosGames));
     EXPECT_TRUE(Checked(kIdBiosGames)) << "its check mark is kept";
 
     host.ChooseNext({dir.write("gg.bin", 8, 'g')});
-    dlg->UserClick(kIdGameGearBios);
+    dlg->UserClick(kIdBios2);
     EXPECT_TRUE(Enabled(kIdBiosGames));
     EXPECT_EQ(dlg->bios2Path(), dir.file("gg.bin"));
 

@@ -72,8 +72,8 @@ TEST_F(ExtractedFolderTest, TheWindowShowsTheListAndBuildsTheSameImage) {
         EXPECT_EQ(dlg->EntryAt(row)->followValue, games[row].follow) << row;
     }
     EXPECT_TRUE(Checked(kIdSplash));
-    EXPECT_FALSE(Checked(kIdSmsBios));
-    EXPECT_TRUE(Checked(kIdGameGearBios));
+    EXPECT_FALSE(Checked(kIdBios1));
+    EXPECT_TRUE(Checked(kIdBios2));
     EXPECT_TRUE(Checked(kIdBiosGames));
 
     host.ChooseNext({dir.file("again/NGP.GBA")});

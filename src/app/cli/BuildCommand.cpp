@@ -136,8 +136,8 @@ int RunBuildCommand(const BuildOptions& options, std::ostream& out, std::ostream
         const auto bios = [&base](const std::string& path) {
             return SplitAtLastSeparator(LocalSeparators(path)) ? ResolveAgainst(base, path) : path;
         };
-        inputs.bios1Path = bios(config.smsBios);
-        inputs.bios2Path = bios(config.ggBios);
+        inputs.bios1Path = bios(config.bios1);
+        inputs.bios2Path = bios(config.bios2);
         inputs.biosGames = config.biosGames;
         if (config.rememberList) {
             settings.LoadGames(list.memory());
@@ -157,11 +157,11 @@ int RunBuildCommand(const BuildOptions& options, std::ostream& out, std::ostream
     if (options.splash) {
         inputs.splashPath = FromCommandLine(*options.splash);
     }
-    if (options.smsBios) {
-        inputs.bios1Path = FromCommandLine(*options.smsBios);
+    if (options.bios1) {
+        inputs.bios1Path = FromCommandLine(*options.bios1);
     }
-    if (options.ggBios) {
-        inputs.bios2Path = FromCommandLine(*options.ggBios);
+    if (options.bios2) {
+        inputs.bios2Path = FromCommandLine(*options.bios2);
     }
     if (options.biosGames) {
         inputs.biosGames = *options.biosGames;

@@ -14,8 +14,8 @@ struct BuildOptions {
     std::string output = kDefaultImageName;
     std::optional<std::string> emulator;
     std::optional<std::string> splash;
-    std::optional<std::string> smsBios;
-    std::optional<std::string> ggBios;
+    std::optional<std::string> bios1;
+    std::optional<std::string> bios2;
     std::optional<bool> biosGames;
     std::optional<std::string> ini;
     bool sort = false;

@@ -41,8 +41,8 @@ int main(int argc, char** argv) {
     vantrel::cli::BuildOptions build;
     std::string emulator;
     std::string splash;
-    std::string smsBios;
-    std::string ggBios;
+    std::string bios1;
+    std::string bios2;
     std::string ini;
     bool biosGames = false;
     CLI::App* buildCommand =
@@ -66,10 +66,10 @@ int main(int argc, char** argv) {
         buildCommand->add_option("--splash", splash,
                                  "Splash screen: a " + std::to_string(vantrel::kSplashSize) +
                                      "-byte raw picture, or a PNG, BMP or JPEG (\"\" for none)"));
-    const auto* smsBiosOption =
-        file(buildCommand->add_option("--sms-bios", smsBios, "SMS BIOS (\"\" for none)"));
-    const auto* ggBiosOption =
-        file(buildCommand->add_option("--gg-bios", ggBios, "GG BIOS (\"\" for none)"));
+    const auto* bios1Option =
+        file(buildCommand->add_option("--sms-bios", bios1, "SMS BIOS (\"\" for none)"));
+    const auto* bios2Option =
+        file(buildCommand->add_option("--gg-bios", bios2, "GG BIOS (\"\" for none)"));
     const auto* biosGamesOption =
         buildCommand->add_flag("--bios-games,!--no-bios-games", biosGames,
                                "Add the empty entry after the games, when a BIOS is set");
@@ -172,8 +172,8 @@ int main(int argc, char** argv) {
     if (buildCommand->parsed()) {
         build.emulator = IfGiven(emulatorOption, emulator);
         build.splash = IfGiven(splashOption, splash);
-        build.smsBios = IfGiven(smsBiosOption, smsBios);
-        build.ggBios = IfGiven(ggBiosOption, ggBios);
+        build.bios1 = IfGiven(bios1Option, bios1);
+        build.bios2 = IfGiven(bios2Option, bios2);
         build.biosGames = IfGiven(biosGamesOption, biosGames);
         build.ini = IfGiven(iniOption, ini);
         return vantrel::cli::RunBuildCommand(build, std::cout, std::cerr);

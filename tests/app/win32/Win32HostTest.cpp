@@ -2,12 +2,6 @@
 // controls send when a user clicks, types, presses keys or drops files, from a
 // settings file in a fresh folder that is the current directory.
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 #include <commctrl.h>
