@@ -4,9 +4,6 @@
 //
 // Input: as image_reader_fuzz: the emulator image's length (4 bytes, little-endian, at most
 // 16 MiB), then the image.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,19 +11,13 @@
 #include <vector>
 
 #include "FuzzCheck.h"
+#include "FuzzImage.h"
 #include "image/Extraction.h"
 
 namespace {
 
 using namespace vantrel;
 using fuzz::Check;
-
-constexpr std::int64_t kMaxEmulatorLength = 16 << 20;
-
-struct MemoryFile {
-    int fd = memfd_create("image", 0);
-    std::string path = "/proc/self/fd/" + std::to_string(fd);
-};
 
 void CheckPlan(const PlanResult& result, std::int64_t size) {
     if (!result.plan) {
@@ -57,22 +48,15 @@ void CheckPlan(const PlanResult& result, std::int64_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < 4) {
+    const auto input = fuzz::WriteImageInput(data, size);
+    if (!input) {
         return 0;
     }
-    const std::int64_t emulatorLength =
-        (data[0] | data[1] << 8 | data[2] << 16 | static_cast<std::int64_t>(data[3]) << 24) %
-        (kMaxEmulatorLength + 1);
-    static const MemoryFile image;
-    Check(image.fd >= 0, "a file in memory");
-    const auto length = static_cast<ssize_t>(size - 4);
-    Check(ftruncate(image.fd, 0) == 0 && pwrite(image.fd, data + 4, size - 4, 0) == length,
-          "the image is written");
     for (const bool known : {false, true}) {
-        auto reader = ImageReader::Open(image.path);
+        auto reader = ImageReader::Open(input->path);
         Check(reader.has_value(), "the image opens");
-        CheckPlan(PlanExtraction(*reader, known ? std::optional(emulatorLength) : std::nullopt),
-                  length);
+        const auto emulator = known ? std::optional(input->emulatorLength) : std::nullopt;
+        CheckPlan(PlanExtraction(*reader, emulator), input->size);
     }
     return 0;
 }

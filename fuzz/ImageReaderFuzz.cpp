@@ -4,14 +4,12 @@
 //
 // Input: the emulator image's length (4 bytes, little-endian, at most 16 MiB), then the
 // image.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "FuzzCheck.h"
+#include "FuzzImage.h"
 #include "image/ImageReader.h"
 #include "image/ImageWriter.h"
 
@@ -19,14 +17,6 @@ namespace {
 
 using namespace vantrel;
 using fuzz::Check;
-
-constexpr std::int64_t kMaxEmulatorLength = 16 << 20;
-
-// One file in memory for the whole run: the reader opens images by their path.
-struct MemoryFile {
-    int fd = memfd_create("image", 0);
-    std::string path = "/proc/self/fd/" + std::to_string(fd);
-};
 
 void CheckLayout(ImageReader& reader, const LayoutResult& result, bool inferred) {
     if (!result.layout) {
@@ -58,21 +48,13 @@ void CheckLayout(ImageReader& reader, const LayoutResult& result, bool inferred)
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < 4) {
+    const auto input = fuzz::WriteImageInput(data, size);
+    if (!input) {
         return 0;
     }
-    const std::int64_t emulatorLength =
-        (data[0] | data[1] << 8 | data[2] << 16 | static_cast<std::int64_t>(data[3]) << 24) %
-        (kMaxEmulatorLength + 1);
-    static const MemoryFile image;
-    Check(image.fd >= 0, "a file in memory");
-    const auto length = static_cast<ssize_t>(size - 4);
-    Check(ftruncate(image.fd, 0) == 0 && pwrite(image.fd, data + 4, size - 4, 0) == length,
-          "the image is written");
-
-    auto reader = ImageReader::Open(image.path);
+    auto reader = ImageReader::Open(input->path);
     Check(reader.has_value(), "the image opens");
     CheckLayout(*reader, reader->FindLayout(), true);
-    CheckLayout(*reader, reader->LayoutAfterEmulator(emulatorLength), false);
+    CheckLayout(*reader, reader->LayoutAfterEmulator(input->emulatorLength), false);
     return 0;
 }

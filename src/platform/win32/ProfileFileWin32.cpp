@@ -16,24 +16,13 @@ bool IsAscii(std::string_view text) {
     return true;
 }
 
-std::wstring Decode(UINT codePage, DWORD flags, std::string_view text) {
-    const int size = static_cast<int>(text.size());
-    const int length = MultiByteToWideChar(codePage, flags, text.data(), size, nullptr, 0);
-    if (length <= 0) {
-        return {};
-    }
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(codePage, flags, text.data(), size, wide.data(), length);
-    return wide;
-}
-
 }  // namespace
 
 std::string AnsiWhereItFits(std::string_view utf8) {
     if (IsAscii(utf8) || !IsWellFormedUtf8(utf8)) {
         return std::string(utf8);
     }
-    const std::wstring wide = Decode(CP_UTF8, MB_ERR_INVALID_CHARS, utf8);
+    const std::wstring wide = WideFromCodePage(CP_UTF8, MB_ERR_INVALID_CHARS, utf8);
     const UINT codePage = LegacyAnsiCodePage();
     const int size = static_cast<int>(wide.size());
     // No best fit: "é" must not quietly become "e" in a code page without it.
@@ -48,7 +37,7 @@ std::string AnsiWhereItFits(std::string_view utf8) {
                         nullptr, &lossy);
     // Reading takes UTF-8 first, so bytes that happen to be UTF-8 would read as other text;
     // and the code page must give back the very same characters.
-    if (lossy || IsWellFormedUtf8(ansi) || Decode(codePage, 0, ansi) != wide) {
+    if (lossy || IsWellFormedUtf8(ansi) || WideFromCodePage(codePage, 0, ansi) != wide) {
         return std::string(utf8);
     }
     return ansi;
@@ -58,7 +47,7 @@ std::string Utf8FromProfileValue(std::string_view value) {
     if (IsAscii(value) || IsWellFormedUtf8(value)) {
         return std::string(value);
     }
-    return Utf8FromWide(Decode(LegacyAnsiCodePage(), 0, value));
+    return Utf8FromWide(WideFromCodePage(LegacyAnsiCodePage(), 0, value));
 }
 
 }  // namespace vantrel

@@ -17,9 +17,7 @@ unsigned LegacyAnsiCodePage() {
     return codePage;
 }
 
-namespace {
-
-std::wstring Decode(UINT codePage, DWORD flags, std::string_view text) {
+std::wstring WideFromCodePage(unsigned codePage, unsigned long flags, std::string_view text) {
     const int size = static_cast<int>(text.size());
     const int length = MultiByteToWideChar(codePage, flags, text.data(), size, nullptr, 0);
     if (length <= 0) {
@@ -30,15 +28,13 @@ std::wstring Decode(UINT codePage, DWORD flags, std::string_view text) {
     return wide;
 }
 
-}  // namespace
-
 std::wstring WideFromUtf8(std::string_view utf8) {
     if (utf8.empty()) {
         return {};
     }
-    std::wstring wide = Decode(CP_UTF8, MB_ERR_INVALID_CHARS, utf8);
+    std::wstring wide = WideFromCodePage(CP_UTF8, MB_ERR_INVALID_CHARS, utf8);
     if (wide.empty()) {
-        wide = Decode(LegacyAnsiCodePage(), 0, utf8);
+        wide = WideFromCodePage(LegacyAnsiCodePage(), 0, utf8);
     }
     return wide;
 }

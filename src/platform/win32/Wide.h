@@ -13,6 +13,10 @@ std::wstring WideFromUtf8(std::string_view utf8);
 // Unpaired surrogates, which file names may hold, become U+FFFD.
 std::string Utf8FromWide(std::wstring_view wide);
 
+// Text in `codePage` as wide characters; `flags` as MultiByteToWideChar takes them. Empty
+// when it does not convert.
+std::wstring WideFromCodePage(unsigned codePage, unsigned long flags, std::string_view text);
+
 // The code page that "ANSI" meant before a program asked for UTF-8 in its manifest: the one
 // older programs wrote their files in.
 unsigned LegacyAnsiCodePage();
