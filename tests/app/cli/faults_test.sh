@@ -10,31 +10,7 @@ set -euo pipefail
 faultfs=$1
 cli=$2
 
-skip() {
-    echo "skipped: $*"
-    exit 77
-}
-if ! { exec 3<>/dev/fuse; } 2>/dev/null; then
-    skip "/dev/fuse cannot be opened here"
-fi
-exec 3>&-
-if [ "$(id -u)" -ne 0 ] && ! command -v fusermount3 >/dev/null 2>&1; then
-    skip "fusermount3 (package fuse3) is needed to mount as a user"
-fi
-
-work=$(mktemp -d)
-data=$work/data
-mnt=$work/mnt
-mkdir "$data" "$mnt"
-pid=
-cleanup() {
-    if [ -n "$pid" ]; then
-        fusermount3 -u "$mnt" 2>/dev/null || umount "$mnt" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/../../support/faultfs-setup.sh"
 
 source "$(dirname "$0")/../../support/checks.sh"
 sound() { "$cli" inspect "$@" >/dev/null; }
