@@ -11,6 +11,7 @@
 #include "image/ExtractionNames.h"
 #include "image/ImageReader.h"
 #include "platform/OutputFolder.h"
+#include "romlist/ListedSettings.h"
 #include "romlist/RememberedSettings.h"
 
 namespace vantrel {
@@ -58,14 +59,7 @@ struct PlanResult {
 PlanResult PlanExtraction(ImageReader& image, std::optional<std::int64_t> emulatorLength);
 
 // What NGP.ini is to say, with paths relative to the folder: "./name".
-struct ExtractedSettings {
-    bool biosGames = false;
-    std::string splashPath;
-    std::string bios1Path;
-    std::string bios2Path;
-    std::vector<std::string> romPaths;
-    std::vector<std::pair<std::uint32_t, RomSettings>> games;
-};
+using ExtractedSettings = ListedSettings;
 
 struct ExtractionOptions {
     std::string settingsName;  // NGP.ini

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/ProfileFile.h"
+#include "romlist/ListedSettings.h"
 #include "romlist/RememberedSettings.h"
 
 namespace vantrel {
@@ -129,14 +130,6 @@ class Settings {
 // The text of a settings file that names exactly these files, as a build from them needs:
 // `existing` is the text of the file being replaced, whose other keys stay. Nothing when
 // a value cannot be stored (it holds a line break).
-struct ListedSettings {
-    bool biosGames = false;
-    std::string splashPath;
-    std::string bios1Path;
-    std::string bios2Path;
-    std::vector<std::string> romPaths;
-    std::vector<std::pair<std::uint32_t, RomSettings>> games;
-};
 std::optional<std::string> SettingsTextFor(const ListedSettings& listed,
                                            std::string_view existing = {});
 

@@ -56,9 +56,7 @@ TEST_F(ExtractedFolderTest, TheWindowShowsTheListAndBuildsTheSameImage) {
     options.settingsName = std::string(kSettingsFileName);
     const auto settingsText = [](const ExtractedSettings& extracted,
                                  const std::optional<std::string>& existing) {
-        return SettingsTextFor({extracted.biosGames, extracted.splashPath, extracted.bios1Path,
-                                extracted.bios2Path, extracted.romPaths, extracted.games},
-                               existing.value_or(""));
+        return SettingsTextFor(extracted, existing.value_or(""));
     };
     const ExtractionResult result =
         WriteExtraction(*image, *planned.plan, dir.str(), options, settingsText);

@@ -47,14 +47,7 @@ std::string Files(std::size_t count) {
 
 std::optional<std::string> ExtractedSettingsText(const ExtractedSettings& extracted,
                                                  const std::optional<std::string>& existing) {
-    ListedSettings listed;
-    listed.biosGames = extracted.biosGames;
-    listed.splashPath = extracted.splashPath;
-    listed.bios1Path = extracted.bios1Path;
-    listed.bios2Path = extracted.bios2Path;
-    listed.romPaths = extracted.romPaths;
-    listed.games = extracted.games;
-    return SettingsTextFor(listed, existing.value_or(std::string()));
+    return SettingsTextFor(extracted, existing.value_or(std::string()));
 }
 
 int RunExtractCommand(const ExtractOptions& options, std::ostream& out, std::ostream& err) {
