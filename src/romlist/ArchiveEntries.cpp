@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/Archive.h"
+#include "formats/archive/Archive.h"
 #include "platform/Path.h"
 #include "romlist/Crc32.h"
 #include "romlist/RomCrc.h"

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "HeadlessHost.h"
 #include "ProfileReads.h"
 #include "TempDir.h"
+#include "formats/profile/ProfileFile.h"
 #include "platform/Path.h"
-#include "platform/ProfileFile.h"
 #include "ui/BuilderDlg.h"
 #include "ui/ControlIds.h"
-#include "window/HeadlessHost.h"
 
 namespace vantrel::test {
 

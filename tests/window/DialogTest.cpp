@@ -4,10 +4,10 @@
 
 #include <filesystem>
 
+#include "HeadlessHost.h"
 #include "TempDir.h"
 #include "platform/Path.h"
 #include "window/Application.h"
-#include "window/HeadlessHost.h"
 
 namespace vantrel {
 namespace {

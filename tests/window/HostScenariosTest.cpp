@@ -5,8 +5,8 @@
 
 #include <memory>
 
+#include "HeadlessHost.h"
 #include "HostScenarios.h"
-#include "window/HeadlessHost.h"
 
 namespace vantrel::test {
 namespace {

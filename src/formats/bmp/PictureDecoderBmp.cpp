@@ -6,8 +6,8 @@
 #include <bit>
 #include <climits>
 
+#include "formats/picture/PictureBackends.h"
 #include "platform/File.h"
-#include "platform/PictureBackends.h"
 
 namespace vantrel::picture {
 

@@ -1,4 +1,4 @@
-#include "platform/PictureDecoder.h"
+#include "formats/picture/PictureDecoder.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -1,4 +1,4 @@
-#include "window/HeadlessHost.h"
+#include "HeadlessHost.h"
 
 namespace vantrel {
 
