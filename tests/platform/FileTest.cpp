@@ -58,7 +58,8 @@ TEST(AtomicFileTest, DroppingUncommittedWorkLeavesOldFileAndNoTemporary) {
             auto file = AtomicFile::Create(target);
             ASSERT_TRUE(file);
             ASSERT_TRUE(Write(*file, "half written"));
-            EXPECT_TRUE(fs::exists(file->temporaryPath()));
+            // Where the system has files without a name, it has none until it is complete.
+            EXPECT_TRUE(file->temporaryPath().empty() || fs::exists(file->temporaryPath()));
             if (explicitDiscard) {
                 file->Discard();
                 EXPECT_FALSE(file->Commit());

@@ -75,7 +75,7 @@ check "a ROM gone at build time is left out, named" \
 check "the image holds the one ROM left" contains "$out" "Wrote $mnt/NGP.GBA: 1 entry,"
 check "inspect finds the image sound" sound "$mnt/NGP.GBA" --emulator "$data/vantrel.gba"
 check "the folder is synced after the image is renamed into place" \
-    awk '/^rename .*\.tmp-.* \/NGP\.GBA$/ { renamed = 1 } renamed && /^fsyncdir \/$/ { ok = 1 }
+    awk '/^rename .*\.vantrel-tmp-.* \/NGP\.GBA$/ { renamed = 1 } renamed && /^fsyncdir \/$/ { ok = 1 }
          END { exit !ok }' "$work/log"
 earlier=$(cksum <"$data/NGP.GBA")
 
@@ -138,7 +138,7 @@ check "no folder is made" test ! -e "$work/failed"
 
 "$cli" extract "$data/failing.gba" -d "$mnt/ex" >/dev/null
 check "extract syncs every file, then the folder, then writes NGP.ini and syncs again" \
-    awk '/^fsync \/ex\// { if ($2 == "/ex/NGP.ini") ini = NR; else last = NR }
+    awk '/^fsync \/ex\// { if ($2 ~ /^\/ex\/\.NGP\.ini\.vantrel-tmp-/) ini = NR; else last = NR }
          /^fsyncdir \/ex$/ { if (!ini) before = NR; else after = NR }
          END { exit !(last && before > last && ini > before && after > ini) }' "$work/log"
 
