@@ -71,7 +71,7 @@ set -e
 err=$(cat "$work/err")
 check "a build that leaves files out succeeds" test "$code" -eq 0
 check "a ROM gone at build time is left out, named" \
-    contains "$err" "Left out $mnt/gone.ngp: it no longer opens."
+    contains "$err" "Left out $mnt/gone.ngp (No such file or directory)."
 check "the image holds the one ROM left" contains "$out" "Wrote $mnt/NGP.GBA: 1 entry,"
 check "inspect finds the image sound" sound "$mnt/NGP.GBA" --emulator "$data/vantrel.gba"
 check "the folder is synced after the image is renamed into place" \
