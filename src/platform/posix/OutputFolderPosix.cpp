@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/OutputFolder.h"
+#include "platform/SystemError.h"
 #include "platform/TemporaryName.h"
 
 namespace vantrel {
@@ -295,7 +296,10 @@ std::optional<FileIdentity> OutputFolder::IdentityOf(std::string_view name) cons
 
 std::optional<std::string> OutputFolder::ReadSmallFile(std::string_view name, std::size_t limit,
                                                        std::error_code& error) const {
-    const int fd = ::openat(handle_, NameOf(name).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // Without waiting: a pipe put under the name since it was looked at opens at once, and
+    // the descriptor, not the name, is what is checked.
+    const int fd = ::openat(handle_, NameOf(name).c_str(),
+                            O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         error = LastError();
         return std::nullopt;
@@ -305,8 +309,13 @@ std::optional<std::string> OutputFolder::ReadSmallFile(std::string_view name, st
     error.clear();
     if (::fstat(fd, &st) != 0) {
         error = LastError();
-    } else if (!S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > limit) {
+    } else if (!S_ISREG(st.st_mode)) {
+        error = {kErrorNotRegularFile, std::generic_category()};
+    } else if (static_cast<std::uint64_t>(st.st_size) > limit) {
         error = std::make_error_code(std::errc::file_too_large);
+    } else if (const int flags = ::fcntl(fd, F_GETFL);
+               flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        error = LastError();
     } else {
         char buffer[16 * 1024];
         while (text.size() <= limit) {
