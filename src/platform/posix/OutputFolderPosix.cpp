@@ -307,14 +307,16 @@ std::optional<std::string> OutputFolder::ReadSmallFile(std::string_view name, st
     std::string text;
     struct stat st {};
     error.clear();
-    if (::fstat(fd, &st) != 0) {
-        error = LastError();
-    } else if (!S_ISREG(st.st_mode)) {
+    const bool looked = ::fstat(fd, &st) == 0;
+    const auto blocking = [fd] {
+        const int flags = ::fcntl(fd, F_GETFL);
+        return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+    };
+    if (looked && !S_ISREG(st.st_mode)) {
         error = {kErrorNotRegularFile, std::generic_category()};
-    } else if (static_cast<std::uint64_t>(st.st_size) > limit) {
+    } else if (looked && static_cast<std::uint64_t>(st.st_size) > limit) {
         error = std::make_error_code(std::errc::file_too_large);
-    } else if (const int flags = ::fcntl(fd, F_GETFL);
-               flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    } else if (!looked || !blocking()) {
         error = LastError();
     } else {
         char buffer[16 * 1024];
