@@ -120,8 +120,8 @@ class Extractor {
         return true;
     }
 
-    // Syncs every file still open, puts replacements under their names, then syncs the
-    // folder. On an earlier failure the temporaries go instead.
+    // Syncs every file still open and gives it its name, then syncs the folder. After an
+    // earlier failure a file takes only a name that is free, and replaces nothing.
     bool Finish() {
         bool ok = result_.errors.empty();
         while (!pending_.empty()) {
