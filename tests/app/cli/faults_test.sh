@@ -151,6 +151,29 @@ check "NGP.ini lists the names made" \
 (cd "$data/folded" && "$cli" build --ini NGP.ini -o again.gba >/dev/null)
 check "and the folder builds the same image again" cmp -s "$data/folded/again.gba" "$data/cafe.gba"
 
+# Killed where files cannot be made without a name: what is left has a name that says so,
+# and the next extract into the folder removes it.
+for i in $(seq 1 12); do head -c 400000 /dev/urandom >"$work/cafe/r$i.ngp"; done
+"$cli" build -o "$data/many.gba" --emulator "$data/vantrel.gba" "$work/cafe/"r*.ngp >/dev/null
+"$cli" extract "$data/many.gba" -d "$work/many" >/dev/null
+cut=0
+for round in $(seq 1 8); do
+    "$cli" extract "$data/many.gba" -d "$mnt/killed" --force >/dev/null 2>&1 &
+    pid=$!
+    sleep "0.0$((RANDOM % 40))"
+    kill -9 "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    for file in "$data/killed/"*; do
+        [ -e "$file" ] || continue
+        cmp -s "$file" "$work/many/${file##*/}" || cut=$((cut + 1))
+    done
+done
+check "a killed extract on such a file system leaves no cut file under a real name" test "$cut" -eq 0
+"$cli" extract "$data/many.gba" -d "$mnt/killed" --force >/dev/null
+check "and the next one leaves no file in the making" \
+    test "$(ls -A "$data/killed" | grep -c vantrel-tmp)" -eq 0
+check "and completes the folder" diff -r "$data/killed" "$work/many"
+
 # A picture that fails to read is a read error, not a picture that does not decode.
 set +e
 "$cli" splash "$mnt/picture.bmp" -o "$work/splash.raw" >"$work/out" 2>"$work/err"
