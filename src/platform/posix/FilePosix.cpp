@@ -170,6 +170,7 @@ bool AtomicFile::Commit() {
             ok = ::fchmod(fileno(file), status.st_mode & 07777) == 0;
         }
     }
+#ifdef O_TMPFILE
     if (ok && temp_.empty()) {
         // The unnamed file gets its name only now, complete and on disk.
         const std::filesystem::path target(target_);
@@ -188,6 +189,7 @@ bool AtomicFile::Commit() {
         }
         ok = !temp_.empty();
     }
+#endif
     const int error = errno;
     ok = (std::fclose(file_.release()) == 0) && ok;
     if (!ok && errno == 0) {
