@@ -374,11 +374,29 @@ std::string NotSyncedText(std::string_view path, int error) {
     return text;
 }
 
-BuildResult RunBuild(const BuildInputs& inputs) {
-    BuildResult result;
+std::optional<std::int64_t> MeasureFixedParts(const BuildInputs& inputs, BuildResult& result) {
+    FilePtr emulator = inputs.openFile(inputs.emulatorPath);
+    if (!emulator) {
+        result.messages.push_back(
+            Error("Can't open " + inputs.emulatorPath, BuildMessageKind::kCannotStart));
+        return std::nullopt;
+    }
+    BuildInputs fixed = inputs;
+    fixed.entries.clear();
+    Builder builder(fixed, result);
+    if (!builder.Plan(std::move(emulator))) {
+        if (builder.failure()) {
+            result.messages.push_back(*builder.failure());
+        }
+        return std::nullopt;
+    }
+    return builder.plannedSize();
+}
+
+std::optional<AtomicFile> WriteBuild(const BuildInputs& inputs, BuildResult& result) {
     const auto refuse = [&result, &inputs](const char* why) {
         result.messages.push_back(Error(CantWriteTo(inputs.outputPath) + why));
-        return result;
+        return std::nullopt;
     };
     // An image without a single game would replace a good one with nothing worth having.
     const auto rows = static_cast<std::size_t>(
@@ -387,17 +405,17 @@ BuildResult RunBuild(const BuildInputs& inputs) {
     const std::size_t roms = rows + inputs.romsLeftOutBefore;
     if (roms == 0) {
         result.messages.push_back(Error(kNothingToBuildText));
-        return result;
+        return std::nullopt;
     }
     if (std::vector<LeftOutFile> reasons; !AnyRomOpens(inputs.entries, reasons)) {
         result.messages.push_back(Error(NoRomReadText(roms, reasons)));
-        return result;
+        return std::nullopt;
     }
     FilePtr emulator = inputs.openFile(inputs.emulatorPath);
     if (!emulator) {
         result.messages.push_back(
             Error("Can't open " + inputs.emulatorPath, BuildMessageKind::kCannotStart));
-        return result;
+        return std::nullopt;
     }
     if (IsOneOfTheInputs(inputs)) {
         return refuse("\nIt is one of the files the image is built from.");
@@ -414,7 +432,7 @@ BuildResult RunBuild(const BuildInputs& inputs) {
         if (failure) {
             result.messages.push_back(*failure);
         }
-        return result;
+        return std::nullopt;
     };
     if (!builder.Plan(std::move(emulator))) {
         return fail(builder.failure());
@@ -423,14 +441,14 @@ BuildResult RunBuild(const BuildInputs& inputs) {
     if (builder.plannedSize() > kCartridgeLimit && inputs.approveOversize &&
         !inputs.approveOversize(builder.plannedSize(), result.messages)) {
         result.declined = true;
-        return result;
+        return std::nullopt;
     }
 
     errno = 0;
     auto out = AtomicFile::Create(inputs.outputPath);
     if (!out) {
         result.messages.push_back(Error(WriteErrorText(inputs.outputPath, errno)));
-        return result;
+        return std::nullopt;
     }
     // A link in the output's place may lead to the settings file even before it exists.
     if (IsTheSettingsFile(inputs, out->target())) {
@@ -444,25 +462,37 @@ BuildResult RunBuild(const BuildInputs& inputs) {
         written = false;
         failure = Error(NoRomReadText(roms, builder.romsLeftOut()));
     }
-    if (written) {
-        errno = 0;
-        if (!out->Commit()) {
-            const int error = errno;
-            if (out->renamed()) {
-                result.messages.push_back(Warning(NotSyncedText(inputs.outputPath, error)));
-            } else {
-                written = false;
-                failure = Error(WriteErrorText(inputs.outputPath, error));
-            }
-        }
-    }
     if (!written) {
         out->Discard();
-        result.writtenRows.clear();
-        result.leftOut.clear();
-        result.entriesWritten = 0;
-        result.bytesWritten = 0;
+        ClearWritten(result);
         return fail(failure);
+    }
+    return out;
+}
+
+void ClearWritten(BuildResult& result) {
+    result.writtenRows.clear();
+    result.leftOut.clear();
+    result.entriesWritten = 0;
+    result.bytesWritten = 0;
+}
+
+BuildResult RunBuild(const BuildInputs& inputs) {
+    BuildResult result;
+    auto out = WriteBuild(inputs, result);
+    if (!out) {
+        return result;
+    }
+    errno = 0;
+    if (!out->Commit()) {
+        const int error = errno;
+        if (!out->renamed()) {
+            out->Discard();
+            ClearWritten(result);
+            result.messages.push_back(Error(WriteErrorText(inputs.outputPath, error)));
+            return result;
+        }
+        result.messages.push_back(Warning(NotSyncedText(inputs.outputPath, error)));
     }
     result.success = true;
     return result;

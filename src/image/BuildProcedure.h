@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -119,5 +120,15 @@ struct BuildResult {
 // length it was measured at, fails the build as a write error does. No user interface: messages are
 // returned.
 BuildResult RunBuild(const BuildInputs& inputs);
+
+// RunBuild up to its last byte: the image complete in its temporary file, which the caller
+// commits or drops. Nothing when it failed or was declined, with the messages in `result`.
+std::optional<AtomicFile> WriteBuild(const BuildInputs& inputs, BuildResult& result);
+// Empties what a build reports as written, once its image is dropped.
+void ClearWritten(BuildResult& result);
+// The size of what every image of the build holds whatever its list: the emulator, the
+// splash, the BIOS entries and the empty entry. Nothing, with the message in `result`,
+// when the emulator image cannot be read.
+std::optional<std::int64_t> MeasureFixedParts(const BuildInputs& inputs, BuildResult& result);
 
 }  // namespace vantrel

@@ -1,5 +1,6 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cstdint>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include "app/cli/ExtractCommand.h"
 #include "app/cli/InspectCommand.h"
 #include "app/cli/SplashCommand.h"
+#include "image/CartridgeLimit.h"
 #include "image/ImageWriter.h"
 #include "image/SplashPicture.h"
 #include "platform/CommandLine.h"
@@ -83,6 +85,16 @@ static int RunCli(int argc, char** argv) {
                  "the list and its games (placed before the ROMs given here). Never "
                  "written."))
             ->check(CLI::Validator(CLI::ExistingFile).description(""));
+    buildCommand->add_flag("--split", build.split,
+                           "Write NAME-1.GBA, NAME-2.GBA, ...: as many games as fit a cartridge "
+                           "in each, in list order");
+    buildCommand
+        ->add_option("--split-size", build.splitSize,
+                     "With --split, the bytes of one cartridge (default 32 MiB)")
+        ->type_name("BYTES")
+        ->check(CLI::Range(std::int64_t{1}, vantrel::kCartridgeLimit));
+    buildCommand->add_flag("--dry-run", build.dryRun,
+                           "Write nothing; print what each image would hold");
     file(buildCommand->add_option("roms", build.roms, "ROM files, in list order"));
 
     vantrel::cli::InspectOptions inspect;

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "image/BuildProcedure.h"
+#include "image/CartridgeLimit.h"
+
+namespace vantrel {
+
+// How a list falls into cartridges: each holds the fixed parts, then as many games as fit
+// in list order. A game is never cut or moved ahead of an earlier one; one that does not
+// fit a cartridge even alone is left out.
+struct CartridgePlan {
+    std::vector<std::vector<std::size_t>> parts;  // indices into the sizes, in order
+    std::vector<std::size_t> tooLarge;            // indices of the games left out
+    std::vector<std::int64_t> partSizes;          // bytes of each image
+
+    bool operator==(const CartridgePlan&) const = default;
+};
+CartridgePlan PlanCartridges(std::int64_t fixedSize, const std::vector<std::int64_t>& gameSizes,
+                             std::int64_t cartridgeSize);
+
+// "NGP-2.GBA" for part 2 of "NGP.GBA"; the number goes before the extension.
+std::string PartPath(const std::string& outputPath, std::size_t number);
+
+// "41% of 32 MiB": how much of one cartridge `size` fills.
+std::string FillText(std::int64_t size, std::int64_t cartridgeSize = kCartridgeLimit);
+
+struct WrittenPart {
+    std::string path;
+    std::size_t games = 0;
+    std::int64_t bytes = 0;
+    std::vector<std::size_t> rows;  // rows of the whole list in this image
+
+    bool operator==(const WrittenPart&) const = default;
+};
+
+struct SplitResult {
+    // Every image is on disk under its name; with dryRun, the plan is made.
+    bool success = false;
+    std::vector<BuildMessage> messages;
+    std::vector<WrittenPart> parts;
+    // Games too large for a cartridge, and files that no longer opened when due.
+    std::vector<LeftOutFile> leftOut;
+    bool splashForgotten = false;
+    bool bios1Forgotten = false;
+    bool bios2Forgotten = false;
+};
+
+// "NGP-1.GBA: 38 games, 33,519,616 bytes"
+std::string PartLine(const WrittenPart& part);
+
+// Writes the list as images of at most `cartridgeSize` bytes, named by PartPath. They are
+// one build: each stays temporary until all are complete, so a failure replaces none. With
+// `dryRun`, nothing is written and the parts say what each image would hold.
+SplitResult RunSplitBuild(const BuildInputs& inputs, std::int64_t cartridgeSize, bool dryRun);
+
+}  // namespace vantrel
