@@ -1,10 +1,13 @@
 #include "image/CartridgeSplit.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
+#include <system_error>
 #include <utility>
 
 #include "platform/File.h"
+#include "platform/Utf8.h"
 #include "romlist/RomEntry.h"
 
 namespace vantrel {
@@ -71,6 +74,37 @@ std::string PartLine(const WrittenPart& part) {
            (part.games == 1 ? " game, " : " games, ") + GroupedDigits(part.bytes) + " bytes";
 }
 
+std::optional<PartOfSet> FindPartOfSet(const std::string& path) {
+    const std::size_t nameStart = path.find_last_of("/\\") + 1;  // 0 without a folder
+    const std::size_t dot = path.rfind('.');
+    const std::size_t end = dot != std::string::npos && dot > nameStart ? dot : path.size();
+    std::size_t digits = end;
+    while (digits > nameStart && path[digits - 1] >= '0' && path[digits - 1] <= '9') {
+        --digits;
+    }
+    // "-K" with K from 1, written without leading zeros, after a name that is not empty.
+    if (digits == end || end - digits > 3 || path[digits] == '0' || digits < nameStart + 2 ||
+        path[digits - 1] != '-') {
+        return std::nullopt;
+    }
+    const std::size_t number = std::stoul(path.substr(digits, end - digits));
+    const std::string stem = path.substr(0, digits - 1);
+    const std::string extension = path.substr(end);
+    std::size_t count = 0;
+    for (std::size_t next = 1; next <= kMaxPartsLookedFor; ++next) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(
+                PathFromUtf8(stem + "-" + std::to_string(next) + extension), ec)) {
+            break;
+        }
+        count = next;
+    }
+    if (count < 2 || number > count || count == kMaxPartsLookedFor) {
+        return std::nullopt;
+    }
+    return PartOfSet{number, count};
+}
+
 SplitResult RunSplitBuild(const BuildInputs& inputs, std::int64_t cartridgeSize, bool dryRun) {
     SplitResult result;
     const auto failed = [&result](const BuildResult& from) {
@@ -98,8 +132,7 @@ SplitResult RunSplitBuild(const BuildInputs& inputs, std::int64_t cartridgeSize,
     for (const std::size_t game : plan.tooLarge) {
         const RomEntry& entry = *inputs.entries[rowOf[game]];
         result.leftOut.push_back({entry.ShownPath(), "too large for a cartridge of " +
-                                                         GroupedDigits(cartridgeSize) +
-                                                         " bytes"});
+                                                         GroupedDigits(cartridgeSize) + " bytes"});
     }
     if (plan.parts.empty()) {
         result.messages.push_back(

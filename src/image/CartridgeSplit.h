@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,20 @@ std::string PartPath(const std::string& outputPath, std::size_t number);
 
 // "41% of 32 MiB": how much of one cartridge `size` fills.
 std::string FillText(std::int64_t size, std::int64_t cartridgeSize = kCartridgeLimit);
+
+// Where an image stands in a set written by one split build. Told from the names alone:
+// the images are exactly what a single build writes, byte for byte, so no reader of the
+// format meets anything new. "NAME-K.EXT" is part K of N when NAME-1.EXT to NAME-N.EXT lie
+// beside it and NAME-(N+1).EXT does not.
+struct PartOfSet {
+    std::size_t number = 0;
+    std::size_t count = 0;
+
+    bool operator==(const PartOfSet&) const = default;
+};
+std::optional<PartOfSet> FindPartOfSet(const std::string& path);
+// How many parts a set is looked for in before it is taken for no set at all.
+inline constexpr std::size_t kMaxPartsLookedFor = 1000;
 
 struct WrittenPart {
     std::string path;

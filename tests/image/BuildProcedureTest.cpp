@@ -879,6 +879,15 @@ TEST_F(SplitBuildTest, EachImageHoldsItsGamesInOrderAndPassesTheReader) {
         }
     }
     EXPECT_EQ(next, games.size());
+    EXPECT_EQ(FindPartOfSet(result.parts[1].path), (PartOfSet{2, 3}));
+    // Only a run of names from 1 on makes a set.
+    EXPECT_EQ(FindPartOfSet(inputs.outputPath), std::nullopt);
+    dir.write("CART-5.GBA", "not of the set");
+    EXPECT_EQ(FindPartOfSet(dir.file("CART-5.GBA")), std::nullopt);
+    dir.write("CART-01.GBA", "not of the set");
+    EXPECT_EQ(FindPartOfSet(dir.file("CART-01.GBA")), std::nullopt);
+    fs::remove(dir.file("CART-5.GBA"));
+    fs::remove(dir.file("CART-01.GBA"));
 
     // A dry run plans the same images and writes nothing.
     fs::remove(result.parts[0].path);
