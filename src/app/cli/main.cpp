@@ -55,6 +55,9 @@ static int RunCli(int argc, char** argv) {
         "options are the defaults the dialog gives a newly added file, or with --ini what\n"
         "its games section remembers. ROMs that do not open are left out with a warning;\n"
         "without a ROM that opens, nothing is written.\n"
+        "With --split, NAME-1.GBA, NAME-2.GBA, ... from -o NAME.GBA, each with the emulator,\n"
+        "splash and BIOS entries and as many games as fit, in list order; all of them or\n"
+        "none are written.\n"
         "Options given here win over the settings file; relative paths in it are taken\n"
         "from its folder.\n"
         "Exit status: 0 written (warnings included), 1 not written, 2 usage error.");
