@@ -92,9 +92,12 @@ std::optional<PartOfSet> FindPartOfSet(const std::string& path) {
     const std::string extension = path.substr(end);
     std::size_t count = 0;
     for (std::size_t next = 1; next <= kMaxPartsLookedFor; ++next) {
+        std::string name = stem;
+        name += '-';
+        name += std::to_string(next);
+        name += extension;
         std::error_code ec;
-        if (!std::filesystem::is_regular_file(
-                PathFromUtf8(stem + "-" + std::to_string(next) + extension), ec)) {
+        if (!std::filesystem::is_regular_file(PathFromUtf8(name), ec)) {
             break;
         }
         count = next;
