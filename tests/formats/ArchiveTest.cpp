@@ -64,6 +64,21 @@ TEST(ArchiveTest, ZipMembersComeBackStoredDeflatedAndInZip64) {
     EXPECT_TRUE(Open(MakeZip({})).archive.archive) << "an empty archive is sound";
 }
 
+// The last input bytes of a well-packed stream may hold more output than one call gives.
+TEST(ArchiveTest, StreamsWhoseInputEndsBeforeTheirOutputComeBackWhole) {
+    for (const std::size_t size : {std::size_t{1} << 17, (std::size_t{1} << 17) + 1,
+                                   (std::size_t{1} << 18) + 3, (std::size_t{5} << 20) + 1}) {
+        for (const char fill : {'\0', 'r'}) {
+            const std::string data(size, fill);
+            const Opened zip = Open(MakeZip({{"a.ngp", data}}));
+            ASSERT_TRUE(zip.archive.archive) << zip.archive.problem;
+            EXPECT_TRUE(Unpack(*zip.archive.archive, 0) == data) << size;
+            const Opened gz = Open(MakeGzip(data), ArchiveKind::kGzip, "a.ngp.gz");
+            EXPECT_TRUE(Unpack(*gz.archive.archive, 0) == data) << size;
+        }
+    }
+}
+
 TEST(ArchiveTest, GzipUnpacksJoinedPartsUnderTheNameWithoutGz) {
     const std::string a = Rom(3000, 'x'), b = Rom(100, 'y');
     const Opened gz =
