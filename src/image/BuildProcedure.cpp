@@ -15,6 +15,7 @@
 #include "platform/Path.h"
 #include "platform/SystemError.h"
 #include "platform/Utf8.h"
+#include "romlist/ArchiveEntries.h"
 #include "romlist/RomEntry.h"
 
 namespace vantrel {
@@ -192,6 +193,7 @@ class Builder {
                 return WriteFailed(copied.error);
             case WriteStatus::kWritten:
             case WriteStatus::kNotOpened:
+            case WriteStatus::kLeftOut:
                 break;
         }
         return copied.bytes == RoundUp4(length) || Fail(ReadErrorText(path, kLengthChanged));
@@ -210,6 +212,10 @@ class Builder {
                 return true;
             case WriteStatus::kNotOpened:
                 result_.leftOut.push_back(path);
+                return true;
+            case WriteStatus::kLeftOut:
+                result_.messages.push_back(
+                    Warning(LeftOutMemberText(entry.member, entry.FullPath(), problem)));
                 return true;
             case WriteStatus::kReadFailed:
                 return problem.empty() ? ReadFailed(path, error)

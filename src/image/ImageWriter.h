@@ -29,6 +29,9 @@ enum class WriteStatus {
     kNotOpened,  // the file is missing, unreadable or too large: nothing was written
     kWriteFailed,
     kReadFailed,  // the file opened but could not be read whole; errno says why
+    // An archive's member measured from its directory alone that fails to unpack: what
+    // was written of it is taken back, and the problem says why.
+    kLeftOut,
 };
 
 struct Copied {

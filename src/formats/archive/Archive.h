@@ -49,9 +49,10 @@ using MemberSink = std::function<bool(std::span<const unsigned char>)>;
 
 struct MemberRead {
     bool complete = false;
-    bool stopped = false;    // the sink said stop
-    std::int64_t bytes = 0;  // handed to the sink
-    std::string problem;     // why it is not complete, as "it is encrypted"
+    bool stopped = false;     // the sink said stop
+    std::int64_t bytes = 0;   // handed to the sink
+    std::string problem;      // why it is not complete, as "it is encrypted"
+    bool readFailed = false;  // the archive could not be read, no fault of its data
 };
 
 // One archive's directory, read once; members are unpacked on demand, in bounded memory,

@@ -158,6 +158,7 @@ class GzipArchive final : public Archive {
                             " MiB");
             }
             if (unpacked.status != UnpackStatus::kComplete) {
+                read.readFailed = unpacked.status == UnpackStatus::kReadError;
                 return fail(UnpackProblem(unpacked.status));
             }
             const std::int64_t trailerAt = header->dataAt + unpacked.consumed;

@@ -391,6 +391,7 @@ MemberRead ZipArchive::Read(std::size_t index, const MemberSink& sink) const {
         return read;
     }
     if (unpacked.status != UnpackStatus::kComplete) {
+        read.readFailed = unpacked.status == UnpackStatus::kReadError;
         return fail(UnpackProblem(unpacked.status));
     }
     if (static_cast<std::uint64_t>(unpacked.produced) != entry.size) {

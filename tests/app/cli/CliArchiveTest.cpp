@@ -53,14 +53,43 @@ TEST(CliArchiveTest, RefusedArchivesAreNamedAndTheRestIsBuilt) {
     dir.write("docs.zip", MakeZip({{"readme.txt", "text"}}));
     const Outcome run = Cli(dir, {"build", "bomb.zip", "cut.zip", "docs.zip", "ok.ngp"});
     EXPECT_EQ(run.code, 0);
-    EXPECT_EQ(run.err, "Left out bomb.ngp in " + dir.file("bomb.zip") +
-                           ": it unpacks to more than its declared size.\n"
-                           "Left out " +
-                           dir.file("cut.zip") +
+    // The bomb is found while it is written, its member unpacked only then.
+    EXPECT_EQ(run.err, "Left out " + dir.file("cut.zip") +
                            ": it is not a ZIP archive, or its end is damaged.\n"
                            "Left out " +
-                           dir.file("docs.zip") + ": it holds no ROM.\n");
+                           dir.file("docs.zip") +
+                           ": it holds no ROM.\n"
+                           "Left out bomb.ngp in " +
+                           dir.file("bomb.zip") + ": it unpacks to more than its declared size.\n");
     EXPECT_EQ(run.out.substr(0, 23), "Wrote NGP.GBA: 1 entry,");
+}
+
+// Members are unpacked once, while they are written: one found damaged then is taken back
+// whole, wherever it stands, and the image is the image of the others.
+TEST(CliArchiveTest, AMemberDamagedWhileWrittenIsTakenBackWhole) {
+    TempDir dir;
+    dir.write("vantrel.gba", 1001, 'E');
+    const std::string a = Bytes("a", 200000), b = Bytes("b", 3001), c = Bytes("c", 90000);
+    std::string noise(300000, '\0');
+    for (std::size_t i = 0; i < noise.size(); ++i) {
+        noise[i] = static_cast<char>((i * 2654435761u) >> 13);
+    }
+    dir.write("a.ngp", a);
+    dir.write("b.ngp", b);
+    dir.write("c.ngp", c);
+    const Outcome files = Cli(dir, {"build", "-o", "files.gba", "a.ngp", "b.ngp", "c.ngp"});
+    ASSERT_EQ(files.code, 0) << files.err;
+    dir.write("one.zip", MakeZip({{"a.ngp", a},
+                                  {"Bad CRC.ngp", noise, true, 0, {}, {}, 1234},
+                                  {"b.ngp", b, false}}));
+    dir.write("two.zip", MakeZip({{"c.ngp", c}, {"Short.ngp", noise, true, 0, {}, 400000}}));
+    const Outcome run = Cli(dir, {"build", "-o", "archives.gba", "one.zip", "two.zip"});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.err, "Left out Bad CRC.ngp in " + dir.file("one.zip") +
+                           ": its data is damaged (the CRC does not match).\n"
+                           "Left out Short.ngp in " +
+                           dir.file("two.zip") + ": it unpacks to less than its declared size.\n");
+    EXPECT_TRUE(ReadFile(dir.path() / "archives.gba") == ReadFile(dir.path() / "files.gba"));
 }
 
 }  // namespace
