@@ -119,6 +119,10 @@ AddedRoms CreateRomEntries(const std::shared_ptr<const std::string>& directory,
         added.problems.push_back("Left out " + path + ": " + opened.problem + ".");
         return added;
     }
+    if (!opened.archive->warning().empty()) {
+        added.problems.push_back("Warning: " + path + ": " + opened.archive->warning() + ".");
+    }
+    const std::size_t warnings = added.problems.size();
     const auto& members = opened.archive->members();
     bool found = false;
     std::int64_t unpacked = 0;
@@ -158,7 +162,7 @@ AddedRoms CreateRomEntries(const std::shared_ptr<const std::string>& directory,
                        : "Left out " + path + ": it holds no ROM.");
     }
     // One ROM alone is remembered by the archive's path, which older builders skip too.
-    if (!onlyMember && added.entries.size() == 1 && added.problems.empty()) {
+    if (!onlyMember && added.entries.size() == 1 && added.problems.size() == warnings) {
         added.entries.front().soleMember = true;
     }
     return added;

@@ -26,7 +26,8 @@ inline constexpr char kRomAndArchivePattern[] = "*.NGP;*.WS;*.ZIP;*.GZ";
 
 struct AddedRoms {
     std::vector<RomEntry> entries;
-    // One line for each archive or member left out, naming both: "Left out ...".
+    // One line for each archive or member left out, naming both: "Left out ...", and
+    // one for an archive read past an oddity: "Warning: ARCHIVE: ...".
     std::vector<std::string> problems;
     bool isArchive = false;
 };

@@ -62,9 +62,13 @@ class Archive {
     virtual ~Archive() = default;
     const std::vector<ArchiveMember>& members() const { return members_; }
     virtual MemberRead Read(std::size_t index, const MemberSink& sink) const = 0;
+    // What the reading found odd but read past, as "its end record counts 2 members, its
+    // directory holds 3"; empty when nothing.
+    const std::string& warning() const { return warning_; }
 
   protected:
     std::vector<ArchiveMember> members_;
+    std::string warning_;
 };
 
 enum class ArchiveKind { kNone, kZip, kGzip };

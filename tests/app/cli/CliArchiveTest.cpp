@@ -51,17 +51,24 @@ TEST(CliArchiveTest, RefusedArchivesAreNamedAndTheRestIsBuilt) {
     dir.write("bomb.zip", MakeZip({{"bomb.ngp", "", true, 0, {}, 1 << 20, {}, DeflatedZeros(64)}}));
     dir.write("cut.zip", MakeZip({{"cut.ngp", Bytes("cut", 5000)}}).substr(0, 60));
     dir.write("docs.zip", MakeZip({{"readme.txt", "text"}}));
-    const Outcome run = Cli(dir, {"build", "bomb.zip", "cut.zip", "docs.zip", "ok.ngp"});
+    std::string miscounted = MakeZip({{"one.ngp", "1"}, {"two.ngp", "2"}});
+    miscounted[miscounted.size() - 12] = miscounted[miscounted.size() - 14] = 1;
+    dir.write("miscounted.zip", miscounted);
+    const Outcome run =
+        Cli(dir, {"build", "miscounted.zip", "bomb.zip", "cut.zip", "docs.zip", "ok.ngp"});
     EXPECT_EQ(run.code, 0);
     // The bomb is found while it is written, its member unpacked only then.
-    EXPECT_EQ(run.err, "Left out " + dir.file("cut.zip") +
+    EXPECT_EQ(run.err, "Warning: " + dir.file("miscounted.zip") +
+                           ": its end record counts 1 member, its directory holds 2.\n"
+                           "Left out " +
+                           dir.file("cut.zip") +
                            ": it is not a ZIP archive, or its end is damaged.\n"
                            "Left out " +
                            dir.file("docs.zip") +
                            ": it holds no ROM.\n"
                            "Left out bomb.ngp in " +
                            dir.file("bomb.zip") + ": it unpacks to more than its declared size.\n");
-    EXPECT_EQ(run.out.substr(0, 23), "Wrote NGP.GBA: 1 entry,");
+    EXPECT_EQ(run.out.substr(0, 25), "Wrote NGP.GBA: 3 entries,");
 }
 
 // Members are unpacked once, while they are written: one found damaged then is taken back

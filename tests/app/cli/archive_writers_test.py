@@ -123,6 +123,21 @@ def info_zip_streamed(archive, folder, names):
         raise RuntimeError("zip - failed: %s" % done.stderr.decode(errors="replace"))
 
 
+def in_front(correct):
+    """A self-extractor: a program in front of the archive, its offsets corrected by
+    zip -A or left as they were."""
+    def write(archive, folder, names):
+        packed = archive + ".part"
+        must("zip", "-q", "-X", "-6", packed, *names, cwd=folder)
+        with open(archive, "wb") as out, open(packed, "rb") as part:
+            out.write(random.Random(5).randbytes(40000))
+            out.write(part.read())
+        os.remove(packed)
+        if correct:
+            must("zip", "-q", "-A", archive, cwd=folder)
+    return write
+
+
 def zip_writers():
     writers = [("python zipfile stored", python_zip(None))]
     writers += [("python zipfile level %d" % level, python_zip(level)) for level in range(10)]
@@ -130,6 +145,8 @@ def zip_writers():
     writers += [("zip -%d" % level, tool("zip", "-q", "-X", "-%d" % level, "@ARCHIVE@"))
                 for level in range(10)]
     writers.append(("zip - (streamed)", info_zip_streamed))
+    writers.append(("zip -6, data in front, zip -A", in_front(True)))
+    writers.append(("zip -6, data in front, uncorrected", in_front(False)))
     writers += [("7z -mx=%d" % level, tool("7z", "a", "-bd", "-tzip", "-mx=%d" % level,
                                            "@ARCHIVE@"))
                 for level in (0, 1, 5, 9)]
@@ -192,7 +209,8 @@ def main():
                     os.remove(archive)
                 write(archive, folder, names)
                 tested = run("unzip", "-tqq", archive, cwd=work)
-                if tested.returncode != 0:
+                # 1: sound, with a warning (the bytes in front that no offset counts).
+                if tested.returncode not in ((0, 1) if "uncorrected" in what else (0,)):
                     raise RuntimeError("%s wrote an archive unzip -t refuses" % what)
                 # Members in the order the writer stored them, as the build lists them.
                 with zipfile.ZipFile(archive) as z:
