@@ -214,8 +214,10 @@ class Builder {
                 result_.leftOut.push_back(path);
                 return true;
             case WriteStatus::kLeftOut:
-                result_.messages.push_back(
-                    Warning(LeftOutMemberText(entry.member, entry.FullPath(), problem)));
+                // The member's name comes from the archive: escaped, as when it is added,
+                // so that it cannot drive a terminal.
+                result_.messages.push_back(Warning(
+                    PrintableText(LeftOutMemberText(entry.member, entry.FullPath(), problem))));
                 return true;
             case WriteStatus::kReadFailed:
                 return problem.empty() ? ReadFailed(path, error)

@@ -87,12 +87,12 @@ TEST(CliArchiveTest, AMemberDamagedWhileWrittenIsTakenBackWhole) {
     const Outcome files = Cli(dir, {"build", "-o", "files.gba", "a.ngp", "b.ngp", "c.ngp"});
     ASSERT_EQ(files.code, 0) << files.err;
     dir.write("one.zip", MakeZip({{"a.ngp", a},
-                                  {"Bad CRC.ngp", noise, true, 0, {}, {}, 1234},
+                                  {"Bad\x1b[2J CRC.ngp", noise, true, 0, {}, {}, 1234},
                                   {"b.ngp", b, false}}));
     dir.write("two.zip", MakeZip({{"c.ngp", c}, {"Short.ngp", noise, true, 0, {}, 400000}}));
     const Outcome run = Cli(dir, {"build", "-o", "archives.gba", "one.zip", "two.zip"});
     EXPECT_EQ(run.code, 0) << run.err;
-    EXPECT_EQ(run.err, "Left out Bad CRC.ngp in " + dir.file("one.zip") +
+    EXPECT_EQ(run.err, "Left out Bad\\u{001B}[2J CRC.ngp in " + dir.file("one.zip") +
                            ": its data is damaged (the CRC does not match).\n"
                            "Left out Short.ngp in " +
                            dir.file("two.zip") + ": it unpacks to less than its declared size.\n");
