@@ -15,7 +15,8 @@ namespace vantrel {
 // The largest member unpacked: the console reaches no more of a cartridge, so a larger ROM
 // could never be started, and holding it to this keeps a hostile archive's cost bounded.
 inline constexpr std::int64_t kMaxArchiveMemberSize = std::int64_t{32} << 20;
-// More members than any collection of ROMs has; a directory beyond it is refused unread.
+// More members than any collection of ROMs has; a directory that holds more is refused at
+// the record past it.
 inline constexpr std::size_t kMaxArchiveMembers = 4096;
 // The most of an archive's directory held in memory at once.
 inline constexpr std::size_t kMaxArchiveDirectorySize = std::size_t{8} << 20;
