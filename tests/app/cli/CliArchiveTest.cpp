@@ -97,6 +97,17 @@ TEST(CliArchiveTest, AMemberDamagedWhileWrittenIsTakenBackWhole) {
                            "Left out Short.ngp in " +
                            dir.file("two.zip") + ": it unpacks to less than its declared size.\n");
     EXPECT_TRUE(ReadFile(dir.path() / "archives.gba") == ReadFile(dir.path() / "files.gba"));
+
+    // Nothing left to write: no image, and the reason.
+    dir.write("only.zip", MakeZip({{"Only.ngp", noise, true, 0, {}, {}, 1234}}));
+    const Outcome none = Cli(dir, {"build", "-o", "none.gba", "only.zip"});
+    EXPECT_EQ(none.code, 1);
+    EXPECT_NE(none.err.find("Not written: the one ROM of the list could not be read.\n" +
+                            dir.file("only.zip") +
+                            "|Only.ngp (its data is damaged (the CRC does not match))"),
+              std::string::npos)
+        << none.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "none.gba"));
 }
 
 }  // namespace
