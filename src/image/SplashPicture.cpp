@@ -56,6 +56,35 @@ void PutPixel(SplashPixels& raw, int x, int y, int red, int green, int blue) {
     raw[at + 1] = static_cast<std::uint8_t>(pixel >> 8);
 }
 
+// Where the stored pixel of a seen one lies: the seen position with its axes swapped
+// first when the sides swap, then mirrored in the stored picture's x or y.
+struct Turn {
+    bool swapsSides = false;
+    bool mirrorsX = false;
+    bool mirrorsY = false;
+};
+
+Turn TurnOf(int orientation) {
+    switch (orientation) {
+        case 2:
+            return {false, true, false};
+        case 3:
+            return {false, true, true};
+        case 4:
+            return {false, false, true};
+        case 5:
+            return {true, false, false};
+        case 6:
+            return {true, false, true};
+        case 7:
+            return {true, true, true};
+        case 8:
+            return {true, true, false};
+        default:
+            return {};
+    }
+}
+
 }  // namespace
 
 bool IsSplashPicture(std::FILE* file) {
@@ -78,22 +107,31 @@ SplashConversion ConvertSplashPicture(std::FILE* file) {
     const int width = decoded.picture->width;
     const int height = decoded.picture->height;
     const std::size_t pictureBytes = decoded.picture->rgba.size();
+    const Turn turn = TurnOf(decoded.picture->orientation);
+    // The picture as it is seen: a quarter turn swaps its sides.
+    const int seenWidth = turn.swapsSides ? height : width;
+    const int seenHeight = turn.swapsSides ? width : height;
 
     // Fit inside the screen: the limiting side fills it, the other is centred.
     int fitWidth = kSplashWidth;
     int fitHeight = kSplashHeight;
-    if (std::int64_t{width} * kSplashHeight > std::int64_t{height} * kSplashWidth) {
-        fitHeight =
-            std::max(1, static_cast<int>(std::lround(double{kSplashWidth} * height / width)));
+    if (std::int64_t{seenWidth} * kSplashHeight > std::int64_t{seenHeight} * kSplashWidth) {
+        fitHeight = std::max(
+            1, static_cast<int>(std::lround(double{kSplashWidth} * seenHeight / seenWidth)));
     } else {
-        fitWidth =
-            std::max(1, static_cast<int>(std::lround(double{kSplashHeight} * width / height)));
+        fitWidth = std::max(
+            1, static_cast<int>(std::lround(double{kSplashHeight} * seenWidth / seenHeight)));
     }
+    // Scaled as stored, then turned while it is put on the screen: the turn costs no copy
+    // of the large picture.
+    const int storedWidth = turn.swapsSides ? fitHeight : fitWidth;
+    const int storedHeight = turn.swapsSides ? fitWidth : fitHeight;
     const std::uint8_t* pixels = decoded.picture->rgba.data();
     std::vector<std::uint8_t> scaled;
-    if (fitWidth != width || fitHeight != height) {
-        scaled.resize(static_cast<std::size_t>(fitWidth) * static_cast<std::size_t>(fitHeight) * 4);
-        if (!stb::ResizeRgbaSrgb(pixels, width, height, scaled.data(), fitWidth, fitHeight,
+    if (storedWidth != width || storedHeight != height) {
+        scaled.resize(static_cast<std::size_t>(storedWidth) *
+                      static_cast<std::size_t>(storedHeight) * 4);
+        if (!stb::ResizeRgbaSrgb(pixels, width, height, scaled.data(), storedWidth, storedHeight,
                                  kSplashMemoryLimit - pictureBytes - scaled.size())) {
             return refuse(PictureFault::kTooLarge, "the picture needs too much memory to convert",
                           0);
@@ -106,7 +144,16 @@ SplashConversion ConvertSplashPicture(std::FILE* file) {
     const int top = (kSplashHeight - fitHeight) / 2;
     for (int y = 0; y < fitHeight; ++y) {
         for (int x = 0; x < fitWidth; ++x) {
-            const std::uint8_t* p = pixels + (static_cast<std::size_t>(y) * fitWidth + x) * 4;
+            int storedX = turn.swapsSides ? y : x;
+            int storedY = turn.swapsSides ? x : y;
+            if (turn.mirrorsX) {
+                storedX = storedWidth - 1 - storedX;
+            }
+            if (turn.mirrorsY) {
+                storedY = storedHeight - 1 - storedY;
+            }
+            const std::uint8_t* p =
+                pixels + (static_cast<std::size_t>(storedY) * storedWidth + storedX) * 4;
             // Over black: an opaque pixel keeps its exact value.
             const int alpha = p[3];
             const auto over = [alpha](int c) { return (c * alpha + 127) / 255; };

@@ -34,8 +34,9 @@ struct SplashConversion {
     int error = 0;
 };
 
-// The picture made a splash screen: scaled to fit with its aspect kept, centred on black,
-// transparency over black, colours rounded with ordered dithering. A picture of exactly
+// The picture made a splash screen: turned upright as its Exif orientation says, scaled
+// to fit with its aspect kept, centred on black, transparency over black, colours rounded
+// with ordered dithering. A picture of exactly
 // 240 x 160 whose colours all have 15-bit values comes out unchanged. No pixels when the
 // stream does not decode as a whole picture, or the picture has more than
 // kMaxPicturePixels or needs more than kSplashMemoryLimit.
