@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 
 #include "image/ImageWriter.h"
 #include "image/StbCalls.h"
+#include "platform/File.h"
+#include "platform/SystemError.h"
+#include "romlist/RomEntry.h"
 
 namespace vantrel {
 
@@ -162,6 +166,42 @@ SplashConversion ConvertSplashPicture(std::FILE* file) {
     }
     conversion.pixels = std::move(raw);
     return conversion;
+}
+
+bool IsRawSplashLength(std::int64_t length) {
+    return RoundUp4(length) == kSplashSize;
+}
+
+SplashConversion SplashScreenOf(std::FILE* file) {
+    SplashConversion screen;
+    const auto failed = [&screen, file] {
+        screen.fault = PictureFault::kReadFailed;
+        screen.error = errno != 0 ? errno : EIO;
+        screen.reason = ErrorReason(screen.error);
+        return std::move(screen);
+    };
+    const auto length = SeekToEnd(file);
+    if (!length || !SeekTo(file, 0)) {
+        return failed();
+    }
+    if (IsRawSplashLength(*length)) {
+        SplashPixels raw(kSplashSize, 0);
+        const auto got = ReadUpTo(file, raw.data(), static_cast<std::size_t>(*length));
+        if (!got || *got != static_cast<std::size_t>(*length)) {
+            return failed();
+        }
+        screen.pixels = std::move(raw);
+        return screen;
+    }
+    if (!IsSplashPicture(file)) {
+        if (std::ferror(file) != 0) {
+            return failed();
+        }
+        screen.fault = PictureFault::kNotAPicture;
+        screen.reason = "wrong format";
+        return screen;
+    }
+    return ConvertSplashPicture(file);
 }
 
 std::vector<std::uint8_t> EncodeSplashPng(std::span<const std::uint8_t> raw) {

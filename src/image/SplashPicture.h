@@ -42,6 +42,14 @@ struct SplashConversion {
 // kMaxPicturePixels or needs more than kSplashMemoryLimit.
 SplashConversion ConvertSplashPicture(std::FILE* file);
 
+// Whether a splash file of `length` bytes is a raw screen, taken as it is whatever its
+// first bytes look like: kSplashSize bytes, or up to three fewer (padded with zeros).
+bool IsRawSplashLength(std::int64_t length);
+
+// The screen a build makes of a splash file: a raw one as it is (padded to kSplashSize),
+// a picture converted. kNotAPicture when it is neither.
+SplashConversion SplashScreenOf(std::FILE* file);
+
 // The splash as a PNG file; `raw` is kSplashSize bytes.
 std::vector<std::uint8_t> EncodeSplashPng(std::span<const std::uint8_t> raw);
 
