@@ -317,10 +317,8 @@ TEST_F(PictureDecoderTest, RunLengthBmpsDrawOnlyInsideThePicture) {
         SCOPED_TRACE(c.name);
         const PictureResult result = Decode(c.bmp);
         EXPECT_FALSE(result.picture);
-#ifndef _WIN32
         EXPECT_EQ(result.fault, c.fault);
         EXPECT_EQ(result.reason, c.reason);
-#endif
     }
 }
 

@@ -16,6 +16,12 @@ constexpr std::array<std::uint8_t, 8> kPngSignature = {0x89, 'P', 'N', 'G', '\r'
 
 PictureResult DecodeStored(std::FILE* file, PictureFormat format, std::size_t memoryLimit) {
 #ifdef _WIN32
+    // BMP through our own reader here too: the system's decoders differ between versions
+    // on the kinds with bit masks (and crash on some under Wine), and on what pixels that a
+    // run-length picture skips become.
+    if (format == PictureFormat::kBmp) {
+        return picture::DecodeBmp(file, memoryLimit);
+    }
     return picture::DecodeWithWic(file, format, memoryLimit);
 #else
     switch (format) {

@@ -10,8 +10,8 @@
 #include "formats/exif/ExifOrientation.h"
 
 // Pictures from files anyone may have made: decoded by decoders that bound the memory
-// and the time they spend, whatever the bytes say. One backend per format on Linux, the
-// system's imaging component on Windows.
+// and the time they spend, whatever the bytes say. One backend per format on Linux; on
+// Windows the system's imaging component for PNG and JPEG, and our BMP reader.
 namespace vantrel {
 
 // Pictures with more pixels are refused before any of them is decoded.
