@@ -6,7 +6,8 @@ written byte by byte where it cannot make the kind (4-bit runs, moves, top-down,
 headers with bit fields), converts to the same splash as the same picture saved plainly
 as a PNG. JPEG and PNG pictures stored turned, with the Exif orientation (1 to 8) that
 turns them back (exiftool for JPEG, an eXIf chunk written here for PNG), convert to the
-splash of the upright picture.
+splash of the upright picture. 16-bit PNGs and palettes with a transparent colour convert
+as the same picture in 8-bit RGBA.
 
 Usage: picture_kinds_test.py CLI [PREFIX...]: the program, after any command that starts
 it (Wine for the Windows build).
@@ -55,7 +56,8 @@ def write(path, data):
 
 @functools.cache
 def splash(path):
-    """The raw splash vantrel-cli makes of the picture, or its complaint."""
+    """The raw splash vantrel-cli makes of the picture, or its complaint; each path names
+    one picture, so a plain picture is converted once."""
     out = path + ".raw"
     done = subprocess.run(CLI + ["splash", path, "-o", out], capture_output=True)
     if done.returncode != 0:
@@ -288,6 +290,34 @@ def bmp_kinds(work, rng):
                            palette=palette), plain)
 
 
+def png_kinds(work, rng):
+    """16-bit PNGs and palettes with a transparent colour, against 8-bit RGBA."""
+    palette = random_colours(15, rng)
+    pixels = []
+    for i in range(WIDTH * HEIGHT):
+        pick = rng.randrange(16)
+        pixels.append((0, 0, 0, 0) if pick == 15 else palette[pick] + (255,))
+    plain = write(os.path.join(work, "alpha.png"), png_bytes(WIDTH, HEIGHT, pixels))
+    for name, options, colour_type, depth in [
+        ("PNG, 16 bits with alpha", ["-depth", "16", "PNG64:"], 6, 16),
+        ("PNG, a palette with a transparent colour", ["PNG8:"], 3, 8),
+    ]:
+        out = os.path.join(work, name.replace(" ", "_").replace(",", "") + ".png")
+        run("convert", plain, *options[:-1], options[-1] + out)
+        with open(out, "rb") as f:
+            header = f.read(33)
+        made = (header[24], header[25])
+        if made != (depth, colour_type):
+            failures.append(f"{name}: ImageMagick made depth and colour type {made}")
+            continue
+        expect_same(name, out, plain)
+    opaque = [p[:3] for p in pixels]
+    plain_rgb = write(os.path.join(work, "opaque.png"), png_bytes(WIDTH, HEIGHT, opaque))
+    out = os.path.join(work, "opaque-16-bits.png")
+    run("convert", plain_rgb, "-depth", "16", "PNG48:" + out)
+    expect_same("PNG, 16 bits", out, plain_rgb)
+
+
 # The stored picture of each orientation, from the upright one: what the Exif tag undoes.
 STORED = {1: [], 2: ["-flop"], 3: ["-rotate", "180"], 4: ["-flip"], 5: ["-transpose"],
           6: ["-rotate", "-90"], 7: ["-transverse"], 8: ["-rotate", "90"]}
@@ -340,6 +370,7 @@ def main():
     rng = random.Random(25)
     with tempfile.TemporaryDirectory() as work:
         bmp_kinds(work, rng)
+        png_kinds(work, rng)
         orientations(work, rng)
     for failure in failures:
         print("FAILED: " + failure)
