@@ -281,7 +281,7 @@ def bmp_kinds(work, rng):
                                               (0, 9): "up", (50, 1): 11, (33, 5): "row"}),
                              (" ending early", {(30, 2): "end"})]:
             codes, shown = run_length(indices, WIDTH, HEIGHT, bits, skips)
-            name = f"{bits} bits in runs{label}"
+            name = f"RLE{bits}{label}"
             pixels = [(0, 0, 0, 0) if i is None else palette[i] + (255,) for i in shown]
             plain = write(os.path.join(work, name.replace(" ", "_") + ".png"),
                           png_bytes(WIDTH, HEIGHT, pixels))
