@@ -4,6 +4,7 @@
 #include <array>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 
 #include "image/ImageWriter.h"
 #include "image/StbCalls.h"
@@ -60,8 +61,8 @@ void PutPixel(SplashPixels& raw, int x, int y, int red, int green, int blue) {
     raw[at + 1] = static_cast<std::uint8_t>(pixel >> 8);
 }
 
-// Where the stored pixel of a seen one lies: the seen position with its axes swapped
-// first when the sides swap, then mirrored in the stored picture's x or y.
+// How the stored picture turns upright: mirrored in its x, its y or both, then its sides
+// swapped (the seen x is the mirrored picture's y).
 struct Turn {
     bool swapsSides = false;
     bool mirrorsX = false;
@@ -86,6 +87,34 @@ Turn TurnOf(int orientation) {
             return {true, true, false};
         default:
             return {};
+    }
+}
+
+// Reverses the rows, the order of the rows, or both, in place.
+void Mirror(DecodedPicture& picture, const Turn& turn) {
+    using Pixel = std::array<std::uint8_t, 4>;
+    const auto width = static_cast<std::size_t>(picture.width);
+    const auto height = static_cast<std::size_t>(picture.height);
+    const auto at = [&picture, width](std::size_t x, std::size_t y) {
+        return picture.rgba.data() + (y * width + x) * 4;
+    };
+    const auto swap = [](std::uint8_t* a, std::uint8_t* b) {
+        Pixel held;
+        std::memcpy(held.data(), a, 4);
+        std::memcpy(a, b, 4);
+        std::memcpy(b, held.data(), 4);
+    };
+    if (turn.mirrorsX) {
+        for (std::size_t y = 0; y < height; ++y) {
+            for (std::size_t x = 0; x < width / 2; ++x) {
+                swap(at(x, y), at(width - 1 - x, y));
+            }
+        }
+    }
+    if (turn.mirrorsY) {
+        for (std::size_t y = 0; y < height / 2; ++y) {
+            std::swap_ranges(at(0, y), at(0, y + 1), at(0, height - 1 - y));
+        }
     }
 }
 
@@ -126,8 +155,10 @@ SplashConversion ConvertSplashPicture(std::FILE* file) {
         fitWidth = std::max(
             1, static_cast<int>(std::lround(double{kSplashHeight} * seenWidth / seenHeight)));
     }
-    // Scaled as stored, then turned while it is put on the screen: the turn costs no copy
-    // of the large picture.
+    // Mirrored in place, scaled, then its sides swapped while it is put on the screen: no
+    // copy of the large picture, and the scaler sees the mirrored picture as the upright
+    // one (mirrored after scaling, its filter would round some pixels the other way).
+    Mirror(*decoded.picture, turn);
     const int storedWidth = turn.swapsSides ? fitHeight : fitWidth;
     const int storedHeight = turn.swapsSides ? fitWidth : fitHeight;
     const std::uint8_t* pixels = decoded.picture->rgba.data();
@@ -148,14 +179,8 @@ SplashConversion ConvertSplashPicture(std::FILE* file) {
     const int top = (kSplashHeight - fitHeight) / 2;
     for (int y = 0; y < fitHeight; ++y) {
         for (int x = 0; x < fitWidth; ++x) {
-            int storedX = turn.swapsSides ? y : x;
-            int storedY = turn.swapsSides ? x : y;
-            if (turn.mirrorsX) {
-                storedX = storedWidth - 1 - storedX;
-            }
-            if (turn.mirrorsY) {
-                storedY = storedHeight - 1 - storedY;
-            }
+            const int storedX = turn.swapsSides ? y : x;
+            const int storedY = turn.swapsSides ? x : y;
             const std::uint8_t* p =
                 pixels + (static_cast<std::size_t>(storedY) * storedWidth + storedX) * 4;
             // Over black: an opaque pixel keeps its exact value.

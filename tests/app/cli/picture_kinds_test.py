@@ -341,6 +341,21 @@ def orientations(work, rng):
     jpeg_options = ["-sampling-factor", "1x1", "-quality", "100"]
     upright_jpeg = os.path.join(work, "upright.jpg")
     run("convert", upright, *jpeg_options, upright_jpeg)
+    # Noise of a size that is scaled to fit, stored turned: upright before the fit, and
+    # scaled as the upright picture is, to the same bytes.
+    nw, nh = 333, 207
+    noise = [tuple(rng.randrange(256) for _ in range(3)) for _ in range(nw * nh)]
+    noise_upright = write(os.path.join(work, "noise-upright.png"), png_bytes(nw, nh, noise))
+    for value, turn in STORED.items():
+        stored = os.path.join(work, f"noise-{value}")
+        run("convert", noise_upright, *turn, "PNG24:" + stored + ".rgb.png")
+        rgb = run("convert", stored + ".rgb.png", "-depth", "8", "rgb:-").stdout
+        sw, sh = (nh, nw) if value >= 5 else (nw, nh)
+        exif = chunk(b"eXIf", tiff_orientation(value, big_endian=value % 2 == 1))
+        png = write(stored + ".png", png_bytes(sw, sh, [tuple(rgb[i:i + 3])
+                                                        for i in range(0, len(rgb), 3)], exif))
+        expect_same(f"PNG scaled to fit, orientation {value}", png, noise_upright)
+
     for value, turn in STORED.items():
         stored = os.path.join(work, f"stored-{value}")
         # PNG: the stored pixels with an eXIf chunk in either byte order.
