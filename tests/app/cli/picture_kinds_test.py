@@ -9,8 +9,8 @@ turns them back (exiftool for JPEG, an eXIf chunk written here for PNG), convert
 splash of the upright picture. 16-bit PNGs and palettes with a transparent colour convert
 as the same picture in 8-bit RGBA.
 
-Usage: picture_kinds_test.py CLI [PREFIX...]: the program, after any command that starts
-it (Wine for the Windows build).
+Usage: picture_kinds_test.py [LAUNCHER] CLI: the program, after the command that starts it
+if it needs one (scripts/wine-run.sh for the Windows build).
 """
 
 import functools
