@@ -247,7 +247,7 @@ class Builder {
         }
         const auto length = SeekToEnd(splash.get());
         // A raw screen is copied as it is, whatever its first bytes look like.
-        if (length && RoundUp4(*length) == kSplashSize) {
+        if (length && IsRawSplashLength(*length)) {
             splash_.raw = std::move(splash);
             splash_.length = *length;
             plannedSize_ += kSplashSize;
