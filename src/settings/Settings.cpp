@@ -45,6 +45,27 @@ std::string ReadPath(const ProfileFile& file, std::string_view key, std::size_t 
     return Utf8FromProfileValue(file.GetString(kConfigSection, key, {}, size));
 }
 
+// Room for "width,height" and more: a longer value is damage, and so is what is left of it.
+constexpr std::size_t kWindowSizeBufferSize = 32;
+
+// A whole number from 1 to kMaxWindowSizeUnits, digits only.
+std::optional<int> SizeUnits(std::string_view text) {
+    if (text.empty() || text.size() > 5) {
+        return std::nullopt;
+    }
+    int value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        value = value * 10 + (c - '0');
+    }
+    if (value < 1 || value > kMaxWindowSizeUnits) {
+        return std::nullopt;
+    }
+    return value;
+}
+
 }  // namespace
 
 Settings::Settings(std::string_view filePath) : path_(FullPathName(filePath)) {}
@@ -122,6 +143,30 @@ bool Settings::SaveConfig(bool rememberList, bool biosGames, std::string_view sp
         ok = file.SetString(kConfigSection, kBios1Key, PathValue(file, bios1Path)) && ok;
         ok = file.SetString(kConfigSection, kBios2Key, PathValue(file, bios2Path)) && ok;
         return ok;
+    });
+}
+
+std::optional<WindowSizeSetting> Settings::LoadWindowSize() const {
+    return WithProfile([](const ProfileFile& file) -> std::optional<WindowSizeSetting> {
+        const std::string value =
+            file.GetString(kConfigSection, kWindowSizeKey, {}, kWindowSizeBufferSize);
+        const std::size_t comma = value.find(',');
+        if (comma == std::string::npos) {
+            return std::nullopt;
+        }
+        const auto width = SizeUnits(std::string_view(value).substr(0, comma));
+        const auto height = SizeUnits(std::string_view(value).substr(comma + 1));
+        if (!width || !height) {
+            return std::nullopt;
+        }
+        return WindowSizeSetting{*width, *height};
+    });
+}
+
+bool Settings::SaveWindowSize(WindowSizeSetting size) {
+    return Apply([&](ProfileFile& file) {
+        return file.SetString(kConfigSection, kWindowSizeKey,
+                              std::to_string(size.width) + "," + std::to_string(size.height));
     });
 }
 

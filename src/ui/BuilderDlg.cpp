@@ -151,6 +151,7 @@ bool CBuilderDlg::OnInitDialog() {
                     {}, MessageBoxIcon::kWarning);
     }
 
+    RestoreWindowSize();
     const ConfigSettings config = settings_->LoadConfig();
     ButtonItem(kIdRememberList).SetCheck(config.rememberList);
     ButtonItem(kIdBiosGames).SetCheck(config.biosGames);
@@ -184,6 +185,7 @@ void CBuilderDlg::OnClose() {
         CheckSettingsWritten(settings_->SaveConfig(IsChecked(kIdRememberList),
                                                    IsChecked(kIdBiosGames), splashPath_, bios1Path_,
                                                    bios2Path_));
+        RememberWindowSize();
     }
     EndDialog(kIdCancel);
 }
@@ -671,6 +673,22 @@ void CBuilderDlg::OnBiosOption(int id, std::string& path, const char* pattern) {
     TogglePathOption(id, path, kBiosTitle, pattern);
     EnableBiosGames();
     ShowPathTips();
+}
+
+void CBuilderDlg::RestoreWindowSize() {
+    if (const auto size = settings_->LoadWindowSize()) {
+        GrowWindow(WindowSize{size->width - tmpl().width, size->height - tmpl().height});
+    }
+}
+
+void CBuilderDlg::RememberWindowSize() {
+    const WindowSize grown = GrowthInDialogUnits();
+    // A window never made larger leaves a file without the key as it was.
+    if (grown == WindowSize{} && !settings_->LoadWindowSize()) {
+        return;
+    }
+    CheckSettingsWritten(settings_->SaveWindowSize(
+        WindowSizeSetting{tmpl().width + grown.width, tmpl().height + grown.height}));
 }
 
 }  // namespace vantrel

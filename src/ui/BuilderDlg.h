@@ -75,6 +75,10 @@ class CBuilderDlg : public Dialog {
     void StoreCurrentEntry();
     void UpdateTotal();
     void TogglePanel();
+    // The window's size in the settings file: the template's size and what the user
+    // grew it by, in dialog units.
+    void RestoreWindowSize();
+    void RememberWindowSize();
 
     // The rows a file gives: one, or one per ROM of an archive (only `member`, when given).
     void AddRomFile(const std::shared_ptr<const std::string>& directory,
