@@ -677,7 +677,10 @@ void CBuilderDlg::OnBiosOption(int id, std::string& path, const char* pattern) {
 
 void CBuilderDlg::RestoreWindowSize() {
     if (const auto size = settings_->LoadWindowSize()) {
-        GrowWindow(WindowSize{size->width - tmpl().width, size->height - tmpl().height});
+        // On a small screen the options column must still fit beside the list.
+        const int column = panelExpanded_ ? 0 : ScaleReferencePixels(kPanelWidth);
+        GrowWindow(WindowSize{size->width - tmpl().width, size->height - tmpl().height},
+                   WindowSize{column, 0});
     }
 }
 

@@ -384,7 +384,7 @@ WindowSize Dialog::GrowthInDialogUnits() const {
     return ToDialogUnits(growth_, host_ ? host_->baseUnits() : kReferenceBaseUnits);
 }
 
-void Dialog::GrowWindow(WindowSize dialogUnits) {
+void Dialog::GrowWindow(WindowSize dialogUnits, WindowSize keepFree) {
     if (!tmpl_.sizable) {
         return;
     }
@@ -394,8 +394,10 @@ void Dialog::GrowWindow(WindowSize dialogUnits) {
     growth.height = std::max(0, growth.height);
     const std::optional<WindowRect> area = host_ ? host_->AvailableArea() : std::nullopt;
     if (area) {
-        growth.width = std::max(0, std::min(growth.width, area->width - minimum.width));
-        growth.height = std::max(0, std::min(growth.height, area->height - minimum.height));
+        growth.width =
+            std::max(0, std::min(growth.width, area->width - keepFree.width - minimum.width));
+        growth.height =
+            std::max(0, std::min(growth.height, area->height - keepFree.height - minimum.height));
     }
     // The window grows around its centre, and stays on screen.
     WindowRect rect = rect_;

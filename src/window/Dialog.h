@@ -177,9 +177,10 @@ class Dialog : private ControlObserver {
     WindowRect KeepOnScreen(WindowRect rect) const;
     int ScaleReferencePixels(int pixels) const;
     // How much the user grew the window, in dialog units, and the same growth given back,
-    // as far as the screen's work area allows: for a size kept between runs.
+    // as far as the screen's work area allows with `keepFree` pixels to spare (for a
+    // later widening): for a size kept between runs.
     WindowSize GrowthInDialogUnits() const;
-    void GrowWindow(WindowSize dialogUnits);
+    void GrowWindow(WindowSize dialogUnits, WindowSize keepFree = {});
     void SetFocus(int id);
     void EndDialog(int result);
     void PostClose();
