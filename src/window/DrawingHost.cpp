@@ -75,7 +75,7 @@ void DrawingHost::AttachDialog(Dialog& dialog, BaseUnits units) {
     gate_.postedPending = false;
     indexOf_.clear();
     fitted_.clear();
-    placedGrowth_ = WindowSize{};
+    placedGrowth_.reset();
     const auto& controls = dialog.controls();
     for (std::size_t i = 0; i < controls.size(); ++i) {
         indexOf_[controls[i].get()] = i;
@@ -250,7 +250,7 @@ void DrawingHost::FitText(const Control& control) {
 }
 
 void DrawingHost::PlaceControls() {
-    if (!dialog_ || dialog_->growth() == placedGrowth_) {
+    if (!dialog_ || placedGrowth_ == dialog_->growth()) {
         return;
     }
     placedGrowth_ = dialog_->growth();

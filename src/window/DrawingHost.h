@@ -115,8 +115,8 @@ class DrawingHost : public DialogHost {
     virtual int MeasureText(const Control& control) const = 0;
     virtual void PlaceControl(const Control& control, const WindowRect& place) = 0;
 
-    // Puts every control where the dialog's growth places it, once it has changed: for a
-    // host's WindowChanged.
+    // Puts every control where the dialog places it, the first time and whenever the
+    // window's growth has changed: for a host's WindowChanged.
     void PlaceControls();
 
     // Shows the list box's own selection again, whatever the view did to it.
@@ -136,7 +136,7 @@ class DrawingHost : public DialogHost {
     Dialog* dialog_ = nullptr;
     std::unordered_map<const Control*, std::size_t> indexOf_;
     std::unordered_set<const Control*> fitted_;
-    WindowSize placedGrowth_;
+    std::optional<WindowSize> placedGrowth_;
     BaseUnits units_ = kReferenceBaseUnits;
     InputGate gate_;
     std::optional<DialogKey> keyInProgress_;

@@ -47,8 +47,8 @@ inline DialogTemplate ProbeTemplate() {
     t.sizable = true;
     t.controls = {
         {kProbeList, K::kListBox, "", 4, 4, 100, 60,
-         kStyleNotify | kStyleVScroll | kStyleBorder | kStyleAcceptFiles, false, true,
-         kAnchorLeft | kAnchorTop | kAnchorRight | kAnchorBottom},
+         kStyleNotify | kStyleVScroll | kStyleBorder | kStyleNoIntegralHeight | kStyleAcceptFiles,
+         false, true, kAnchorLeft | kAnchorTop | kAnchorRight | kAnchorBottom},
         {kProbePress, K::kPushButton, "Press", 110, 4, 50, 14, kStyleNone, false, true,
          kAnchorRight | kAnchorTop},
         {kProbeAutoBox, K::kCheckBox, "Auto", 110, 22, 60, 10, kStyleAuto, false, true},

@@ -171,6 +171,8 @@ WindowRect Win32Host::OpenWindow(Dialog& dialog) {
     for (const auto& control : controls) {
         DrawAll(*control);
     }
+    // The dialog manager rounds sizes, not edges: every control goes where the layer puts it.
+    PlaceControls();
     RECT rect{};
     GetWindowRect(window_, &rect);
     return WindowRect{rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
