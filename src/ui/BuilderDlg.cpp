@@ -169,6 +169,7 @@ bool CBuilderDlg::OnInitDialog() {
         settings_->LoadGames(memory_);
         RestoreRomList();
     }
+    AddStartFiles();
     return true;
 }
 
@@ -692,6 +693,18 @@ void CBuilderDlg::RememberWindowSize() {
     }
     CheckSettingsWritten(settings_->SaveWindowSize(
         WindowSizeSetting{tmpl().width + grown.width, tmpl().height + grown.height}));
+}
+
+void CBuilderDlg::AddStartFiles() {
+    if (startFiles_.empty()) {
+        return;
+    }
+    std::vector<std::string> paths;
+    for (const std::string& path : startFiles_) {
+        paths.push_back(FullPathName(path));
+    }
+    startFiles_.clear();
+    OnDropFiles(DroppedFiles(std::move(paths)));
 }
 
 }  // namespace vantrel

@@ -1,3 +1,4 @@
+#include "ArchiveMaker.h"
 #include "DialogFixture.h"
 
 namespace vantrel::test {
@@ -169,6 +170,24 @@ TEST_F(ChoosersAndDropsTest, OnlyTheListTakesDrops) {
     }
     EXPECT_EQ(List().GetCount(), 0);
     EXPECT_FALSE(std::filesystem::exists(Ini()));
+}
+
+// Files, folders and archives given to the program come after the remembered list, as a
+// drop of them would add them; relative ones are taken from the start folder.
+TEST_F(ChoosersAndDropsTest, FilesGivenToTheProgramAreAddedAfterTheRememberedList) {
+    const std::string kept = Rom("Kept.ngp");
+    WriteIni("[config]\nsavelist=1\n[romlist]\ncount=1\n0=" + kept + "\n");
+    Rom("Given.ngp");
+    std::filesystem::create_directories(dir.file("set"));
+    dir.write("set/Inner.ws", std::string(100, 'i'));
+    dir.write("pack.zip", MakeZip({{"Packed.ngp", std::string(90, 'p')}}));
+    dlg = std::make_unique<CBuilderDlg>(kAppName);
+    dlg->AddAtStart({"Given.ngp", dir.file("set"), "pack.zip", "missing.ngp"});
+    dlg->Create(host);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"Kept", "Given", "Inner", "Packed"}));
+    EXPECT_EQ(dlg->EntryAt(1)->FullPath(), dir.file("Given.ngp"));
+    EXPECT_EQ(IniValue("config", "lastdir"), dir.path()) << "as after a drop";
+    ExpectInStep();
 }
 
 }  // namespace
