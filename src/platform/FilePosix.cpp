@@ -79,6 +79,9 @@ FilePtr OpenForReading(const std::string& path) {
     // device could block or never end.
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
+        // errno tells why, as after a failed open.
+        std::error_code folder;
+        errno = ec ? ec.value() : std::filesystem::is_directory(path, folder) ? EISDIR : EINVAL;
         return nullptr;
     }
     return FilePtr(std::fopen(path.c_str(), "rb"));

@@ -1,12 +1,15 @@
 #include "settings/Settings.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 #include <unordered_map>
 #include <utility>
 
+#include "platform/File.h"
 #include "platform/Path.h"
 #include "platform/ProfileFileText.h"
+#include "platform/SystemError.h"
 #include "settings/GamesSection.h"
 
 namespace vantrel {
@@ -107,13 +110,17 @@ bool Settings::Apply(Change change) {
     if (batch_) {
         return change(*batch_);
     }
+    errno = 0;
     auto file = ProfileFile::Load(path_);
     if (!file) {
+        NoteWriteError();
         return false;
     }
     // Accepted changes are saved even when another one was refused.
     const bool changed = change(*file);
+    errno = 0;
     if (!file->Save()) {
+        NoteWriteError();
         return false;
     }
     if (read_) {
@@ -177,7 +184,20 @@ std::string Settings::LoadLastDir() const {
     });
 }
 
+void Settings::NoteWriteError() {
+    const int error = errno;
+    writeError_ = error != 0 ? ErrorReason(error) : std::string();
+}
+
 bool Settings::SaveLastDir(std::string_view folder) {
+    // A folder the file names already, relative or not, stays as it is written there.
+    const bool named = WithProfile(
+        [](const ProfileFile& file) { return file.Find(kConfigSection, kLastDirKey).has_value(); });
+    const std::string stored = named ? LoadLastDir() : std::string();
+    if (!stored.empty() && !folder.empty() &&
+        SameFile(FullPathName(stored), FullPathName(folder))) {
+        return true;
+    }
     return Apply([&](ProfileFile& file) {
         return file.SetString(kConfigSection, kLastDirKey, PathValue(file, folder));
     });
@@ -270,7 +290,11 @@ bool Settings::CommitBatch() {
     if (!batch_) {
         return false;
     }
+    errno = 0;
     const bool saved = batch_->Save();
+    if (!saved) {
+        NoteWriteError();
+    }
     if (saved && read_) {
         snapshot_ = std::move(batch_);
     }

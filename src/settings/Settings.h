@@ -80,6 +80,9 @@ class Settings {
     bool Read();
     // Why the last Read() failed; empty when it did not.
     const std::string& readError() const { return readError_; }
+    // The system's reason for the last failed write, as "Permission denied"; empty when
+    // none was given.
+    const std::string& writeError() const { return writeError_; }
 
     ConfigSettings LoadConfig() const;
     bool SaveConfig(bool rememberList, bool biosGames, std::string_view splashPath,
@@ -139,6 +142,8 @@ class Settings {
     bool read_ = false;  // Read() was called: reads answer from `snapshot_`
     std::optional<ProfileFile> snapshot_;
     std::string readError_;
+    std::string writeError_;
+    void NoteWriteError();
 };
 
 // The text of a settings file that names exactly these files, as a build from them needs:

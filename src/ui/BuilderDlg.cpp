@@ -197,7 +197,9 @@ void CBuilderDlg::CheckSettingsWritten(bool written) {
         return;
     }
     settingsFailureShown_ = true;
-    ShowMessage(CantWriteTo(settingsPath_), {}, MessageBoxIcon::kWarning);
+    const std::string& reason = settings_->writeError();
+    ShowMessage(CantWriteTo(settingsPath_) + (reason.empty() ? "" : "\n(" + reason + ")"), {},
+                MessageBoxIcon::kWarning);
 }
 
 void CBuilderDlg::TogglePanel() {
