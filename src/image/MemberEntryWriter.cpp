@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "formats/archive/Archive.h"
 #include "image/EntryHeader.h"
-#include "platform/Archive.h"
 #include "platform/Path.h"
 #include "romlist/Crc32.h"
 #include "romlist/RomCrc.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/PictureDecoder.h"
+#include "formats/picture/PictureDecoder.h"
 
 namespace vantrel {
 

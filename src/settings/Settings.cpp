@@ -6,9 +6,9 @@
 #include <unordered_map>
 #include <utility>
 
+#include "formats/profile/ProfileFileText.h"
 #include "platform/File.h"
 #include "platform/Path.h"
-#include "platform/ProfileFileText.h"
 #include "platform/SystemError.h"
 #include "settings/GamesSection.h"
 

@@ -10,8 +10,8 @@
 
 #include "ProfileReads.h"
 #include "TempDir.h"
+#include "formats/profile/ProfileFile.h"
 #include "platform/Path.h"
-#include "platform/ProfileFile.h"
 #include "platform/SystemError.h"
 
 #ifdef _WIN32

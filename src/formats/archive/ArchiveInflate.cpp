@@ -1,4 +1,4 @@
-#include "platform/ArchiveInflate.h"
+#include "formats/archive/ArchiveInflate.h"
 
 #include <zlib.h>
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/Archive.h"
+#include "formats/archive/Archive.h"
 
 namespace vantrel {
 

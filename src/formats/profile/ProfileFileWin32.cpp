@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "platform/ProfileFileText.h"
+#include "formats/profile/ProfileFileText.h"
 #include "platform/win32/Wide.h"
 
 namespace vantrel {

@@ -1,4 +1,4 @@
-#include "platform/ProfileFile.h"
+#include "formats/profile/ProfileFile.h"
 
 #include <gtest/gtest.h>
 

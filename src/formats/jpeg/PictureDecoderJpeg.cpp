@@ -11,7 +11,7 @@
 #include <jerror.h>
 // clang-format on
 
-#include "platform/PictureBackends.h"
+#include "formats/picture/PictureBackends.h"
 
 namespace vantrel::picture {
 

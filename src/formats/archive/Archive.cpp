@@ -1,4 +1,4 @@
-#include "platform/Archive.h"
+#include "formats/archive/Archive.h"
 
 #include <algorithm>
 #include <cstring>

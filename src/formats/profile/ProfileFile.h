@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/ProfileFileText.h"
+#include "formats/profile/ProfileFileText.h"
 
 namespace vantrel {
 

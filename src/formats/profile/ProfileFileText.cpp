@@ -1,4 +1,4 @@
-#include "platform/ProfileFileText.h"
+#include "formats/profile/ProfileFileText.h"
 
 namespace vantrel {
 

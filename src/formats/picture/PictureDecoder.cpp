@@ -1,11 +1,11 @@
-#include "platform/PictureDecoder.h"
+#include "formats/picture/PictureDecoder.h"
 
 #include <array>
 #include <cerrno>
 #include <cstring>
 
+#include "formats/picture/PictureBackends.h"
 #include "platform/File.h"
-#include "platform/PictureBackends.h"
 #include "platform/SystemError.h"
 
 namespace vantrel {

@@ -8,8 +8,8 @@
 #include <iterator>
 #include <vector>
 
+#include "formats/picture/PictureBackends.h"
 #include "platform/File.h"
-#include "platform/PictureBackends.h"
 
 namespace vantrel::picture {
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "platform/PictureBackends.h"
+#include "formats/picture/PictureBackends.h"
 
 namespace vantrel::picture {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/PictureDecoder.h"
+#include "formats/picture/PictureDecoder.h"
 
 namespace vantrel::picture {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Archive.h"
-#include "platform/ArchiveInflate.h"
+#include "formats/archive/Archive.h"
+#include "formats/archive/ArchiveInflate.h"
 
 namespace vantrel {
 
