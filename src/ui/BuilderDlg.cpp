@@ -209,7 +209,7 @@ void CBuilderDlg::TogglePanel() {
     Item<Button>(kIdTogglePanel).SetText(panelExpanded_ ? kHidePanelText : kShowPanelText);
     rect.width += panelExpanded_ ? width : -width;
     // Widened near the right edge of the screen, the window moves left to stay whole.
-    MoveWindow(panelExpanded_ ? KeepOnScreen(rect) : rect);
+    MoveWindow(panelExpanded_ ? FitOnScreen(rect) : rect);
 }
 
 void CBuilderDlg::ShowCurrentEntry() {

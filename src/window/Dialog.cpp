@@ -414,6 +414,16 @@ void Dialog::GrowWindow(WindowSize dialogUnits, WindowSize keepFree) {
     MoveWindow(rect);
 }
 
+WindowRect Dialog::FitOnScreen(WindowRect rect) {
+    const std::optional<WindowRect> area = host_ ? host_->AvailableArea() : std::nullopt;
+    if (area && rect.width > area->width) {
+        const int given = std::min(growth_.width, rect.width - area->width);
+        growth_.width -= given;
+        rect.width -= given;
+    }
+    return KeepOnScreen(rect);
+}
+
 int Dialog::ScaleReferencePixels(int pixels) const {
     return host_ ? host_->ScaleReferencePixels(pixels) : pixels;
 }

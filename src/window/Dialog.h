@@ -175,6 +175,9 @@ class Dialog : private ControlObserver {
     // `rect` moved left as far as needed, but not past the left of the screen's
     // work area, so that its right edge stays on screen.
     WindowRect KeepOnScreen(WindowRect rect) const;
+    // KeepOnScreen for a window the dialog widens, which first gives up as much of what
+    // the user grew it by as it takes to fit the work area's width.
+    WindowRect FitOnScreen(WindowRect rect);
     int ScaleReferencePixels(int pixels) const;
     // How much the user grew the window, in dialog units, and the same growth given back,
     // as far as the screen's work area allows with `keepFree` pixels to spare (for a

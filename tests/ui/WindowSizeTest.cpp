@@ -83,6 +83,20 @@ TEST_F(WindowSizeTest, DamagedOrSmallSizesOpenTheWindowAtItsOwnSize) {
     }
 }
 
+// Shown in a window as wide as the screen, the options column takes its room from the
+// list rather than stand off screen.
+TEST_F(WindowSizeTest, TheColumnShownInAWideWindowTakesItsRoomFromTheList) {
+    host.SetAvailableArea(WindowRect{0, 0, 1000, 700});
+    Start();
+    dlg->UserResizeWindow(1000, 700);
+    const WindowRect list = Place(kIdRomList);
+    dlg->UserClick(kIdTogglePanel);
+    EXPECT_EQ(dlg->GetWindowRect(), (WindowRect{0, dlg->GetWindowRect().top, 1000, 700}));
+    EXPECT_EQ(Place(kIdRomList).width, list.width - kPanelWidth);
+    const WindowRect title = Place(kIdTitle);
+    EXPECT_LE(title.left + title.width, 1000);
+}
+
 TEST_F(WindowSizeTest, ARememberedSizeLargerThanTheScreenIsCutToIt) {
     WriteIni("[config]\nwindowsize=10000,10000\n");
     host.SetAvailableArea(WindowRect{0, 0, 800, 600});
