@@ -1,6 +1,7 @@
 #include "ui/BuilderDlg.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <functional>
@@ -10,8 +11,10 @@
 #include "image/BuildProcedure.h"
 #include "image/CartridgeLimit.h"
 #include "image/ImageWriter.h"
+#include "platform/File.h"
 #include "platform/FolderWalk.h"
 #include "platform/Path.h"
+#include "platform/SystemError.h"
 #include "romlist/ArchiveEntries.h"
 #include "romlist/Title.h"
 #include "ui/BuilderTemplate.h"
@@ -702,8 +705,16 @@ void CBuilderDlg::AddStartFiles() {
         return;
     }
     std::vector<std::string> paths;
-    for (const std::string& path : startFiles_) {
-        paths.push_back(FullPathName(path));
+    for (const std::string& given : startFiles_) {
+        std::string path = FullPathName(given);
+        // A name typed wrong is said, unlike a drop, which only names what exists.
+        errno = 0;
+        if (!IsFolder(path) && !OpenForReading(path)) {
+            addProblems_.push_back("Left out " + path + ": it does not open (" +
+                                   ErrorReason(errno) + ").");
+            continue;
+        }
+        paths.push_back(std::move(path));
     }
     startFiles_.clear();
     OnDropFiles(DroppedFiles(std::move(paths)));

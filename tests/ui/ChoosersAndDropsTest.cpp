@@ -1,5 +1,8 @@
+#include <cerrno>
+
 #include "ArchiveMaker.h"
 #include "DialogFixture.h"
+#include "platform/SystemError.h"
 
 namespace vantrel::test {
 namespace {
@@ -187,7 +190,11 @@ TEST_F(ChoosersAndDropsTest, FilesGivenToTheProgramAreAddedAfterTheRememberedLis
     dlg->Create(host);
     EXPECT_EQ(Rows(), (std::vector<std::string>{"Kept", "Given", "Inner", "Packed"}));
     EXPECT_EQ(dlg->EntryAt(1)->FullPath(), dir.file("Given.ngp"));
-    EXPECT_EQ(IniValue("config", "lastdir"), dir.path()) << "as after a drop";
+    EXPECT_EQ(IniValue("config", "lastdir"), dir.str()) << "as after a drop";
+    // Unlike a drop, which names only what exists, a name typed wrong is said.
+    EXPECT_EQ(Messages(),
+              std::vector<std::string>{"Left out " + dir.file("missing.ngp") +
+                                       ": it does not open (" + ErrorReason(ENOENT) + ")."});
     ExpectInStep();
 }
 
