@@ -53,7 +53,7 @@ constexpr std::size_t kWindowSizeBufferSize = 32;
 
 // A whole number from 1 to kMaxWindowSizeUnits, digits only.
 std::optional<int> SizeUnits(std::string_view text) {
-    if (text.empty() || text.size() > 5) {
+    if (text.empty()) {
         return std::nullopt;
     }
     int value = 0;
@@ -62,8 +62,11 @@ std::optional<int> SizeUnits(std::string_view text) {
             return std::nullopt;
         }
         value = value * 10 + (c - '0');
+        if (value > kMaxWindowSizeUnits) {
+            return std::nullopt;
+        }
     }
-    if (value < 1 || value > kMaxWindowSizeUnits) {
+    if (value < 1) {
         return std::nullopt;
     }
     return value;

@@ -305,6 +305,9 @@ TEST_F(Win32HostTest, OpensCaptionedNarrowWithTheRememberedList) {
     ASSERT_TRUE(host.window());
     EXPECT_EQ(Text(host.window()), kProgramCaption);
     EXPECT_TRUE(IsWindowVisible(host.window()));
+    // It can be minimised, and its frame dragged larger.
+    EXPECT_EQ(Style(host.window()) & (WS_MINIMIZEBOX | WS_THICKFRAME),
+              WS_MINIMIZEBOX | WS_THICKFRAME);
 
     const HWND list = Item(kIdRomList);
     ASSERT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 2);
