@@ -352,6 +352,21 @@ std::string CantWriteTo(std::string_view path, int error) {
     return text;
 }
 
+std::string CantOpenEmulatorText(const std::string& path, int error) {
+    // Said where it was looked for: a relative name is taken from the current folder,
+    // which the output chooser may have changed.
+    std::string text = "Can't open " + path;
+    if (const auto split = SplitAtLastSeparator(FullPathName(path))) {
+        text += "\nin " + split->folder;
+        if (error != 0) {
+            text += " (" + Reason(error) + ")";
+        }
+    } else if (error != 0) {
+        text += "\n(" + Reason(error) + ")";
+    }
+    return text;
+}
+
 std::string LeftOutLine(const LeftOutFile& file) {
     return file.path + " (" + file.reason + ")";
 }
@@ -404,10 +419,11 @@ BuildResult RunBuild(const BuildInputs& inputs) {
         result.messages.push_back(Error(NoRomReadText(roms, reasons)));
         return result;
     }
+    errno = 0;
     FilePtr emulator = inputs.openFile(inputs.emulatorPath);
     if (!emulator) {
-        result.messages.push_back(
-            Error("Can't open " + inputs.emulatorPath, BuildMessageKind::kCannotStart));
+        result.messages.push_back(Error(CantOpenEmulatorText(inputs.emulatorPath, errno),
+                                        BuildMessageKind::kCannotStart));
         return result;
     }
     if (IsOneOfTheInputs(inputs)) {
