@@ -69,6 +69,12 @@ std::string FillText(std::int64_t size, std::int64_t cartridgeSize) {
     return std::to_string(percent) + "% of " + cartridge;
 }
 
+std::string OversizeSplitQuestion(std::int64_t size, std::size_t images) {
+    std::string text = OversizeQuestion(size);
+    text += "\n\"Split\" writes " + std::to_string(images) + " images instead, each one cartridge.";
+    return text;
+}
+
 std::string PartLine(const WrittenPart& part) {
     return part.path + ": " + std::to_string(part.games) +
            (part.games == 1 ? " game, " : " games, ") + GroupedDigits(part.bytes) + " bytes";

@@ -44,6 +44,10 @@ std::optional<PartOfSet> FindPartOfSet(const std::string& path);
 // How many parts a set is looked for in before it is taken for no set at all.
 inline constexpr std::size_t kMaxPartsLookedFor = 1000;
 
+// The question before an image larger than a cartridge is written, when the list could be
+// split into `images` cartridges instead.
+std::string OversizeSplitQuestion(std::int64_t size, std::size_t images);
+
 struct WrittenPart {
     std::string path;
     std::size_t games = 0;

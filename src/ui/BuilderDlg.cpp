@@ -10,6 +10,7 @@
 
 #include "image/BuildProcedure.h"
 #include "image/CartridgeLimit.h"
+#include "image/CartridgeSplit.h"
 #include "image/ImageWriter.h"
 #include "platform/File.h"
 #include "platform/FolderWalk.h"
@@ -510,15 +511,48 @@ void CBuilderDlg::BuildCompilation() {
     inputs.settingsPath = settingsPath_;
     // The warnings that arose while the image was measured come before the question.
     std::size_t shown = 0;
-    inputs.approveOversize = [this, &shown](std::int64_t size,
-                                            const std::vector<BuildMessage>& earlier) {
+    bool split = false;
+    inputs.approveOversize = [this, &shown, &split, &inputs](
+                                 std::int64_t size, const std::vector<BuildMessage>& earlier) {
         for (const BuildMessage& message : earlier) {
             ShowBuildMessage(message);
         }
         shown = earlier.size();
-        return AskYesNo(OversizeQuestion(size), kProgramCaption, MessageBoxIcon::kWarning);
+        // The same plan the split build follows, so the count asked about is what it writes.
+        const SplitResult plan = RunSplitBuild(inputs, kCartridgeLimit, true);
+        if (!plan.success || plan.parts.size() < 2) {
+            return AskYesNo(OversizeQuestion(size), kProgramCaption, MessageBoxIcon::kWarning);
+        }
+        const SplitAnswer answer = AskYesSplitNo(OversizeSplitQuestion(size, plan.parts.size()),
+                                                 kProgramCaption, MessageBoxIcon::kWarning);
+        split = answer == SplitAnswer::kSplit;
+        return answer == SplitAnswer::kYes;
     };
-    const BuildResult result = RunBuild(inputs);
+    BuildResult result = RunBuild(inputs);
+    std::vector<WrittenPart> images;
+    if (result.declined && split) {
+        inputs.approveOversize = nullptr;
+        SplitResult parts = RunSplitBuild(inputs, kCartridgeLimit, false);
+        result.success = parts.success;
+        result.declined = false;
+        // What the measuring said is shown already.
+        for (BuildMessage& message : parts.messages) {
+            if (std::find(result.messages.begin(), result.messages.end(), message) ==
+                result.messages.end()) {
+                result.messages.push_back(std::move(message));
+            }
+        }
+        result.splashForgotten = result.splashForgotten || parts.splashForgotten;
+        result.bios1Forgotten = result.bios1Forgotten || parts.bios1Forgotten;
+        result.bios2Forgotten = result.bios2Forgotten || parts.bios2Forgotten;
+        result.leftOut = std::move(parts.leftOut);
+        for (const WrittenPart& part : parts.parts) {
+            result.writtenRows.insert(result.writtenRows.end(), part.rows.begin(), part.rows.end());
+        }
+        if (parts.success) {
+            images = std::move(parts.parts);
+        }
+    }
 
     if (result.splashForgotten) {
         splashPath_.clear();
@@ -558,6 +592,13 @@ void CBuilderDlg::BuildCompilation() {
         CheckSettingsWritten(settings_->CommitBatch());
     }
     std::string done = kDoneMessage;
+    for (WrittenPart& image : images) {
+        // The folder is the one just chosen: the names say enough.
+        if (auto named = SplitAtLastSeparator(image.path)) {
+            image.path = named->name;
+        }
+        done.append("\n").append(PartLine(image));
+    }
     if (!result.leftOut.empty()) {
         done.append("\n").append(kLeftOutHeading);
         // A box as tall as a long list would not fit the screen, its OK button with it.

@@ -474,6 +474,16 @@ bool Dialog::AskYesNo(std::string text, const std::string& caption, MessageBoxIc
                                              MessageBoxButtons::kYesNo});
 }
 
+SplitAnswer Dialog::AskYesSplitNo(std::string text, const std::string& caption,
+                                  MessageBoxIcon icon) {
+    if (!host_) {
+        return SplitAnswer::kNo;
+    }
+    return host_->AskYesSplitNo(MessageBoxRequest{std::move(text),
+                                                  caption.empty() ? applicationName_ : caption,
+                                                  icon, MessageBoxButtons::kYesSplitNo});
+}
+
 bool Dialog::ChooseFileToOpen(ChooserRecord& record) {
     return host_ && vantrel::ChooseFileToOpen(*host_, record);
 }

@@ -21,6 +21,8 @@ class HeadlessHost : public DialogHost {
     void CancelNext();
     // The next Yes/No message gets this answer; one nobody scripted gets "No".
     void AnswerNext(bool yes);
+    // The next Yes/Split/No message gets this answer; one nobody scripted gets "No".
+    void AnswerNextSplit(SplitAnswer answer) { splitAnswers_.push_back(answer); }
 
     // Yes/No messages included, in the order shown.
     const std::vector<MessageBoxRequest>& messageBoxes() const { return messageBoxes_; }
@@ -35,6 +37,7 @@ class HeadlessHost : public DialogHost {
     void ControlChanged(const Control&, const ControlChange&) override {}
     void ShowMessageBox(const MessageBoxRequest& request) override;
     bool AskYesNo(const MessageBoxRequest& request) override;
+    SplitAnswer AskYesSplitNo(const MessageBoxRequest& request) override;
     std::optional<ChooserAnswer> RunChooser(const ChooserRequest& request) override;
     void PostedWork() override;
     void DialogEnded(int) override {}
@@ -45,6 +48,7 @@ class HeadlessHost : public DialogHost {
     Dialog* dialog_ = nullptr;
     std::deque<std::optional<ChooserAnswer>> answers_;
     std::deque<bool> yesNoAnswers_;
+    std::deque<SplitAnswer> splitAnswers_;
     std::vector<MessageBoxRequest> messageBoxes_;
     std::vector<ChooserRequest> choosers_;
     std::optional<WindowRect> availableArea_;

@@ -64,6 +64,35 @@ TEST_F(CartridgeLimitTest, ALargerImageIsWrittenOnlyAfterYes) {
     }
 }
 
+TEST_F(CartridgeLimitTest, SplitWritesOneImagePerCartridgeAndRemembersTheWholeList) {
+    WriteIni("[config]\nsavelist=1\n");
+    dir.write("vantrel.gba", 1000, 'E');
+    // Sparse games of 12 MiB: two fit a cartridge, the third does not.
+    for (const char* name : {"a.ngp", "b.ngp", "c.ngp"}) {
+        dir.write(name, "");
+        std::filesystem::resize_file(dir.file(name), 12 * 1024 * 1024);
+    }
+    Start();
+    AddFiles({"a.ngp", "b.ngp", "c.ngp"});
+    host.ClearRecords();
+    host.ChooseNext({dir.file("NGP.GBA")});
+    host.AnswerNextSplit(SplitAnswer::kSplit);
+    dlg->UserClick(kIdSave);
+
+    ASSERT_EQ(host.messageBoxes().size(), 2u);
+    const MessageBoxRequest& question = host.messageBoxes()[0];
+    EXPECT_EQ(question.buttons, MessageBoxButtons::kYesSplitNo);
+    EXPECT_NE(question.text.find("\n\"Split\" writes 2 images instead, each one cartridge."),
+              std::string::npos)
+        << question.text;
+    EXPECT_EQ(host.messageBoxes()[1].text,
+              "Done!\nNGP-1.GBA: 2 games, 25,166,952 bytes\nNGP-2.GBA: 1 game, 12,583,976 bytes");
+    EXPECT_TRUE(dlg->ended());
+    EXPECT_FALSE(std::filesystem::exists(dir.file("NGP.GBA")));
+    EXPECT_EQ(std::filesystem::file_size(dir.file("NGP-2.GBA")), 12583976u);
+    EXPECT_EQ(IniValue("romlist", "count"), "3");
+}
+
 TEST_F(CartridgeLimitTest, AnImageThatFitsIsNotQuestioned) {
     StartWithRoom(164);
     dlg->UserClick(kIdSave);

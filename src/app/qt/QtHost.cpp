@@ -441,6 +441,13 @@ bool QtHost::AskYesNo(const MessageBoxRequest& request) {
     return RunYesNoBox(window_.get(), request);
 }
 
+SplitAnswer QtHost::AskYesSplitNo(const MessageBoxRequest& request) {
+    if (splitHook_) {
+        return splitHook_(request);
+    }
+    return RunYesSplitNoBox(window_.get(), request);
+}
+
 std::optional<ChooserAnswer> QtHost::RunChooser(const ChooserRequest& request) {
     QFileDialog chooser(window_.get());
     const QStringList filters = ConfigureChooser(chooser, request);

@@ -35,6 +35,8 @@ class QtHost : public DrawingHost {
     using MessageBoxHook = std::function<void(const MessageBoxRequest&)>;
     // Stands in for the Yes/No QMessageBox::exec; returns the answer, true for "Yes".
     using QuestionHook = std::function<bool(const MessageBoxRequest&)>;
+    // Stands in for the Yes/Split/No box.
+    using SplitHook = std::function<SplitAnswer(const MessageBoxRequest&)>;
 
     QtHost();
     ~QtHost() override;
@@ -42,6 +44,7 @@ class QtHost : public DrawingHost {
     void SetChooserHook(ChooserHook hook) { chooserHook_ = std::move(hook); }
     void SetMessageBoxHook(MessageBoxHook hook) { messageBoxHook_ = std::move(hook); }
     void SetQuestionHook(QuestionHook hook) { questionHook_ = std::move(hook); }
+    void SetSplitHook(SplitHook hook) { splitHook_ = std::move(hook); }
 
     // Shows the window as RunModal does, centred at its current size the first time,
     // for callers that drive a dialog started with Dialog::Create.
@@ -60,6 +63,7 @@ class QtHost : public DrawingHost {
     // Qt's own boxes and file dialog, unless a hook stands in.
     void ShowMessageBox(const MessageBoxRequest& request) override;
     bool AskYesNo(const MessageBoxRequest& request) override;
+    SplitAnswer AskYesSplitNo(const MessageBoxRequest& request) override;
     std::optional<ChooserAnswer> RunChooser(const ChooserRequest& request) override;
     // A top-level widget with a child widget for each control, and a local event loop.
     WindowRect OpenWindow(Dialog& dialog) override;
@@ -113,6 +117,7 @@ class QtHost : public DrawingHost {
     ChooserHook chooserHook_;
     MessageBoxHook messageBoxHook_;
     QuestionHook questionHook_;
+    SplitHook splitHook_;
 };
 
 }  // namespace vantrel

@@ -64,6 +64,7 @@ class Win32Host : public DrawingHost {
     std::optional<ChooserAnswer> RunChooser(const ChooserRequest& request) override;
     void ShowMessageBox(const MessageBoxRequest& request) override;
     bool AskYesNo(const MessageBoxRequest& request) override;
+    SplitAnswer AskYesSplitNo(const MessageBoxRequest& request) override;
     // The client rectangle: the dialog's rectangle holds the frame.
     WindowRect VisibleClientArea(const Dialog& dialog) const override;
     // The work area of the window's monitor.
