@@ -273,6 +273,19 @@ void CBuilderDlg::StoreCurrentEntry() {
 void CBuilderDlg::UpdateTotal() {
     const std::int64_t total = totalBytes_ + (IsChecked(kIdSplash) ? kSplashSize : 0);
     GetDlgItem(kIdTotal)->SetText(Kilobytes(total));
+    // Past one cartridge, how many the list would split into.
+    std::string gauge = FillText(total);
+    if (total > kCartridgeLimit) {
+        std::vector<std::int64_t> sizes;
+        for (int row = 0; row < List().GetCount(); ++row) {
+            sizes.push_back(EntryAt(row)->size);
+        }
+        const std::size_t carts =
+            PlanCartridges(IsChecked(kIdSplash) ? kSplashSize : 0, sizes, kCartridgeLimit)
+                .parts.size();
+        gauge += ", " + std::to_string(carts) + (carts == 1 ? " cartridge" : " cartridges");
+    }
+    GetDlgItem(kIdGauge)->SetText(total == 0 ? std::string() : gauge);
 }
 
 std::vector<std::shared_ptr<RomEntry>> CBuilderDlg::MakeRows(

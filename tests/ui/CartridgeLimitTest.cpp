@@ -73,7 +73,10 @@ TEST_F(CartridgeLimitTest, SplitWritesOneImagePerCartridgeAndRemembersTheWholeLi
         std::filesystem::resize_file(dir.file(name), 12 * 1024 * 1024);
     }
     Start();
-    AddFiles({"a.ngp", "b.ngp", "c.ngp"});
+    AddFiles({"a.ngp", "b.ngp"});
+    EXPECT_EQ(Text(kIdGauge), "75% of 32 MiB");
+    AddFiles({"c.ngp"});
+    EXPECT_EQ(Text(kIdGauge), "112% of 32 MiB, 2 cartridges");
     host.ClearRecords();
     host.ChooseNext({dir.file("NGP.GBA")});
     host.AnswerNextSplit(SplitAnswer::kSplit);
