@@ -276,8 +276,10 @@ void CBuilderDlg::UpdateTotal() {
     // Past one cartridge, how many the list would split into.
     std::string gauge = FillText(total);
     if (total > kCartridgeLimit) {
+        const int rows = List().GetCount();
         std::vector<std::int64_t> sizes;
-        for (int row = 0; row < List().GetCount(); ++row) {
+        sizes.reserve(static_cast<std::size_t>(rows));
+        for (int row = 0; row < rows; ++row) {
             sizes.push_back(EntryAt(row)->size);
         }
         const std::size_t carts =
