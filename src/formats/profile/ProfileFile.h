@@ -153,6 +153,8 @@ class ProfileFile {
     Line& At(std::uint32_t section, std::uint32_t ref);
     std::optional<std::uint32_t> FindSection(std::string_view name) const;
     std::string_view SectionName(std::uint32_t section) const;
+    // Puts the last section into the table of names, growing it first where needed.
+    void IndexSection(std::uint32_t section);
     const Index& KeyIndex(std::uint32_t section) const;
     std::optional<std::uint32_t> FindKey(std::uint32_t section, std::string_view key) const;
     void AddToIndex(Index& index, std::uint32_t section, std::uint32_t ref, std::string_view name,
