@@ -147,11 +147,16 @@ std::vector<std::string> Settings::LoadRomList() const {
         }
         // Walk the keys that exist rather than every index below count, which may be huge.
         // ForEachKey already drops later duplicates, so each index appears at most once.
-        std::vector<std::pair<int, std::string_view>> rows;
-        file.ForEachKey(kRomListSection, [&](std::string_view name, std::string_view value) {
+        std::vector<std::pair<int, std::string>> rows;
+        file.ForEachKey(kRomListSection, [&](std::string_view name, std::string_view) {
             const auto index = RowIndex(name);
-            if (index && *index < count && !value.empty()) {
-                rows.emplace_back(*index, value.substr(0, kRomPathBufferSize - 1));
+            if (!index || *index >= count) {
+                return;
+            }
+            // Read as a lookup of the row would read it: cut and unquoted alike.
+            std::string value = file.GetString(kRomListSection, name, {}, kRomPathBufferSize);
+            if (!value.empty()) {
+                rows.emplace_back(*index, std::move(value));
             }
         });
         std::sort(rows.begin(), rows.end(),

@@ -19,6 +19,8 @@ namespace vantrel {
 // A settings file larger than this is refused rather than read: offsets into it are 32 bits,
 // and what it costs to hold stays bounded.
 inline constexpr std::size_t kMaxProfileFileSize = std::size_t{256} << 20;
+// Windows reads a number through a buffer of this many characters.
+inline constexpr std::size_t kProfileIntBufferSize = 30;
 
 class ProfileFile;
 
@@ -27,13 +29,17 @@ struct ProfileRead;
 
 // Profile (INI) files read and written the way the Windows private-profile functions do,
 // so that one file can be shared with the Windows build:
+//  - blanks are spaces, tabs, vertical tabs, form feeds and 0x1A (the DOS end-of-file mark);
 //  - section and key names match ignoring ASCII case and surrounding blanks;
+//  - a section name runs from '[' to the last ']' of its line; "[name" without one is no
+//    header;
 //  - values lose surrounding blanks and one pair of matching outer quotes ("..." or '...');
 //  - the first of duplicated sections is the only one searched, the first of duplicated keys
 //    wins; lines starting with ';' are comments; "key" without '=' is not a key;
 //  - LF, CRLF and CR line endings read alike, and edits keep the file's own style;
 //  - a file in UTF-16 (LE or BE, with its byte-order mark) or UTF-8 with a mark reads as
 //    UTF-8 and is written back in its own encoding; other files are bytes as they are;
+//    buffer sizes count UTF-16 code units in the first, bytes in the others;
 //  - every line not being changed is written back byte for byte.
 //
 // The file is read once into one buffer; lines are views into it, and a change keeps only
@@ -65,13 +71,16 @@ class ProfileFile {
     // The value as read, or nothing when the section or key is missing. The view lives
     // until the next change.
     std::optional<std::string_view> Find(std::string_view section, std::string_view key) const;
-    // As Windows reads a number: leading blanks and control characters, one '+' or '-', an
-    // optional "0x", "0o" or "0b", digits up to the first other character, taken modulo 2^32
-    // as a signed 32-bit number; text without digits gives 0; a missing key or an empty
-    // value gives `defaultValue`.
+    // As Windows reads a number: the value as read into a buffer of kProfileIntBufferSize
+    // characters, then leading blanks and control characters, one '+' or '-', an optional
+    // "0x", "0o" or "0b", digits up to the first other character, taken modulo 2^32 as a
+    // signed 32-bit number; text without digits gives 0; a missing key or an empty value
+    // gives `defaultValue`.
     int GetInt(std::string_view section, std::string_view key, int defaultValue) const;
-    // The value (or `defaultValue` when the key is missing) cut to size - 1 bytes, like a
-    // read into a buffer of `size` characters.
+    // The value read into a buffer of `size` characters as Windows does it: cut to size - 1
+    // characters (bytes in a file without a byte-order mark) and never inside a letter,
+    // the outer quotes dropped, and a quoted value that just fits losing its last letter
+    // too. A missing key gives `defaultValue` without its trailing spaces, cut alike.
     std::string GetString(std::string_view section, std::string_view key,
                           std::string_view defaultValue, std::size_t size) const;
     // The keys of `section` in file order, the first of duplicates only. The views live
@@ -157,6 +166,9 @@ class ProfileFile {
     void IndexSection(std::uint32_t section);
     const Index& KeyIndex(std::uint32_t section) const;
     std::optional<std::uint32_t> FindKey(std::uint32_t section, std::string_view key) const;
+    // The value as it stands in the file: trimmed, still quoted.
+    std::optional<std::string_view> FindStored(std::string_view section,
+                                               std::string_view key) const;
     void AddToIndex(Index& index, std::uint32_t section, std::uint32_t ref, std::string_view name,
                     std::size_t hash) const;
     template <typename Visit>

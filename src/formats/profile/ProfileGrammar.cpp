@@ -9,7 +9,8 @@ namespace vantrel {
 namespace profile {
 
 bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
+    // Windows also trims vertical tabs, form feeds and the DOS end-of-file mark (0x1A).
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\x1A';
 }
 
 bool HasLineBreakOrNul(std::string_view text) {
@@ -89,16 +90,104 @@ Parsed Classify(std::string_view line) {
     if (line.empty() || line.front() == ';') {
         return {};
     }
-    if (line.front() == '[') {
-        line.remove_prefix(1);
-        // Whatever follows the closing bracket is ignored; an unclosed one runs to the end.
-        return {LineKind::kSection, Trim(line.substr(0, line.find(']'))), {}};
+    // The name runs to the last ']' of the line; without one the line is no header and
+    // may still be a key.
+    if (const auto close = line.rfind(']');
+        line.front() == '[' && close != std::string_view::npos) {
+        return {LineKind::kSection, Trim(line.substr(1, close - 1)), {}};
     }
     const auto eq = line.find('=');
     if (eq == std::string_view::npos) {
         return {};
     }
     return {LineKind::kKey, Trim(line.substr(0, eq)), Trim(line.substr(eq + 1))};
+}
+
+namespace {
+
+// The length of the character at the start of `text`: a lead byte and its continuation
+// bytes, or one byte that starts none.
+std::size_t CharacterLength(std::string_view text) {
+    const auto lead = static_cast<unsigned char>(text.front());
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (length > text.size()) {
+        return 1;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+            return 1;
+        }
+    }
+    return length;
+}
+
+// Windows counts UTF-16 code units: two for a letter beyond the first 65,536.
+std::size_t UnitsOf(std::size_t characterLength, bool countCharacters) {
+    if (!countCharacters) {
+        return characterLength;
+    }
+    return characterLength == 4 ? 2 : 1;
+}
+
+struct Fitted {
+    std::string_view text;
+    std::size_t units = 0;       // of `text`
+    std::size_t lastLength = 0;  // bytes of its last character
+};
+
+// The longest start of `text` of at most `units` units that does not end inside a letter.
+Fitted Fit(std::string_view text, std::size_t units, bool countCharacters) {
+    Fitted fitted;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t length =
+            countCharacters ? CharacterLength(text.substr(at)) : std::size_t{1};
+        const std::size_t more = UnitsOf(length, countCharacters);
+        if (fitted.units + more > units) {
+            break;
+        }
+        fitted.units += more;
+        fitted.lastLength = length;
+        at += length;
+    }
+    fitted.text = text.substr(0, at);
+    return fitted;
+}
+
+std::size_t UnitCount(std::string_view text, bool countCharacters) {
+    return Fit(text, text.size(), countCharacters).units;
+}
+
+}  // namespace
+
+std::string ReadInto(std::string_view value, std::size_t size, bool countCharacters) {
+    if (size == 0) {
+        return {};
+    }
+    // Windows skips the opening quote, copies what fits (closing quote included), and then
+    // drops the last character copied whenever the buffer could have held the closing
+    // quote: a quoted value that just fits loses its own last letter.
+    const bool quoted = Unquote(value).size() != value.size();
+    if (quoted) {
+        value.remove_prefix(1);
+    }
+    const Fitted fitted = Fit(value, size - 1, countCharacters);
+    std::string_view text = fitted.text;
+    if (quoted && size >= UnitCount(value, countCharacters) && !text.empty()) {
+        text.remove_suffix(fitted.lastLength);
+    }
+    return std::string(text);
+}
+
+std::string DefaultInto(std::string_view value, std::size_t size, bool countCharacters) {
+    if (size == 0) {
+        return {};
+    }
+    // Trailing spaces go, but never the first character.
+    while (value.size() > 1 && value.back() == ' ') {
+        value.remove_suffix(1);
+    }
+    return std::string(Fit(value, size - 1, countCharacters).text);
 }
 
 }  // namespace profile

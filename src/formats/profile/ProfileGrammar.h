@@ -20,6 +20,13 @@ std::string_view Unquote(std::string_view value);
 // What to write so that a read gives `value` back.
 std::string Stored(std::string_view value);
 
+// What a read of the (trimmed, still quoted) `value` into a buffer of `size` characters
+// gives, as Windows cuts and unquotes it. `countCharacters` counts UTF-16 code units (a
+// file with a byte-order mark) rather than bytes; a letter is never cut in two.
+std::string ReadInto(std::string_view value, std::size_t size, bool countCharacters);
+// The same for a default value, which is not unquoted but loses its trailing spaces.
+std::string DefaultInto(std::string_view value, std::size_t size, bool countCharacters);
+
 enum class LineKind { kOther, kSection, kKey };
 
 struct Parsed {

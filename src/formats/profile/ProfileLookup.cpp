@@ -183,8 +183,8 @@ std::optional<std::uint32_t> ProfileFile::FindKey(std::uint32_t section,
     return std::nullopt;
 }
 
-std::optional<std::string_view> ProfileFile::Find(std::string_view section,
-                                                  std::string_view key) const {
+std::optional<std::string_view> ProfileFile::FindStored(std::string_view section,
+                                                        std::string_view key) const {
     const auto found = FindSection(section);
     if (!found) {
         return std::nullopt;
@@ -193,21 +193,26 @@ std::optional<std::string_view> ProfileFile::Find(std::string_view section,
     if (!ref) {
         return std::nullopt;
     }
-    return Unquote(Classify(LineText(At(*found, *ref))).value);
+    return Classify(LineText(At(*found, *ref))).value;
+}
+
+std::optional<std::string_view> ProfileFile::Find(std::string_view section,
+                                                  std::string_view key) const {
+    const auto value = FindStored(section, key);
+    return value ? std::optional(Unquote(*value)) : std::nullopt;
 }
 
 int ProfileFile::GetInt(std::string_view section, std::string_view key, int defaultValue) const {
-    const auto value = Find(section, key);
-    return value ? ParseProfileInt(*value, defaultValue) : defaultValue;
+    return ParseProfileInt(GetString(section, key, {}, kProfileIntBufferSize), defaultValue);
 }
 
 std::string ProfileFile::GetString(std::string_view section, std::string_view key,
                                    std::string_view defaultValue, std::size_t size) const {
-    if (size == 0) {
-        return {};
+    const bool countCharacters = encoding_ != ProfileEncoding::kBytes;
+    if (const auto value = FindStored(section, key)) {
+        return ReadInto(*value, size, countCharacters);
     }
-    const std::string_view value = Find(section, key).value_or(defaultValue);
-    return std::string(value.substr(0, size - 1));
+    return DefaultInto(defaultValue, size, countCharacters);
 }
 
 void ProfileFile::ForEachKey(

@@ -136,10 +136,11 @@ bool ProfileFile::SetString(std::string_view section, std::string_view key,
     std::vector<Line>& added = added_[id];
     const Section& s = sections_[id];
     Line& previous = added.empty() ? lines_[s.anchor] : added.back();
-    Eol eol = eol_;
+    // The new line follows the break of the line before it, which may differ from the
+    // file's first one in a file edited by several programs.
+    Eol eol = previous.eol;
     if (previous.eol == Eol::kNone) {
         previous.eol = eol_;
-        eol = Eol::kNone;
     }
     added.push_back({Own(keyLine()), 0, eol, Kind::kKey, true, false});
     if (const auto index = keyIndex_.find(id); index != keyIndex_.end()) {
