@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "formats/profile/ProfileFileText.h"
 #include "romlist/Title.h"
 
 namespace vantrel {
@@ -116,7 +117,9 @@ std::optional<RomSettings> DecodeGameValue(std::string_view value) {
         settings.title.push_back(static_cast<char>(high << 4 | low));
         i += 2;
     }
-    settings.title = CutTitle(settings.title);
+    // A title an older program wrote in its code page is shown and written as the same
+    // letters.
+    settings.title = CutTitle(Utf8FromProfileValue(settings.title));
     return settings;
 }
 

@@ -1,12 +1,14 @@
 #include "settings/Settings.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <limits>
 #include <unordered_map>
 #include <utility>
 
 #include "formats/profile/ProfileFileText.h"
 #include "platform/Path.h"
+#include "platform/Utf8.h"
 #include "settings/GamesSection.h"
 
 namespace vantrel {
@@ -41,8 +43,28 @@ std::string PathValue(const ProfileFile& file, std::string_view path) {
     return file.encoding() == ProfileEncoding::kBytes ? AnsiWhereItFits(path) : std::string(path);
 }
 
+// A path as read from the file: bytes that are no UTF-8 name a file as they are where one
+// has that name (a Linux name in another encoding), and are otherwise taken in the ANSI
+// code page of the Windows system that wrote them. Windows names are UTF-16, so there
+// only the second holds.
+std::string PathFromValue(const ProfileFile& file, std::string value) {
+#ifndef _WIN32
+    if (!IsWellFormedUtf8(value)) {
+        const auto folder = SplitAtLastSeparator(file.path());
+        std::error_code ec;
+        if (std::filesystem::exists(
+                PathFromUtf8(folder ? ResolveAgainst(folder->folder, value) : value), ec)) {
+            return value;
+        }
+    }
+#else
+    (void)file;
+#endif
+    return Utf8FromProfileValue(value);
+}
+
 std::string ReadPath(const ProfileFile& file, std::string_view key, std::size_t size) {
-    return Utf8FromProfileValue(file.GetString(kConfigSection, key, {}, size));
+    return PathFromValue(file, file.GetString(kConfigSection, key, {}, size));
 }
 
 }  // namespace
@@ -127,8 +149,8 @@ bool Settings::SaveConfig(bool rememberList, bool biosGames, std::string_view sp
 
 std::string Settings::LoadLastDir() const {
     return WithProfile([](const ProfileFile& file) {
-        return Utf8FromProfileValue(
-            file.GetString(kConfigSection, kLastDirKey, kDefaultLastDir, kLastDirBufferSize));
+        return PathFromValue(
+            file, file.GetString(kConfigSection, kLastDirKey, kDefaultLastDir, kLastDirBufferSize));
     });
 }
 
@@ -162,8 +184,8 @@ std::vector<std::string> Settings::LoadRomList() const {
         std::sort(rows.begin(), rows.end(),
                   [](const auto& a, const auto& b) { return a.first < b.first; });
         paths.reserve(rows.size());
-        for (const auto& row : rows) {
-            paths.push_back(Utf8FromProfileValue(row.second));
+        for (auto& row : rows) {
+            paths.push_back(PathFromValue(file, std::move(row.second)));
         }
         return paths;
     });
