@@ -70,7 +70,7 @@ std::string WriteErrorText(const std::string& output, int error) {
 }
 
 std::string ReadErrorText(const std::string& input, const std::string& reason) {
-    return "Can't read " + input + ".\n(" + reason + ")";
+    return "Can't read " + PrintableText(input) + ".\n(" + PrintableText(reason) + ")";
 }
 
 constexpr char kLengthChanged[] = "its length changed while it was copied";
@@ -307,7 +307,7 @@ class Builder {
 
 }  // namespace
 std::string CantWriteTo(std::string_view path) {
-    return "Can't write to " + std::string(path) + ".";
+    return "Can't write to " + PrintableText(path) + ".";
 }
 
 std::string CantWriteTo(std::string_view path, int error) {
@@ -319,7 +319,7 @@ std::string CantWriteTo(std::string_view path, int error) {
 }
 
 std::string NotSyncedText(std::string_view path, int error) {
-    std::string text = std::string(path) +
+    std::string text = PrintableText(path) +
                        " is written and in place, but its folder could not be synced, so it "
                        "may not survive a crash.";
     if (error != 0) {
@@ -336,8 +336,8 @@ BuildResult RunBuild(const BuildInputs& inputs) {
     };
     FilePtr emulator = inputs.openFile(inputs.emulatorPath);
     if (!emulator) {
-        result.messages.push_back(
-            Error("Can't open " + inputs.emulatorPath, BuildMessageKind::kCannotStart));
+        result.messages.push_back(Error("Can't open " + PrintableText(inputs.emulatorPath),
+                                        BuildMessageKind::kCannotStart));
         return result;
     }
     if (IsOneOfTheInputs(inputs)) {

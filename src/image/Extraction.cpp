@@ -10,6 +10,7 @@
 #include "platform/File.h"
 #include "platform/Path.h"
 #include "platform/SystemError.h"
+#include "platform/Utf8.h"
 
 namespace vantrel {
 
@@ -294,7 +295,8 @@ ExtractionResult WriteExtraction(ImageReader& image, ExtractionPlan& plan,
     std::error_code error;
     auto folder = OutputFolder::Open(folderPath, error);
     if (!folder) {
-        result.errors.push_back("Can't create the folder " + folderPath + Reason(error));
+        result.errors.push_back("Can't create the folder " + PrintableText(folderPath) +
+                                Reason(error));
         result.notWritten = names;
         return result;
     }
@@ -328,7 +330,8 @@ ExtractionResult WriteExtraction(ImageReader& image, ExtractionPlan& plan,
     if (options.force && folder->TypeOf(options.settingsName) == EntryType::kFile) {
         existing = folder->ReadSmallFile(options.settingsName, kMaxExistingSettings, error);
         if (!existing) {
-            result.errors.push_back("Can't read " + extractor.PathOf(options.settingsName) +
+            result.errors.push_back("Can't read " +
+                                    PrintableText(extractor.PathOf(options.settingsName)) +
                                     Reason(error));
             result.notWritten.push_back(options.settingsName);
             return result;

@@ -191,6 +191,29 @@ std::vector<std::string> Settings::LoadRomList() const {
     });
 }
 
+std::vector<std::string> Settings::ValuesCutAtNul() const {
+    return WithProfile([](const ProfileFile& file) {
+        std::vector<std::string> lines;
+        const auto check = [&lines](std::string_view section, std::string_view name,
+                                    std::string_view value) {
+            if (value.find('\0') != std::string_view::npos) {
+                lines.push_back("The value of " + PrintableText(name) + " in [" +
+                                std::string(section) +
+                                "] holds a NUL; it is read up to there, as Windows reads it.");
+            }
+        };
+        for (const std::string_view key : {kBios1Key, kBios2Key, kSplashFileKey, kLastDirKey}) {
+            check(kConfigSection, key, file.Find(kConfigSection, key).value_or(""));
+        }
+        file.ForEachKey(kRomListSection, [&](std::string_view name, std::string_view value) {
+            if (RowIndex(name)) {
+                check(kRomListSection, name, value);
+            }
+        });
+        return lines;
+    });
+}
+
 bool Settings::SaveRomListCount(int count) {
     return Apply([&](ProfileFile& file) {
         return file.SetString(kRomListSection, kRomCountKey, std::to_string(count));

@@ -351,6 +351,9 @@ TEST(ProfileFileTest, ReadsOddTextAsWindowsDoes) {
         {"\xEF\xBB\xBF[s]\nk=\xF0\x9F\x98\x80x\n", "s", "k", 3, "\xF0\x9F\x98\x80"},
         {"\xEF\xBB\xBF[s]\nk=\xF0\x9F\x98\x80x\n", "s", "k", 2, ""},
         {"\xEF\xBB\xBF[s]\nk=\"\xC3\xA9\xC3\xA9\"\n", "s", "k", 3, "\xC3\xA9"},
+        // A NUL ends a value; blanks before it stay.
+        {std::string_view("[s]\nk=ab \0cd\n", 13), "s", "k", 512, "ab "},
+        {std::string_view("[s]\nk=\"ab\0\"\n", 13), "s", "k", 512, "\"ab"},
         // Without one they count bytes.
         {"[s]\nk=\xC3\xA9\xC3\xA9\xC3\xA9\n", "s", "k", 3, "\xC3\xA9"},
     };

@@ -24,32 +24,35 @@ int RunSplashCommand(const SplashOptions& options, std::ostream& out, std::ostre
     }
     const FilePtr picture = OpenForReading(options.picture);
     if (!picture) {
-        err << "Can't open " << options.picture << '\n';
+        err << "Can't open " << PrintableText(options.picture) << '\n';
         return kExitFailed;
     }
     if (!IsSplashPicture(picture.get())) {
         if (std::ferror(picture.get()) != 0) {
-            err << "Can't read " << options.picture << ".\n(" << ErrorReason(EIO) << ")\n";
+            err << "Can't read " << PrintableText(options.picture) << ".\n(" << ErrorReason(EIO)
+                << ")\n";
             return kExitFailed;
         }
-        err << options.picture << " is not a PNG, BMP or JPEG picture.\n";
+        err << PrintableText(options.picture) << " is not a PNG, BMP or JPEG picture.\n";
         return kExitFailed;
     }
     const SplashConversion converted = ConvertSplashPicture(picture.get());
     if (converted.fault == PictureFault::kReadFailed || std::ferror(picture.get()) != 0) {
         const int error = converted.error != 0 ? converted.error : EIO;
-        err << "Can't read " << options.picture << ".\n(" << ErrorReason(error) << ")\n";
+        err << "Can't read " << PrintableText(options.picture) << ".\n(" << ErrorReason(error)
+            << ")\n";
         return kExitFailed;
     }
     if (!converted.pixels) {
-        err << "Can't convert " << options.picture << ".\n(" << converted.reason << ")\n";
+        err << "Can't convert " << PrintableText(options.picture) << ".\n("
+            << PrintableText(converted.reason) << ")\n";
         return kExitFailed;
     }
     const SplashPixels& raw = *converted.pixels;
     if (!WriteWholeFile(options.output, raw.data(), raw.size(), err)) {
         return kExitFailed;
     }
-    out << "Wrote " << options.output << ": " << kSplashWidth << "x" << kSplashHeight
+    out << "Wrote " << PrintableText(options.output) << ": " << kSplashWidth << "x" << kSplashHeight
         << " splash screen, " << raw.size() << " bytes\n";
     return kExitOk;
 }

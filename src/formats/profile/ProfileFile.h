@@ -69,7 +69,7 @@ class ProfileFile {
     ProfileEncoding encoding() const { return encoding_; }
 
     // The value as read, or nothing when the section or key is missing. The view lives
-    // until the next change.
+    // until the next change; it holds any NUL the file holds.
     std::optional<std::string_view> Find(std::string_view section, std::string_view key) const;
     // As Windows reads a number: the value as read into a buffer of kProfileIntBufferSize
     // characters, then leading blanks and control characters, one '+' or '-', an optional
@@ -80,7 +80,8 @@ class ProfileFile {
     // The value read into a buffer of `size` characters as Windows does it: cut to size - 1
     // characters (bytes in a file without a byte-order mark) and never inside a letter,
     // the outer quotes dropped, and a quoted value that just fits losing its last letter
-    // too. A missing key gives `defaultValue` without its trailing spaces, cut alike.
+    // too. A NUL ends the value, as the system's C strings end there. A missing key gives
+    // `defaultValue` without its trailing spaces, cut alike.
     std::string GetString(std::string_view section, std::string_view key,
                           std::string_view defaultValue, std::size_t size) const;
     // The keys of `section` in file order, the first of duplicates only. The views live

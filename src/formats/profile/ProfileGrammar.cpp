@@ -164,6 +164,8 @@ std::string ReadInto(std::string_view value, std::size_t size, bool countCharact
     if (size == 0) {
         return {};
     }
+    // Windows holds values as C strings: a NUL ends one, blanks before it stay.
+    value = value.substr(0, value.find('\0'));
     // Windows skips the opening quote, copies what fits (closing quote included), and then
     // drops the last character copied whenever the buffer could have held the closing
     // quote: a quoted value that just fits loses its own last letter.
@@ -183,6 +185,7 @@ std::string DefaultInto(std::string_view value, std::size_t size, bool countChar
     if (size == 0) {
         return {};
     }
+    value = value.substr(0, value.find('\0'));
     // Trailing spaces go, but never the first character.
     while (value.size() > 1 && value.back() == ' ') {
         value.remove_suffix(1);
