@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <utility>
 
@@ -104,19 +105,18 @@ ProfileFile ProfileFile::FromText(std::string path, std::string_view bytes) {
     return ProfileFile(std::move(path), DecodeProfileText(std::string(bytes)));
 }
 
-void ProfileFile::Parse() {
-    const std::string_view text = text_;
-    const char* data = text.data();
-    const std::size_t size = text.size();
-    // Once over the text to size the line table: a CRLF counts twice, which costs only
-    // address space that is never touched.
-    lines_.reserve(static_cast<std::size_t>(std::count(data + start_, data + size, '\n') +
-                                            std::count(data + start_, data + size, '\r')) +
-                   1);
+namespace {
 
-    constexpr std::uint32_t kNone = 0xFFFFFFFFU;
-    std::uint32_t current = kNone;
-    bool eolKnown = false;
+std::size_t BreakLength(std::uint8_t eol) {
+    return eol == 0 ? 0 : eol == 2 ? 2 : 1;
+}
+
+}  // namespace
+
+template <typename Visit>
+void ProfileFile::ForEachTextLine(Visit visit) const {
+    const char* data = text_.data();
+    const std::size_t size = text_.size();
     std::size_t pos = start_;
     // The next LF is kept, so a file of CR breaks is not searched to its end for each line.
     std::size_t lfAt = 0;
@@ -134,29 +134,57 @@ void ProfileFile::Parse() {
             lfAt = size;
         }
         const auto* cr = static_cast<const char*>(std::memchr(from, '\r', lfAt - pos));
-        Line line;
-        line.begin = static_cast<std::uint32_t>(pos);
+        const std::size_t begin = pos;
         std::size_t end = lfAt;
+        Eol eol = Eol::kNone;
         if (cr) {
             end = static_cast<std::size_t>(cr - data);
             const bool crlf = lfFound && end + 1 == lfAt;
-            line.eol = crlf ? Eol::kCrLf : Eol::kCr;
+            eol = crlf ? Eol::kCrLf : Eol::kCr;
             pos = end + (crlf ? 2 : 1);
         } else if (lfFound) {
-            line.eol = Eol::kLf;
+            eol = Eol::kLf;
             pos = end + 1;
         } else {
-            line.eol = Eol::kNone;
             pos = size;
         }
-        if (!eolKnown && line.eol != Eol::kNone) {
-            eol_ = line.eol;
+        visit(begin, eol, Classify(std::string_view(text_).substr(begin, end - begin)));
+    }
+}
+
+void ProfileFile::Parse() {
+    // Once over the text to size the line table exactly: a file of nothing but blank lines
+    // or short keys must not cost a multiple of its size in slack.
+    std::size_t stored = 0;
+    bool afterOther = false;
+    ForEachTextLine([&](std::size_t, Eol, const Parsed& parsed) {
+        const bool other = parsed.kind == LineKind::kOther;
+        stored += other && afterOther ? 0 : 1;
+        afterOther = other;
+    });
+    lines_.reserve(stored);
+
+    constexpr std::uint32_t kNone = 0xFFFFFFFFU;
+    // Every section is one being read until the end.
+    originalSections_ = kNone;
+    std::uint32_t current = kNone;
+    bool eolKnown = false;
+    ForEachTextLine([&](std::size_t begin, Eol eol, const Parsed& parsed) {
+        if (!eolKnown && eol != Eol::kNone) {
+            eol_ = eol;
             eolKnown = true;
         }
-        line.size = static_cast<std::uint32_t>(end - line.begin);
-
+        if (parsed.kind == LineKind::kOther && !lines_.empty() &&
+            lines_.back().kind == Kind::kOther) {
+            lines_.back().eol = eol;
+            lines_.back().readEol = eol;
+            return;
+        }
+        Line line;
+        line.begin = static_cast<std::uint32_t>(begin);
+        line.eol = eol;
+        line.readEol = eol;
         const auto index = static_cast<std::uint32_t>(lines_.size());
-        const Parsed parsed = Classify(text.substr(line.begin, line.size));
         if (parsed.kind == LineKind::kSection) {
             line.kind = Kind::kSection;
             if (current != kNone) {
@@ -166,10 +194,10 @@ void ProfileFile::Parse() {
             lines_.push_back(line);
             if (!FindSection(parsed.name)) {
                 current = static_cast<std::uint32_t>(sections_.size());
-                sections_.push_back({index, index + 1, index, false});
-                IndexSection(current);
+                sections_.push_back({index, index + 1, index});
+                IndexSection(current, parsed.name);
             }
-            continue;
+            return;
         }
         if (parsed.kind == LineKind::kKey) {
             line.kind = Kind::kKey;
@@ -178,7 +206,7 @@ void ProfileFile::Parse() {
             }
         }
         lines_.push_back(line);
-    }
+    });
     if (current != kNone) {
         sections_[current].end = static_cast<std::uint32_t>(lines_.size());
     }
@@ -186,10 +214,22 @@ void ProfileFile::Parse() {
 }
 
 std::string_view ProfileFile::LineText(const Line& line) const {
-    if (line.owned) {
+    const Line* const first = lines_.data();
+    const bool read = !lines_.empty() && std::greater_equal<const Line*>{}(&line, first) &&
+                      std::less<const Line*>{}(&line, first + lines_.size());
+    if (!read) {
         return owned_[line.begin];
     }
-    return std::string_view(text_).substr(line.begin, line.size);
+    const auto index = static_cast<std::size_t>(&line - first);
+    if (!replaced_.empty()) {
+        if (const auto found = replaced_.find(static_cast<std::uint32_t>(index));
+            found != replaced_.end()) {
+            return owned_[found->second];
+        }
+    }
+    const std::size_t next = index + 1 < lines_.size() ? lines_[index + 1].begin : text_.size();
+    const std::size_t end = next - BreakLength(static_cast<std::uint8_t>(line.readEol));
+    return std::string_view(text_).substr(line.begin, end - line.begin);
 }
 
 const ProfileFile::Line& ProfileFile::At(std::uint32_t section, std::uint32_t ref) const {

@@ -117,26 +117,25 @@ class ProfileFile {
     enum class Eol : std::uint8_t { kNone, kLf, kCrLf, kCr };
     enum class Kind : std::uint8_t { kOther, kSection, kKey };
 
-    // A line without its break: a view into text_, or for a line made here, a string of
-    // owned_. 12 bytes, as a file of short keys has one per few bytes.
+    // A line without its break: a view into text_ up to the next line's start, or for a line
+    // made here, a string of owned_. 8 bytes, as a file of short keys has one per few bytes;
+    // a run of lines that are neither keys nor headers is one line here.
     struct Line {
-        std::uint32_t begin = 0;  // offset in text_, or index in owned_
-        std::uint32_t size = 0;   // in text_ only
-        Eol eol = Eol::kNone;
+        std::uint32_t begin = 0;   // offset in text_, or for an added line its index in owned_
+        Eol eol = Eol::kNone;      // as written
+        Eol readEol = Eol::kNone;  // as read: what lies between this line and the next
         Kind kind = Kind::kOther;
-        bool owned = false;
         bool removed = false;
     };
 
     // The first section of each name; later ones with the same name are only lines.
     struct Section {
         // Its "[name]" line in lines_, the end of its lines there, and the line after which
-        // added keys go: its last key, or the header. A section added here has all its lines,
-        // header included, in added_.
+        // added keys go: its last key, or the header. A section added here (its index from
+        // originalSections_ on) has all its lines, header included, in added_.
         std::uint32_t header = 0;
         std::uint32_t end = 0;
         std::uint32_t anchor = 0;
-        bool isNew = false;
     };
 
     // Open addressing over line references (plus one; zero is free), built when first needed.
@@ -157,14 +156,21 @@ class ProfileFile {
     ProfileFile(std::string path, ProfileText text);
     static ProfileRead ReadAll(std::string path, std::FILE* stream);
     void Parse();
+    // Every line of the text with its start, its break and what it is.
+    template <typename Visit>
+    void ForEachTextLine(Visit visit) const;
 
     std::string_view LineText(const Line& line) const;
+    bool IsNew(std::uint32_t section) const {
+        return section >= originalSections_;
+    }
     const Line& At(std::uint32_t section, std::uint32_t ref) const;
     Line& At(std::uint32_t section, std::uint32_t ref);
     std::optional<std::uint32_t> FindSection(std::string_view name) const;
     std::string_view SectionName(std::uint32_t section) const;
-    // Puts the last section into the table of names, growing it first where needed.
-    void IndexSection(std::uint32_t section);
+    // Puts the last section, named `name`, into the table of names, growing it first where
+    // needed.
+    void IndexSection(std::uint32_t section, std::string_view name);
     const Index& KeyIndex(std::uint32_t section) const;
     std::optional<std::uint32_t> FindKey(std::uint32_t section, std::string_view key) const;
     // The value as it stands in the file: trimmed, still quoted.
@@ -185,12 +191,13 @@ class ProfileFile {
     std::size_t start_ = 0;  // after a UTF-8 byte-order mark
     std::string oddByte_;
     std::vector<Line> lines_;  // every line read, in order
-    std::vector<Section> sections_;
+    std::deque<Section> sections_;  // grows without a copy of all that came before
     std::vector<std::uint32_t> sectionSlots_;           // open addressing: section + 1
     std::map<std::uint32_t, std::vector<Line>> added_;  // per section, in order
     std::deque<std::string> owned_;  // a deque keeps short strings where they are
+    std::unordered_map<std::uint32_t, std::uint32_t> replaced_;  // line of lines_ -> owned_
     mutable std::unordered_map<std::uint32_t, Index> keyIndex_;
-    std::uint32_t originalSections_ = 0;
+    std::uint32_t originalSections_ = 0;  // sections read; the later ones were added
     Eol eol_ =
         kNewFileEol;  // used for new lines: the file's first line break, or the platform's own
     bool modified_ = false;

@@ -15,6 +15,7 @@ namespace {
 
 // Open addressing tables are grown before they are this full (in tenths).
 constexpr std::size_t kMaxLoadTenths = 5;
+constexpr std::size_t kIndexPresize = std::size_t{1} << 16;
 
 std::size_t TableSizeFor(std::size_t entries) {
     std::size_t size = 16;
@@ -26,27 +27,27 @@ std::size_t TableSizeFor(std::size_t entries) {
 
 }  // namespace
 
-void ProfileFile::IndexSection(std::uint32_t section) {
-    const auto put = [this](std::uint32_t s) {
+void ProfileFile::IndexSection(std::uint32_t section, std::string_view name) {
+    const auto put = [this](std::uint32_t s, std::string_view sectionName) {
         const std::size_t mask = sectionSlots_.size() - 1;
-        std::size_t slot = HashName(SectionName(s)) & mask;
+        std::size_t slot = HashName(sectionName) & mask;
         while (sectionSlots_[slot] != 0) {
             slot = (slot + 1) & mask;
         }
         sectionSlots_[slot] = s + 1;
     };
     if (TableSizeFor(sections_.size()) > sectionSlots_.size()) {
-        sectionSlots_.assign(TableSizeFor(sections_.size()) * 2, 0);
+        sectionSlots_.assign(TableSizeFor(sections_.size()), 0);
         for (std::uint32_t s = 0; s < section; ++s) {
-            put(s);
+            put(s, SectionName(s));
         }
     }
-    put(section);
+    put(section, name);
 }
 
 std::string_view ProfileFile::SectionName(std::uint32_t section) const {
     const Section& s = sections_[section];
-    const Line& header = s.isNew ? added_.at(section)[s.header] : lines_[s.header];
+    const Line& header = IsNew(section) ? added_.at(section)[s.header] : lines_[s.header];
     return Classify(LineText(header)).name;
 }
 
@@ -79,7 +80,7 @@ void ProfileFile::ForEachLine(std::uint32_t section, Visit visit) const {
             visit(static_cast<std::uint32_t>(i) | kAddedBit, added->second[i]);
         }
     };
-    if (s.isNew) {
+    if (IsNew(section)) {
         visitAdded(s.header + 1);
         return;
     }
@@ -100,7 +101,7 @@ void ProfileFile::AddToIndex(Index& index, std::uint32_t section, std::uint32_t 
                              std::string_view name, std::size_t hash) const {
     if ((index.used + 1) * 10 > index.cells.size() * kMaxLoadTenths) {
         std::vector<std::uint32_t> old = std::move(index.cells);
-        index.cells.assign(TableSizeFor(index.used + 1) * 2, 0);
+        index.cells.assign(TableSizeFor(index.used + 1), 0);
         const std::size_t mask = index.cells.size() - 1;
         for (const std::uint32_t entry : old) {
             if (entry == 0) {
@@ -135,7 +136,9 @@ const ProfileFile::Index& ProfileFile::KeyIndex(std::uint32_t section) const {
         keys += line.kind == Kind::kKey ? 1 : 0;
     });
     Index index;
-    index.cells.assign(TableSizeFor(keys), 0);
+    // Sized for the keys up front, but no further than kIndexPresize: a section of one key
+    // repeated must not cost a table for every line. Beyond that it grows as keys come.
+    index.cells.assign(TableSizeFor(std::min(keys, kIndexPresize)), 0);
     // A large table misses the cache on every insert: each key's cell is fetched while the
     // next few keys are hashed, and the keys go in in file order all the same.
     struct Pending {
@@ -146,14 +149,13 @@ const ProfileFile::Index& ProfileFile::KeyIndex(std::uint32_t section) const {
     constexpr std::size_t kAhead = 16;
     std::array<Pending, kAhead> ahead{};
     std::size_t seen = 0;
-    const std::size_t mask = index.cells.size() - 1;
     ForEachLine(section, [&](std::uint32_t ref, const Line& line) {
         if (line.kind != Kind::kKey) {
             return;
         }
         const std::string_view name = Classify(LineText(line)).name;
         const std::size_t hash = HashName(name);
-        __builtin_prefetch(&index.cells[hash & mask]);
+        __builtin_prefetch(&index.cells[hash & (index.cells.size() - 1)]);
         Pending& oldest = ahead[seen % kAhead];
         if (seen >= kAhead) {
             AddToIndex(index, section, oldest.ref, oldest.name, oldest.hash);

@@ -21,7 +21,7 @@ ProfileFile::Line* ProfileFile::LastLine(std::uint32_t section) {
     const Section& s = sections_[section];
     const auto added = added_.find(section);
     const bool hasAdded = added != added_.end() && !added->second.empty();
-    if (s.isNew) {
+    if (IsNew(section)) {
         return &added->second.back();
     }
     for (std::uint32_t i = s.end; i > s.anchor + 1; --i) {
@@ -88,19 +88,23 @@ bool ProfileFile::SetString(std::string_view section, std::string_view key,
                 finalEol = Eol::kNone;
             }
             // Only for people reading the file; it parses the same without.
-            if (!Trim(LineText(*last)).empty()) {
-                lines.push_back({Own({}), 0, eol_, Kind::kOther, true, false});
+            std::string_view lastText = LineText(*last);
+            if (last->kind == Kind::kOther) {
+                lastText.remove_prefix(lastText.find_last_of("\r\n") + 1);  // npos + 1 is 0
+            }
+            if (!Trim(lastText).empty()) {
+                lines.push_back({Own({}), eol_, eol_, Kind::kOther, false});
             }
         }
         const auto header = static_cast<std::uint32_t>(lines.size());
         std::string headerText = "[";
         headerText.append(section).append("]");
-        lines.push_back({Own(std::move(headerText)), 0, eol_, Kind::kSection, true, false});
-        lines.push_back({Own(keyLine()), 0, finalEol, Kind::kKey, true, false});
+        lines.push_back({Own(std::move(headerText)), eol_, eol_, Kind::kSection, false});
+        lines.push_back({Own(keyLine()), finalEol, finalEol, Kind::kKey, false});
         const auto id = static_cast<std::uint32_t>(sections_.size());
-        sections_.push_back({header, 0, 0, true});
+        sections_.push_back({header, 0, 0});
         added_.emplace(id, std::move(lines));
-        IndexSection(id);
+        IndexSection(id, section);
         modified_ = true;
         return true;
     }
@@ -119,12 +123,12 @@ bool ProfileFile::SetString(std::string_view section, std::string_view key,
         text.push_back('=');
         text.append(stored);
         if (text != old) {
-            if (line.owned) {
+            if ((*existing & kAddedBit) != 0) {
                 owned_[line.begin] = std::move(text);
+            } else if (const auto owned = replaced_.find(*existing); owned != replaced_.end()) {
+                owned_[owned->second] = std::move(text);
             } else {
-                line.begin = Own(std::move(text));
-                line.size = 0;
-                line.owned = true;
+                replaced_.emplace(*existing, Own(std::move(text)));
             }
             modified_ = true;
         }
@@ -142,7 +146,7 @@ bool ProfileFile::SetString(std::string_view section, std::string_view key,
     if (previous.eol == Eol::kNone) {
         previous.eol = eol_;
     }
-    added.push_back({Own(keyLine()), 0, eol, Kind::kKey, true, false});
+    added.push_back({Own(keyLine()), eol, eol, Kind::kKey, false});
     if (const auto index = keyIndex_.find(id); index != keyIndex_.end()) {
         AddToIndex(index->second, id, static_cast<std::uint32_t>(added.size() - 1) | kAddedBit, key,
                    HashName(key));
@@ -160,8 +164,7 @@ std::size_t ProfileFile::RemoveKeys(std::string_view section,
     const std::uint32_t id = *found;
     const Eol lastEol = LastLine(id)->eol;
     std::size_t removed = 0;
-    for (std::uint32_t i = sections_[id].header + 1; !sections_[id].isNew && i < sections_[id].end;
-         ++i) {
+    for (std::uint32_t i = sections_[id].header + 1; !IsNew(id) && i < sections_[id].end; ++i) {
         Line& line = lines_[i];
         if (line.kind == Kind::kKey && !line.removed && remove(Classify(LineText(line)).name)) {
             line.removed = true;
@@ -173,7 +176,7 @@ std::size_t ProfileFile::RemoveKeys(std::string_view section,
         Section& s = sections_[id];
         std::size_t kept = 0;
         for (std::size_t i = 0; i < lines.size(); ++i) {
-            const bool header = s.isNew && i == s.header;
+            const bool header = IsNew(id) && i == s.header;
             if (!header && lines[i].kind == Kind::kKey &&
                 remove(Classify(LineText(lines[i])).name)) {
                 ++removed;
@@ -193,7 +196,7 @@ std::size_t ProfileFile::RemoveKeys(std::string_view section,
         return 0;
     }
     Section& s = sections_[id];
-    if (!s.isNew && !added_.contains(id)) {
+    if (!IsNew(id) && !added_.contains(id)) {
         // New keys go after the last key left.
         while (s.anchor > s.header &&
                (lines_[s.anchor].removed || lines_[s.anchor].kind != Kind::kKey)) {
