@@ -73,7 +73,8 @@ class Extractor {
                 return Fail(CantWriteTo(PathOf(name)) + "\nIt is one of the files extracted from.");
             }
             if (!options_.force) {
-                return Fail(PathOf(name) + " is there already; pass --force to replace it.");
+                return Fail(PrintableText(PathOf(name)) +
+                            " is there already; pass --force to replace it.");
             }
         }
         return true;
@@ -106,7 +107,8 @@ class Extractor {
                             "\nIt is one of the files extracted from.");
             }
             if (!options_.force) {
-                return Fail(PathOf(job.name) + " is there already; pass --force to replace it.");
+                return Fail(PrintableText(PathOf(job.name)) +
+                            " is there already; pass --force to replace it.");
             }
             file = folder_.CreateTemporary(job.name, temporary, error);
             if (!file) {
@@ -143,7 +145,7 @@ class Extractor {
             return false;
         }
         if (const std::error_code error = folder_.Sync()) {
-            return Fail("The files are in " + folder_.path() +
+            return Fail("The files are in " + PrintableText(folder_.path()) +
                         " but may not survive a crash: its folder did not sync." + Reason(error));
         }
         return true;

@@ -74,9 +74,10 @@ class TextMaker {
     }
 
     std::string Letters(int count) {
-        static constexpr std::string_view kAsciiLetters[] = {"x", "y", "Z", "1", " "};
-        static constexpr std::string_view kWideLetters[] = {"x", "\xC3\xA9", "\xE6\x97\xA5",
-                                                            "\xF0\x9F\x98\x80", " "};
+        static constexpr std::string_view kAsciiLetters[] = {"x", "y", "Z",
+                                                             "1", " ", std::string_view("\0", 1)};
+        static constexpr std::string_view kWideLetters[] = {
+            "x", "\xC3\xA9", "\xE6\x97\xA5", "\xF0\x9F\x98\x80", " ", std::string_view("\0", 1)};
         std::string out;
         for (int i = 0; i < count; ++i) {
             out.append(form_ == Form::kAscii ? OneOf(kAsciiLetters) : OneOf(kWideLetters));

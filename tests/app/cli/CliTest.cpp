@@ -282,7 +282,7 @@ TEST_F(CliTest, OutsideTextIsPrintedEscaped) {
 
     dir.write("NGP.ini", "[config]\nsavelist=1\n[romlist]\ncount=2\n0=" + dir.str() +
                              "/gone\x1B]0;x\x07.ngp\n1=" + dir.str() +
-                             std::string("/Alpha.gg\0/tail\n", 12));
+                             std::string("/Alpha.gg\0/tail\n", 16));
     const Outcome ini = Shell(dir.str(), "CLI build -o ini.gba --ini NGP.ini");
     ASSERT_EQ(ini.code, 0) << ini.err;
     EXPECT_NE(ini.err.find("/gone\\u{001B}]0;x\\u{0007}.ngp"), std::string::npos) << ini.err;
