@@ -90,6 +90,25 @@ std::string DistinctHeaders() {
     return text;
 }
 
+// The same with the shortest names that can all differ: three bytes each.
+std::string DistinctShortHeaders() {
+    std::string letters;
+    for (int c = 0x30; c <= 0xFF; ++c) {
+        if (c != ']') {
+            letters.push_back(static_cast<char>(c));
+        }
+    }
+    const std::size_t n = letters.size();
+    std::string text;
+    text.reserve(kFileSize + 16);
+    for (std::size_t i = 0; text.size() < kFileSize; ++i) {
+        const char name[] = {'[', letters[i % n], letters[i / n % n], letters[i / n / n % n], ']',
+                             '\n'};
+        text.append(name, sizeof name);
+    }
+    return text;
+}
+
 std::string Keys() {
     std::string text = "[romlist]\n";
     text.reserve(kFileSize + 64);
@@ -143,6 +162,9 @@ void BM_SameHeaderRepeated(benchmark::State& state) {
 void BM_DistinctHeaders(benchmark::State& state) {
     Measure(state, DistinctHeaders());
 }
+void BM_DistinctShortHeaders(benchmark::State& state) {
+    Measure(state, DistinctShortHeaders());
+}
 void BM_ShortKeys(benchmark::State& state) {
     Measure(state, "[s]\n" + Repeated("k=\n"));
 }
@@ -164,6 +186,7 @@ BENCHMARK(BM_BlankLinesCrLf)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CrOnly)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SameHeaderRepeated)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DistinctHeaders)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DistinctShortHeaders)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShortKeys)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DistinctShortKeys)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneHugeLine)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -187,14 +187,11 @@ void ProfileFile::Parse() {
         const auto index = static_cast<std::uint32_t>(lines_.size());
         if (parsed.kind == LineKind::kSection) {
             line.kind = Kind::kSection;
-            if (current != kNone) {
-                sections_[current].end = index;
-            }
             current = kNone;
             lines_.push_back(line);
             if (!FindSection(parsed.name)) {
                 current = static_cast<std::uint32_t>(sections_.size());
-                sections_.push_back({index, index + 1, index});
+                sections_.push_back({index, index});
                 IndexSection(current, parsed.name);
             }
             return;
@@ -207,9 +204,6 @@ void ProfileFile::Parse() {
         }
         lines_.push_back(line);
     });
-    if (current != kNone) {
-        sections_[current].end = static_cast<std::uint32_t>(lines_.size());
-    }
     originalSections_ = static_cast<std::uint32_t>(sections_.size());
 }
 

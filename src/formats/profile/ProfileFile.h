@@ -130,11 +130,10 @@ class ProfileFile {
 
     // The first section of each name; later ones with the same name are only lines.
     struct Section {
-        // Its "[name]" line in lines_, the end of its lines there, and the line after which
-        // added keys go: its last key, or the header. A section added here (its index from
-        // originalSections_ on) has all its lines, header included, in added_.
+        // Its "[name]" line in lines_ and the line after which added keys go: its last key,
+        // or the header. A section added here (its index from originalSections_ on) has all
+        // its lines, header included, in added_. Where its lines end is found when needed.
         std::uint32_t header = 0;
-        std::uint32_t end = 0;
         std::uint32_t anchor = 0;
     };
 
@@ -164,6 +163,8 @@ class ProfileFile {
     bool IsNew(std::uint32_t section) const {
         return section >= originalSections_;
     }
+    // The line after the last of a section read: the next header, or the end of the file.
+    std::uint32_t SectionEnd(std::uint32_t section) const;
     const Line& At(std::uint32_t section, std::uint32_t ref) const;
     Line& At(std::uint32_t section, std::uint32_t ref);
     std::optional<std::uint32_t> FindSection(std::string_view name) const;
@@ -190,13 +191,14 @@ class ProfileFile {
     std::string text_;       // the file as read (8-bit) or its UTF-8 (UTF-16)
     std::size_t start_ = 0;  // after a UTF-8 byte-order mark
     std::string oddByte_;
-    std::vector<Line> lines_;  // every line read, in order
-    std::deque<Section> sections_;  // grows without a copy of all that came before
-    std::vector<std::uint32_t> sectionSlots_;           // open addressing: section + 1
+    std::vector<Line> lines_;                  // every line read, in order
+    std::deque<Section> sections_;             // grows without a copy of all that came before
+    std::vector<std::uint32_t> sectionSlots_;  // open addressing: section + 1
     std::map<std::uint32_t, std::vector<Line>> added_;  // per section, in order
     std::deque<std::string> owned_;  // a deque keeps short strings where they are
     std::unordered_map<std::uint32_t, std::uint32_t> replaced_;  // line of lines_ -> owned_
     mutable std::unordered_map<std::uint32_t, Index> keyIndex_;
+    mutable std::unordered_map<std::uint32_t, std::uint32_t> sectionEnds_;
     std::uint32_t originalSections_ = 0;  // sections read; the later ones were added
     Eol eol_ =
         kNewFileEol;  // used for new lines: the file's first line break, or the platform's own

@@ -36,13 +36,31 @@ void ProfileFile::IndexSection(std::uint32_t section, std::string_view name) {
         }
         sectionSlots_[slot] = s + 1;
     };
-    if (TableSizeFor(sections_.size()) > sectionSlots_.size()) {
-        sectionSlots_.assign(TableSizeFor(sections_.size()), 0);
+    const std::size_t size = TableSizeFor(sections_.size());
+    if (size > sectionSlots_.size()) {
+        // Freed before the larger one is made, so the two never cost together.
+        std::vector<std::uint32_t>().swap(sectionSlots_);
+        sectionSlots_.assign(size, 0);
         for (std::uint32_t s = 0; s < section; ++s) {
             put(s, SectionName(s));
         }
     }
     put(section, name);
+}
+
+std::uint32_t ProfileFile::SectionEnd(std::uint32_t section) const {
+    if (IsNew(section)) {
+        return 0;
+    }
+    if (const auto found = sectionEnds_.find(section); found != sectionEnds_.end()) {
+        return found->second;
+    }
+    auto end = static_cast<std::uint32_t>(sections_[section].header + 1);
+    while (end < lines_.size() && lines_[end].kind != Kind::kSection) {
+        ++end;
+    }
+    sectionEnds_.emplace(section, end);
+    return end;
 }
 
 std::string_view ProfileFile::SectionName(std::uint32_t section) const {
@@ -84,13 +102,14 @@ void ProfileFile::ForEachLine(std::uint32_t section, Visit visit) const {
         visitAdded(s.header + 1);
         return;
     }
-    for (std::uint32_t i = s.header + 1; i <= s.anchor && i < s.end; ++i) {
+    const std::uint32_t end = SectionEnd(section);
+    for (std::uint32_t i = s.header + 1; i <= s.anchor && i < end; ++i) {
         if (!lines_[i].removed) {
             visit(i, lines_[i]);
         }
     }
     visitAdded(0);
-    for (std::uint32_t i = std::max(s.anchor + 1, s.header + 1); i < s.end; ++i) {
+    for (std::uint32_t i = std::max(s.anchor + 1, s.header + 1); i < end; ++i) {
         if (!lines_[i].removed) {
             visit(i, lines_[i]);
         }

@@ -24,7 +24,7 @@ ProfileFile::Line* ProfileFile::LastLine(std::uint32_t section) {
     if (IsNew(section)) {
         return &added->second.back();
     }
-    for (std::uint32_t i = s.end; i > s.anchor + 1; --i) {
+    for (std::uint32_t i = SectionEnd(section); i > s.anchor + 1; --i) {
         if (!lines_[i - 1].removed) {
             return &lines_[i - 1];
         }
@@ -47,7 +47,7 @@ ProfileFile::Line* ProfileFile::LastLineOfFile() {
     if (lines_.empty()) {
         return nullptr;
     }
-    if (originalSections_ > 0 && sections_[originalSections_ - 1].end == lines_.size()) {
+    if (originalSections_ > 0 && SectionEnd(originalSections_ - 1) == lines_.size()) {
         return LastLine(originalSections_ - 1);
     }
     return &lines_.back();  // in the preamble or a repeated section: nothing there is removed
@@ -102,7 +102,7 @@ bool ProfileFile::SetString(std::string_view section, std::string_view key,
         lines.push_back({Own(std::move(headerText)), eol_, eol_, Kind::kSection, false});
         lines.push_back({Own(keyLine()), finalEol, finalEol, Kind::kKey, false});
         const auto id = static_cast<std::uint32_t>(sections_.size());
-        sections_.push_back({header, 0, 0});
+        sections_.push_back({header, 0});
         added_.emplace(id, std::move(lines));
         IndexSection(id, section);
         modified_ = true;
@@ -164,7 +164,8 @@ std::size_t ProfileFile::RemoveKeys(std::string_view section,
     const std::uint32_t id = *found;
     const Eol lastEol = LastLine(id)->eol;
     std::size_t removed = 0;
-    for (std::uint32_t i = sections_[id].header + 1; !IsNew(id) && i < sections_[id].end; ++i) {
+    const std::uint32_t end = SectionEnd(id);
+    for (std::uint32_t i = sections_[id].header + 1; !IsNew(id) && i < end; ++i) {
         Line& line = lines_[i];
         if (line.kind == Kind::kKey && !line.removed && remove(Classify(LineText(line)).name)) {
             line.removed = true;
