@@ -274,11 +274,17 @@ TEST_F(CliTest, SettingsFilesInEveryFormWindowsReadsBuildTheSameImage) {
 // Paths from the command line and from NGP.ini are printed escaped, as titles are, so they
 // cannot drive the terminal; a NUL in a row ends it, as Windows reads it, and is named.
 TEST_F(CliTest, OutsideTextIsPrintedEscaped) {
-    const Outcome run = Shell(dir.str(), "CLI build -o 'out\x1B.gba' 'evil\x1B[2J\n.ngp' Alpha.gg");
+#ifdef _WIN32
+    const std::string output = "out.gba";  // Windows names hold no control characters
+#else
+    const std::string output = "out\x1B.gba";
+#endif
+    const Outcome run =
+        Shell(dir.str(), "CLI build -o '" + output + "' 'evil\x1B[2J\n.ngp' Alpha.gg");
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_NE(run.err.find("Left out ROM evil\\u{001B}[2J\\u{000A}.ngp: "), std::string::npos)
         << run.err;
-    EXPECT_EQ(run.out.rfind("Wrote out\\u{001B}.gba: 1 entry, ", 0), 0u) << run.out;
+    EXPECT_EQ(run.out.rfind("Wrote " + PrintableText(output) + ": 1 entry, ", 0), 0u) << run.out;
 
     dir.write("NGP.ini", "[config]\nsavelist=1\n[romlist]\ncount=2\n0=" + dir.str() +
                              "/gone\x1B]0;x\x07.ngp\n1=" + dir.str() +
