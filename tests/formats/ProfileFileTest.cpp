@@ -320,6 +320,7 @@ TEST(ProfileFileTest, CutsStringsToSizeMinusOne) {
 // Odd texts as the system's own profile functions read them (checked against them under
 // Wine by ProfileFileAgainstWin32.cpp).
 TEST(ProfileFileTest, ReadsOddTextAsWindowsDoes) {
+    using namespace std::string_view_literals;
     const struct {
         std::string_view text;
         std::string_view section;
@@ -352,8 +353,8 @@ TEST(ProfileFileTest, ReadsOddTextAsWindowsDoes) {
         {"\xEF\xBB\xBF[s]\nk=\xF0\x9F\x98\x80x\n", "s", "k", 2, ""},
         {"\xEF\xBB\xBF[s]\nk=\"\xC3\xA9\xC3\xA9\"\n", "s", "k", 3, "\xC3\xA9"},
         // A NUL ends a value; blanks before it stay.
-        {std::string_view("[s]\nk=ab \0cd\n", 13), "s", "k", 512, "ab "},
-        {std::string_view("[s]\nk=\"ab\0\"\n", 13), "s", "k", 512, "\"ab"},
+        {"[s]\nk=ab \0cd\n"sv, "s", "k", 512, "ab "},
+        {"[s]\nk=\"ab\0\"\n"sv, "s", "k", 512, "\"ab"},
         // Without one they count bytes.
         {"[s]\nk=\xC3\xA9\xC3\xA9\xC3\xA9\n", "s", "k", 3, "\xC3\xA9"},
     };
