@@ -127,6 +127,7 @@ class ProfileFile {
         Kind kind = Kind::kOther;
         bool removed = false;
     };
+    static_assert(sizeof(Line) == 8);
 
     // The first section of each name; later ones with the same name are only lines.
     struct Section {
