@@ -16,6 +16,7 @@ namespace {
 // Open addressing tables are grown before they are this full (in tenths).
 constexpr std::size_t kMaxLoadTenths = 5;
 constexpr std::size_t kIndexPresize = std::size_t{1} << 16;
+constexpr std::size_t kIndexBytesPerKey = 8;
 
 std::size_t TableSizeFor(std::size_t entries) {
     std::size_t size = 16;
@@ -154,39 +155,61 @@ const ProfileFile::Index& ProfileFile::KeyIndex(std::uint32_t section) const {
     ForEachLine(section, [&keys](std::uint32_t, const Line& line) {
         keys += line.kind == Kind::kKey ? 1 : 0;
     });
-    Index index;
     // Sized for the keys up front, but no further than kIndexPresize: a section of one key
-    // repeated must not cost a table for every line. Beyond that it grows as keys come.
-    index.cells.assign(TableSizeFor(std::min(keys, kIndexPresize)), 0);
-    // A large table misses the cache on every insert: each key's cell is fetched while the
-    // next few keys are hashed, and the keys go in in file order all the same.
-    struct Pending {
-        std::uint32_t ref;
-        std::string_view name;
-        std::size_t hash;
-    };
-    constexpr std::size_t kAhead = 16;
-    std::array<Pending, kAhead> ahead{};
-    std::size_t seen = 0;
-    ForEachLine(section, [&](std::uint32_t ref, const Line& line) {
-        if (line.kind != Kind::kKey) {
-            return;
+    // repeated must not cost a table for every line. When more names than that differ, the
+    // table is made again, sized for as many as the part seen so far promises (within one
+    // key for every kIndexBytesPerKey bytes of the file, so names that all differ at the
+    // start cannot make it huge) and at least twice what it held: walking the lines again
+    // in file order costs less than moving every key of a large table to a larger one.
+    std::size_t presize = std::min(keys, kIndexPresize);
+    for (;;) {
+        Index index;
+        index.cells.assign(TableSizeFor(presize), 0);
+        // A large table misses the cache on every insert: each key's cell is fetched while
+        // the next few keys are hashed, and the keys go in in file order all the same.
+        struct Pending {
+            std::uint32_t ref;
+            std::string_view name;
+            std::size_t hash;
+        };
+        constexpr std::size_t kAhead = 16;
+        std::array<Pending, kAhead> ahead{};
+        std::size_t seen = 0;
+        bool restart = false;
+        const auto add = [&](const Pending& next) {
+            if (presize < keys && (index.used + 1) * 10 > index.cells.size() * kMaxLoadTenths) {
+                const std::size_t added = seen > kAhead ? seen - kAhead : 1;
+                const std::size_t promised = index.used * (keys / added + 1);
+                presize = std::min(keys, std::max(std::min(promised + promised / 4,
+                                                           text_.size() / kIndexBytesPerKey),
+                                                  2 * (index.used + 1)));
+                restart = true;
+                return;
+            }
+            AddToIndex(index, section, next.ref, next.name, next.hash);
+        };
+        ForEachLine(section, [&](std::uint32_t ref, const Line& line) {
+            if (restart || line.kind != Kind::kKey) {
+                return;
+            }
+            const std::string_view name = Classify(LineText(line)).name;
+            const std::size_t hash = HashName(name);
+            __builtin_prefetch(&index.cells[hash & (index.cells.size() - 1)]);
+            Pending& oldest = ahead[seen % kAhead];
+            if (seen >= kAhead) {
+                add(oldest);
+            }
+            oldest = {ref, name, hash};
+            ++seen;
+        });
+        for (std::size_t i = seen > kAhead ? seen - kAhead : 0; i < seen && !restart; ++i) {
+            add(ahead[i % kAhead]);
         }
-        const std::string_view name = Classify(LineText(line)).name;
-        const std::size_t hash = HashName(name);
-        __builtin_prefetch(&index.cells[hash & (index.cells.size() - 1)]);
-        Pending& oldest = ahead[seen % kAhead];
-        if (seen >= kAhead) {
-            AddToIndex(index, section, oldest.ref, oldest.name, oldest.hash);
+        if (restart) {
+            continue;
         }
-        oldest = {ref, name, hash};
-        ++seen;
-    });
-    for (std::size_t i = seen > kAhead ? seen - kAhead : 0; i < seen; ++i) {
-        const Pending& next = ahead[i % kAhead];
-        AddToIndex(index, section, next.ref, next.name, next.hash);
+        return keyIndex_.emplace(section, std::move(index)).first->second;
     }
-    return keyIndex_.emplace(section, std::move(index)).first->second;
 }
 
 std::optional<std::uint32_t> ProfileFile::FindKey(std::uint32_t section,
