@@ -139,6 +139,7 @@ SplitResult RunSplitBuild(const BuildInputs& inputs, std::int64_t cartridgeSize,
     }
     const CartridgePlan plan = PlanCartridges(*fixedSize, sizes, cartridgeSize);
     for (const std::size_t game : plan.tooLarge) {
+        result.tooLargeRows.push_back(rowOf[game]);
         const RomEntry& entry = *inputs.entries[rowOf[game]];
         result.leftOut.push_back({entry.ShownPath(), "too large for a cartridge of " +
                                                          GroupedDigits(cartridgeSize) + " bytes"});

@@ -64,6 +64,8 @@ struct SplitResult {
     std::vector<WrittenPart> parts;
     // Games too large for a cartridge, and files that no longer opened when due.
     std::vector<LeftOutFile> leftOut;
+    // Rows of the games too large for a cartridge: in no image, but still in the list.
+    std::vector<std::size_t> tooLargeRows;
     bool splashForgotten = false;
     bool bios1Forgotten = false;
     bool bios2Forgotten = false;

@@ -552,6 +552,7 @@ void CBuilderDlg::BuildCompilation() {
     };
     BuildResult result = RunBuild(inputs);
     std::vector<WrittenPart> images;
+    std::vector<LeftOutFile> tooLargeForAny;
     if (result.declined && split) {
         inputs.approveOversize = nullptr;
         SplitResult parts = RunSplitBuild(inputs, kCartridgeLimit, false);
@@ -567,12 +568,19 @@ void CBuilderDlg::BuildCompilation() {
         result.splashForgotten = result.splashForgotten || parts.splashForgotten;
         result.bios1Forgotten = result.bios1Forgotten || parts.bios1Forgotten;
         result.bios2Forgotten = result.bios2Forgotten || parts.bios2Forgotten;
-        result.leftOut = std::move(parts.leftOut);
+        // The games too large come first; the rest no longer opened when due.
+        const auto tooLarge = static_cast<std::ptrdiff_t>(parts.tooLargeRows.size());
+        tooLargeForAny.assign(parts.leftOut.begin(), parts.leftOut.begin() + tooLarge);
+        result.leftOut.assign(parts.leftOut.begin() + tooLarge, parts.leftOut.end());
         for (const WrittenPart& part : parts.parts) {
             result.writtenRows.insert(result.writtenRows.end(), part.rows.begin(), part.rows.end());
         }
         if (parts.success) {
             images = std::move(parts.parts);
+            // The list is remembered whole, a game too large for any cartridge included.
+            result.writtenRows.insert(result.writtenRows.end(), parts.tooLargeRows.begin(),
+                                      parts.tooLargeRows.end());
+            std::sort(result.writtenRows.begin(), result.writtenRows.end());
         }
     }
 
@@ -620,6 +628,15 @@ void CBuilderDlg::BuildCompilation() {
             image.path = named->name;
         }
         done.append("\n").append(PartLine(image));
+    }
+    if (!tooLargeForAny.empty()) {
+        std::vector<std::string> lines;
+        lines.reserve(tooLargeForAny.size());
+        for (const LeftOutFile& file : tooLargeForAny) {
+            lines.push_back(LeftOutLine(file));
+        }
+        done.append("\n").append(kTooLargeHeading);
+        AppendLines(done, lines, kMaxLeftOutShown, " more");
     }
     if (!result.leftOut.empty()) {
         done.append("\n").append(kLeftOutHeading);

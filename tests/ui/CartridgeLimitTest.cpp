@@ -77,6 +77,9 @@ TEST_F(CartridgeLimitTest, SplitWritesOneImagePerCartridgeAndRemembersTheWholeLi
     EXPECT_EQ(Text(kIdGauge), "75% of 32 MiB");
     AddFiles({"c.ngp"});
     EXPECT_EQ(Text(kIdGauge), "112% of 32 MiB, 2 cartridges");
+    dir.write("huge.ngp", "");
+    std::filesystem::resize_file(dir.file("huge.ngp"), kCartridgeLimit);
+    AddFiles({"huge.ngp"});
     host.ClearRecords();
     host.ChooseNext({dir.file("NGP.GBA")});
     host.AnswerNextSplit(SplitAnswer::kSplit);
@@ -89,11 +92,15 @@ TEST_F(CartridgeLimitTest, SplitWritesOneImagePerCartridgeAndRemembersTheWholeLi
               std::string::npos)
         << question.text;
     EXPECT_EQ(host.messageBoxes()[1].text,
-              "Done!\nNGP-1.GBA: 2 games, 25,166,952 bytes\nNGP-2.GBA: 1 game, 12,583,976 bytes");
+              "Done!\nNGP-1.GBA: 2 games, 25,166,952 bytes\nNGP-2.GBA: 1 game, 12,583,976 "
+              "bytes\nLeft out, as they fit no cartridge:\n" +
+                  dir.file("huge.ngp") + " (too large for a cartridge of 33,554,432 bytes)");
     EXPECT_TRUE(dlg->ended());
     EXPECT_FALSE(std::filesystem::exists(dir.file("NGP.GBA")));
     EXPECT_EQ(std::filesystem::file_size(dir.file("NGP-2.GBA")), 12583976u);
-    EXPECT_EQ(IniValue("romlist", "count"), "3");
+    // The list is remembered whole.
+    EXPECT_EQ(IniValue("romlist", "count"), "4");
+    EXPECT_EQ(IniValue("romlist", "3"), dir.file("huge.ngp"));
 }
 
 TEST_F(CartridgeLimitTest, AnImageThatFitsIsNotQuestioned) {
