@@ -46,6 +46,10 @@ DialogTemplate MakeBuilderTemplate() {
         {kIdBios1, K::kCheckBox, "SMS BIOS", 161, 129, 50, 10, kAuto, false, kTab},
         {kIdBios2, K::kCheckBox, "GameGear BIOS", 161, 141, 69, 10, kAuto, false, kTab},
         {kIdBiosGames, K::kCheckBox, "BIOS games", 253, 141, 55, 10, kAuto, false, kTab},
+        // In the free corner of the options column, between the timing box and the
+        // follow value; a click shows the screen at full size.
+        {kIdSplashPreview, K::kPicture, "", 222, 53, 87, 45, kStyleNotify | kStyleBorder, false,
+         false},
     };
     return dialog;
 }

@@ -37,6 +37,13 @@ void HostWindow::moveEvent(QMoveEvent* event) {
     }
 }
 
+void HostWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && handlers_.activated) {
+        handlers_.activated();
+    }
+}
+
 KeyPress ToKeyPress(const QKeyEvent& event) {
     using Key = KeyPress::Key;
     const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
