@@ -47,7 +47,7 @@ class PictureBox : public QDialog {
     PictureBox(const PictureBox&) = delete;
     PictureBox& operator=(const PictureBox&) = delete;
 
-    const PictureWidget& picture() const { return *picture_; }
+    PictureWidget& picture() const { return *picture_; }
 
   private:
     // Members, so they are gone before QWidget's destructor would delete its children.

@@ -133,6 +133,11 @@ std::intptr_t Win32Host::OnMessage(unsigned int message, std::uintptr_t wParam,
         case WM_MOVE:
             ReportPosition();
             return FALSE;
+        case WM_ACTIVATE:
+            if (LOWORD(wParam) != WA_INACTIVE) {
+                UserActivated();
+            }
+            return FALSE;
         case WM_QUERYDRAGICON:
             return reinterpret_cast<std::intptr_t>(
                 dialog() ? Icon(dialog()->icon(), GetSystemMetrics(SM_CXICON)) : nullptr);
@@ -172,6 +177,11 @@ void Win32Host::OnControlCommand(int id, unsigned int code, HWND control) {
                 UserTyped(id, Utf8FromWide(WindowText(control)));
             } else if (code == EN_SETFOCUS) {
                 UserFocused(id);
+            }
+            break;
+        case ControlKind::kPicture:
+            if (code == STN_CLICKED) {
+                UserClicked(id);
             }
             break;
         case ControlKind::kStatic:
