@@ -59,7 +59,9 @@ INT_PTR CALLBACK PictureBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lP
             LayOutBox(box, *reinterpret_cast<BoxState*>(lParam));
             return TRUE;
         case WM_COMMAND:
-            if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
+            // The button tells of its focus too (BS_NOTIFY): only a click closes the box.
+            if ((LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) &&
+                HIWORD(wParam) == BN_CLICKED) {
                 EndDialog(box, IDOK);
                 return TRUE;
             }

@@ -602,6 +602,35 @@ TEST_F(Win32HostTest, TheSplashPreviewShowsTheRawColoursAndFollowsTheFile) {
     host.ProcessMessages();
     EXPECT_EQ(ShownQuarters(preview), QuarterColours(1));
 
+    // A click shows the screen in a box of its own, at the desktop's scale.
+    static HWND shownBox = nullptr;
+    static std::vector<COLORREF> boxQuarters;
+    static SIZE boxPicture{};
+    static std::string boxCaption;
+    shownBox = nullptr;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 200, [](HWND, UINT, UINT_PTR, DWORD) {
+        HWND box = GetActiveWindow();
+        HWND picture = box ? GetDlgItem(box, 100) : nullptr;
+        if (!picture || shownBox) {
+            return;
+        }
+        shownBox = box;
+        boxCaption = Text(box);
+        boxQuarters = ShownQuarters(picture);
+        RECT area{};
+        GetClientRect(picture, &area);
+        boxPicture = SIZE{area.right, area.bottom};
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+    });
+    SendMessageW(host.window(), WM_COMMAND, MAKEWPARAM(kIdSplashPreview, STN_CLICKED),
+                 reinterpret_cast<LPARAM>(preview));
+    KillTimer(nullptr, timer);
+    ASSERT_TRUE(shownBox);
+    EXPECT_EQ(boxCaption, kProgramCaption);
+    EXPECT_EQ(boxQuarters, QuarterColours(1));
+    EXPECT_EQ(boxPicture.cx, host.ScaleReferencePixels(240));
+    EXPECT_EQ(boxPicture.cy, host.ScaleReferencePixels(160));
+
     Click(kIdSplash);
     EXPECT_EQ(ShownQuarters(preview), face) << "empty once unticked";
     EXPECT_TRUE(messages.empty());
