@@ -10,6 +10,7 @@ packages=(
     libspng-dev libjpeg62-turbo-dev
     fuse3 libfuse3-dev util-linux
     python3 imagemagick libimage-exiftool-perl
+    zip unzip p7zip-full libarchive-tools gzip
     "$@"
 )
 

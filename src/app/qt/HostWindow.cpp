@@ -5,13 +5,14 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMoveEvent>
+#include <QResizeEvent>
 
 namespace vantrel {
 
 HostWindow::HostWindow(Handlers handlers) : handlers_(std::move(handlers)) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
     setAcceptDrops(false);
 }
 
@@ -41,6 +42,13 @@ void HostWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && handlers_.activated) {
         handlers_.activated();
+    }
+}
+
+void HostWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (handlers_.resized) {
+        handlers_.resized();
     }
 }
 

@@ -25,6 +25,7 @@ class HostWindow : public QWidget {
         std::function<void()> moved;
         // The window became the active one.
         std::function<void()> activated;
+        std::function<void()> resized;
     };
 
     explicit HostWindow(Handlers handlers);
@@ -39,6 +40,7 @@ class HostWindow : public QWidget {
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     Handlers handlers_;
