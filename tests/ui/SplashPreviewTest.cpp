@@ -12,11 +12,11 @@ namespace {
 
 using SplashPreviewTest = DialogFixture;
 
-// A raw screen whose pixels run through every 5-bit level of each channel.
-std::string RawScreen(int seed) {
+// A raw screen of scattered 15-bit values, a new scatter for each seed.
+std::string RawScreen(std::uint32_t seed) {
     std::string raw(static_cast<std::size_t>(kSplashSize), '\0');
-    for (int i = 0; i < kSplashWidth * kSplashHeight; ++i) {
-        const int pixel = ((i + seed) * 2654435761u >> 7) & 0x7FFF;
+    for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(kSplashWidth * kSplashHeight); ++i) {
+        const std::uint32_t pixel = ((i + seed) * 2654435761U >> 7) & 0x7FFFU;
         raw[static_cast<std::size_t>(i) * 2] = static_cast<char>(pixel & 0xFF);
         raw[static_cast<std::size_t>(i) * 2 + 1] = static_cast<char>(pixel >> 8);
     }
