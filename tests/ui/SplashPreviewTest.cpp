@@ -37,12 +37,11 @@ std::vector<std::uint8_t> ExpectedColours(const std::string& raw) {
     return rgb;
 }
 
-// A new version of a file: new bytes and a later time, so that no clock's coarseness
-// hides the change.
-void Rewrite(const TempDir& dir, const std::string& name, const std::string& bytes) {
-    const std::string path = dir.write(name, bytes);
-    std::filesystem::last_write_time(
-        path, std::filesystem::last_write_time(path) + std::chrono::seconds(10));
+// A new version of a file: new bytes, written at `when`, whole seconds apart from the
+// last version so that no file system's coarse times hide the change.
+void Rewrite(const TempDir& dir, const std::string& name, const std::string& bytes,
+             std::filesystem::file_time_type when) {
+    std::filesystem::last_write_time(dir.write(name, bytes), when);
 }
 
 TEST_F(SplashPreviewTest, ShowsARawFileInItsOwnColoursAndNothingOnceUnticked) {
@@ -101,13 +100,16 @@ TEST_F(SplashPreviewTest, APictureShowsAsConvertedAndABrokenOneAsNothingWithoutA
 TEST_F(SplashPreviewTest, FollowsTheFileWhenTheWindowComesBackAndBeforeABuild) {
     Start();
     const std::string first = RawScreen(3);
-    host.ChooseNext({dir.write("s.raw", first)});
+    const std::string path = dir.write("s.raw", first);
+    // A whole second: some systems set file times to the second only.
+    const auto time =
+        std::chrono::floor<std::chrono::seconds>(std::filesystem::last_write_time(path));
+    std::filesystem::last_write_time(path, time);
+    host.ChooseNext({path});
     dlg->UserClick(kIdSplash);
     const int changes = host.PictureChanges(kIdSplashPreview);
 
     // Same size and time: taken as unchanged, so not read again.
-    const std::string path = dir.file("s.raw");
-    const auto time = std::filesystem::last_write_time(path);
     dir.write("s.raw", RawScreen(4));
     std::filesystem::last_write_time(path, time);
     dlg->UserActivate();
@@ -115,7 +117,7 @@ TEST_F(SplashPreviewTest, FollowsTheFileWhenTheWindowComesBackAndBeforeABuild) {
     EXPECT_EQ(host.PictureChanges(kIdSplashPreview), changes);
 
     const std::string second = RawScreen(5);
-    Rewrite(dir, "s.raw", second);
+    Rewrite(dir, "s.raw", second, time + std::chrono::seconds(10));
     EXPECT_EQ(dlg->splashPreview().rgb, ExpectedColours(first)) << "no timers";
     dlg->UserActivate();
     EXPECT_EQ(dlg->splashPreview().rgb, ExpectedColours(second));
@@ -123,7 +125,7 @@ TEST_F(SplashPreviewTest, FollowsTheFileWhenTheWindowComesBackAndBeforeABuild) {
     // Before a build, even one the user then calls off at the chooser.
     AddFiles({"a.ngp"});
     const std::string third = RawScreen(6);
-    Rewrite(dir, "s.raw", third);
+    Rewrite(dir, "s.raw", third, time + std::chrono::seconds(20));
     host.CancelNext();
     dlg->UserClick(kIdSave);
     EXPECT_EQ(dlg->splashPreview().rgb, ExpectedColours(third));
