@@ -587,6 +587,36 @@ std::vector<COLORREF> ShownQuarters(HWND control) {
     return colours;
 }
 
+// What the picture box showed while it was open; the timer below reads it and closes it,
+// as the box runs a modal loop of its own.
+struct PictureBoxSeen {
+    bool shown = false;
+    std::string caption;
+    std::vector<COLORREF> quarters;
+    SIZE size{};
+};
+
+PictureBoxSeen& ShownPictureBox() {
+    static PictureBoxSeen seen;
+    return seen;
+}
+
+void CALLBACK ReadAndCloseThePictureBox(HWND, UINT, UINT_PTR, DWORD) {
+    PictureBoxSeen& seen = ShownPictureBox();
+    HWND box = GetActiveWindow();
+    HWND picture = box ? GetDlgItem(box, 100) : nullptr;
+    if (!picture || seen.shown) {
+        return;
+    }
+    seen.shown = true;
+    seen.caption = Text(box);
+    seen.quarters = ShownQuarters(picture);
+    RECT area{};
+    GetClientRect(picture, &area);
+    seen.size = SIZE{area.right, area.bottom};
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+}
+
 TEST_F(Win32HostTest, TheSplashPreviewShowsTheRawColoursAndFollowsTheFile) {
     const HWND preview = Item(kIdSplashPreview);
     ASSERT_TRUE(preview);
@@ -617,33 +647,17 @@ TEST_F(Win32HostTest, TheSplashPreviewShowsTheRawColoursAndFollowsTheFile) {
     EXPECT_EQ(ShownQuarters(preview), QuarterColours(1));
 
     // A click shows the screen in a box of its own, at the desktop's scale.
-    static HWND shownBox = nullptr;
-    static std::vector<COLORREF> boxQuarters;
-    static SIZE boxPicture{};
-    static std::string boxCaption;
-    shownBox = nullptr;
-    const UINT_PTR timer = SetTimer(nullptr, 0, 200, [](HWND, UINT, UINT_PTR, DWORD) {
-        HWND box = GetActiveWindow();
-        HWND picture = box ? GetDlgItem(box, 100) : nullptr;
-        if (!picture || shownBox) {
-            return;
-        }
-        shownBox = box;
-        boxCaption = Text(box);
-        boxQuarters = ShownQuarters(picture);
-        RECT area{};
-        GetClientRect(picture, &area);
-        boxPicture = SIZE{area.right, area.bottom};
-        PostMessageW(box, WM_COMMAND, IDOK, 0);
-    });
+    ShownPictureBox() = {};
+    const UINT_PTR timer = SetTimer(nullptr, 0, 200, ReadAndCloseThePictureBox);
     SendMessageW(host.window(), WM_COMMAND, MAKEWPARAM(kIdSplashPreview, STN_CLICKED),
                  reinterpret_cast<LPARAM>(preview));
     KillTimer(nullptr, timer);
-    ASSERT_TRUE(shownBox);
-    EXPECT_EQ(boxCaption, kProgramCaption);
-    EXPECT_EQ(boxQuarters, QuarterColours(1));
-    EXPECT_EQ(boxPicture.cx, host.ScaleReferencePixels(240));
-    EXPECT_EQ(boxPicture.cy, host.ScaleReferencePixels(160));
+    const PictureBoxSeen& seen = ShownPictureBox();
+    ASSERT_TRUE(seen.shown);
+    EXPECT_EQ(seen.caption, kProgramCaption);
+    EXPECT_EQ(seen.quarters, QuarterColours(1));
+    EXPECT_EQ(seen.size.cx, host.ScaleReferencePixels(240));
+    EXPECT_EQ(seen.size.cy, host.ScaleReferencePixels(160));
 
     Click(kIdSplash);
     EXPECT_EQ(ShownQuarters(preview), face) << "empty once unticked";
