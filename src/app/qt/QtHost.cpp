@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDialog>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFontDatabase>
