@@ -22,7 +22,7 @@ inline constexpr int kIdSplash = 1031;
 inline constexpr int kIdFileName = 1029;
 inline constexpr int kIdEntrySize = 1035;
 inline constexpr int kIdTotal = 1036;
-inline constexpr int kIdGauge = 1060;  // how much of a cartridge the list fills
+inline constexpr int kIdGauge = 1061;  // how much of a cartridge the list fills
 inline constexpr int kIdSms = 1050;
 inline constexpr int kIdSms2 = 1051;
 inline constexpr int kIdGameGear = 1052;
@@ -30,5 +30,6 @@ inline constexpr int kIdSave = 1020;
 inline constexpr int kIdBios1 = 1008;
 inline constexpr int kIdBios2 = 1055;
 inline constexpr int kIdBiosGames = 1056;
+inline constexpr int kIdSplashPreview = 1060;
 
 }  // namespace vantrel

@@ -13,6 +13,7 @@
 #include "window/Dialog.h"
 #include "window/DrawingHost.h"
 
+class QDialog;
 class QEventLoop;
 class QFileDialog;
 class QStyle;
@@ -37,6 +38,8 @@ class QtHost : public DrawingHost {
     using QuestionHook = std::function<bool(const MessageBoxRequest&)>;
     // Stands in for the Yes/Split/No box.
     using SplitHook = std::function<SplitAnswer(const MessageBoxRequest&)>;
+    // Stands in for the picture box's exec: gets the box, built and placed.
+    using PictureBoxHook = std::function<void(const PictureBoxRequest&, QDialog&)>;
 
     QtHost();
     ~QtHost() override;
@@ -45,6 +48,7 @@ class QtHost : public DrawingHost {
     void SetMessageBoxHook(MessageBoxHook hook) { messageBoxHook_ = std::move(hook); }
     void SetQuestionHook(QuestionHook hook) { questionHook_ = std::move(hook); }
     void SetSplitHook(SplitHook hook) { splitHook_ = std::move(hook); }
+    void SetPictureBoxHook(PictureBoxHook hook) { pictureBoxHook_ = std::move(hook); }
 
     // Shows the window as RunModal does, centred at its current size the first time,
     // for callers that drive a dialog started with Dialog::Create.
@@ -64,6 +68,9 @@ class QtHost : public DrawingHost {
     void ShowMessageBox(const MessageBoxRequest& request) override;
     bool AskYesNo(const MessageBoxRequest& request) override;
     SplitAnswer AskYesSplitNo(const MessageBoxRequest& request) override;
+    // A box with the picture, each of its pixels as many as the desktop's scale makes
+    // of one, and an OK button.
+    void ShowPictureBox(const PictureBoxRequest& request) override;
     std::optional<ChooserAnswer> RunChooser(const ChooserRequest& request) override;
     // A top-level widget with a child widget for each control, and a local event loop.
     WindowRect OpenWindow(Dialog& dialog) override;
@@ -74,6 +81,7 @@ class QtHost : public DrawingHost {
   protected:
     // Widgets in Qt: a row change and its scrolling, a check without its signal.
     void DrawRows(const ListBox& list, const ControlChange& change) override;
+    void DrawPicture(const PictureControl& picture) override;
     void DrawCheck(const Button& button) override;
     void DrawText(const Control& control) override;
     void DrawLimit(const Edit& edit) override;
@@ -118,6 +126,7 @@ class QtHost : public DrawingHost {
     MessageBoxHook messageBoxHook_;
     QuestionHook questionHook_;
     SplitHook splitHook_;
+    PictureBoxHook pictureBoxHook_;
 };
 
 }  // namespace vantrel
