@@ -6,9 +6,9 @@
 #include <memory>
 #include <utility>
 
+#include "formats/checksum/Crc32.h"
 #include "image/ImageWriter.h"
 #include "platform/File.h"
-#include "romlist/Crc32.h"
 #include "romlist/EntryFlags.h"
 #include "romlist/RomCrc.h"
 #include "romlist/RomEntry.h"

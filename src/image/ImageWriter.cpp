@@ -4,11 +4,11 @@
 #include <memory>
 #include <vector>
 
+#include "formats/checksum/Crc32.h"
 #include "image/EntryHeader.h"
 #include "image/MemberEntryWriter.h"
 #include "platform/DirectFile.h"
 #include "platform/Path.h"
-#include "romlist/Crc32.h"
 #include "romlist/RomCrc.h"
 #include "romlist/RomEntry.h"
 

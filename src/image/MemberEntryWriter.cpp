@@ -4,9 +4,9 @@
 #include <cerrno>
 
 #include "formats/archive/Archive.h"
+#include "formats/checksum/Crc32.h"
 #include "image/EntryHeader.h"
 #include "platform/Path.h"
-#include "romlist/Crc32.h"
 #include "romlist/RomCrc.h"
 #include "romlist/RomEntry.h"
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "formats/archive/Archive.h"
+#include "formats/checksum/Crc32.h"
 #include "platform/Path.h"
-#include "romlist/Crc32.h"
 #include "romlist/RomCrc.h"
 #include "romlist/Title.h"
 

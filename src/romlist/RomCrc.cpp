@@ -3,8 +3,8 @@
 #include <memory>
 #include <span>
 
+#include "formats/checksum/Crc32.h"
 #include "platform/File.h"
-#include "romlist/Crc32.h"
 
 namespace vantrel {
 

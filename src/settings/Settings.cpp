@@ -106,9 +106,9 @@ ConfigSettings Settings::LoadConfig() const {
         ConfigSettings config;
         config.rememberList = file.GetInt(kConfigSection, kSaveListKey, kDefaultSaveList) != 0;
         config.biosGames = file.GetInt(kConfigSection, kBiosGamesKey, kDefaultBiosGames) != 0;
-        config.bios1 = ReadPath(file, kBios1Key, kFilePathBufferSize);
-        config.bios2 = ReadPath(file, kBios2Key, kFilePathBufferSize);
-        config.splashFile = ReadPath(file, kSplashFileKey, kFilePathBufferSize);
+        config.bios1 = ReadPath(file, kBios1Key, kPathBufferSize);
+        config.bios2 = ReadPath(file, kBios2Key, kPathBufferSize);
+        config.splashFile = ReadPath(file, kSplashFileKey, kPathBufferSize);
         return config;
     });
 }
@@ -151,7 +151,7 @@ std::vector<std::string> Settings::LoadRomList() const {
         file.ForEachKey(kRomListSection, [&](std::string_view name, std::string_view value) {
             const auto index = RowIndex(name);
             if (index && *index < count && !value.empty()) {
-                rows.emplace_back(*index, value.substr(0, kRomPathBufferSize - 1));
+                rows.emplace_back(*index, value.substr(0, kListBufferSize - 1));
             }
         });
         std::sort(rows.begin(), rows.end(),

@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "app/cli/ExitCodes.h"
-#include "app/cli/OutputFile.h"
+#include "app/cli/WholeFile.h"
 #include "image/BuildProcedure.h"
 #include "image/SplashPicture.h"
 #include "platform/File.h"

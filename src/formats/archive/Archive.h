@@ -10,11 +10,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Limits.h"
+
 namespace vantrel {
 
 // The largest member unpacked: the console reaches no more of a cartridge, so a larger ROM
 // could never be started, and holding it to this keeps a hostile archive's cost bounded.
-inline constexpr std::int64_t kMaxArchiveMemberSize = std::int64_t{32} << 20;
+inline constexpr std::int64_t kMaxArchiveMemberSize = kCartridgeLimit;
 // More members than any collection of ROMs has; a directory beyond it is refused unread.
 inline constexpr std::size_t kMaxArchiveMembers = 4096;
 // The most of an archive's directory held in memory at once.

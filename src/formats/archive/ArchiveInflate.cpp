@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "formats/checksum/Crc32.h"
+
 namespace vantrel {
 
 namespace {
@@ -15,8 +17,7 @@ constexpr std::size_t kInputChunk = 64 * 1024;
 constexpr std::size_t kOutputChunk = 128 * 1024;
 
 std::uint32_t AddCrc(std::uint32_t crc, std::span<const unsigned char> bytes) {
-    // zlib takes a uInt length; chunks are far smaller than that.
-    return static_cast<std::uint32_t>(crc32(crc, bytes.data(), static_cast<uInt>(bytes.size())));
+    return Crc32(crc, bytes.data(), bytes.size());
 }
 
 class InflateStream {
