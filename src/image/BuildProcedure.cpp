@@ -200,10 +200,11 @@ class Builder {
     // One header-and-data entry; a file that no longer opens is left out and noted.
     bool AddEntry(const RomEntry& entry, const std::string& path, bool& written,
                   MarkerFrom marker) {
-        std::string problem;
-        const WriteStatus status = WriteEntry(out_->get(), entry, buffer_, marker, &problem);
-        const int error = errno;
-        switch (status) {
+        const EntryWrite write =
+            WriteEntry(out_->get(), entry, buffer_, marker, inputs_.openSource);
+        const int error = write.error.value();
+        const std::string& problem = write.problem;
+        switch (write.status) {
             case WriteStatus::kWritten:
                 written = true;
                 ++result_.entriesWritten;

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ByteSource.h"
 #include "platform/File.h"
 
 namespace vantrel {
@@ -60,9 +61,10 @@ struct BuildInputs {
     // question (they stay in the result). Unset: such an image is written.
     std::function<bool(std::int64_t size, const std::vector<BuildMessage>& earlier)>
         approveOversize;
-    // Opens the emulator image, the splash screen and the BIOS files (to measure them);
-    // entries are copied by descriptor.
+    // Opens the emulator image, the splash screen and the BIOS files (to measure them).
     FileOpener openFile = OpenForReading;
+    // Opens the files whose bytes become entries: ROMs, and the archives that hold them.
+    SourceOpener openSource = OpenFileSource;
 };
 
 struct BuildResult {

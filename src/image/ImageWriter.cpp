@@ -1,12 +1,13 @@
 #include "image/ImageWriter.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <vector>
 
+#include "formats/archive/Archive.h"
 #include "formats/checksum/Crc32.h"
 #include "image/EntryHeader.h"
-#include "image/MemberEntryWriter.h"
 #include "platform/DirectFile.h"
 #include "platform/Path.h"
 #include "romlist/RomCrc.h"
@@ -29,6 +30,69 @@ bool WritePadding(std::FILE* out, std::int64_t length) {
 
 bool SeekToEndOfOutput(std::FILE* file) {
     return SeekToEnd(file).has_value();
+}
+
+EntryWrite Result(WriteStatus status, std::error_code error = {}, std::string problem = {}) {
+    EntryWrite result;
+    result.status = status;
+    result.error = error;
+    result.problem = std::move(problem);
+    return result;
+}
+
+// Taken right after the C library's failed write.
+EntryWrite WriteFailed() {
+    return Result(WriteStatus::kWriteFailed, std::error_code(errno, std::generic_category()));
+}
+
+// A ROM inside an archive, unpacked whole (each member is bounded by kMaxArchiveMemberSize)
+// so that it is written as a file is. Nothing, with `failed` saying why, when the archive no
+// longer opens or holds the member (kNotOpened), or when the member no longer unpacks to
+// what was added (kReadFailed).
+std::unique_ptr<ByteSource> UnpackMember(const RomEntry& entry, const std::string& path,
+                                         const SourceOpener& open, EntryWrite& failed) {
+    const auto readFailed = [&failed](std::string problem) {
+        failed = Result(WriteStatus::kReadFailed, std::make_error_code(std::errc::io_error),
+                        std::move(problem));
+        return nullptr;
+    };
+    failed = Result(WriteStatus::kNotOpened);
+    auto file = open(path);
+    if (!file) {
+        return nullptr;
+    }
+    const OpenedArchive opened =
+        OpenArchive(std::move(file), ArchiveKindOf(entry.fileName), entry.fileName);
+    if (!opened.archive) {
+        return readFailed(opened.problem);
+    }
+    const auto& members = opened.archive->members();
+    if (entry.memberIndex >= members.size() || members[entry.memberIndex].name != entry.member) {
+        return nullptr;
+    }
+    // The header states the length measured when the row was added; a member that now
+    // unpacks to another length fails the build rather than leave a wrong header.
+    const std::int64_t padded = entry.size - kEntryHeaderSize;
+    std::vector<unsigned char> bytes;
+    bytes.reserve(
+        static_cast<std::size_t>(std::clamp<std::int64_t>(padded, 0, kMaxArchiveMemberSize)));
+    bool longer = false;
+    const MemberRead read =
+        opened.archive->Read(entry.memberIndex, [&](std::span<const unsigned char> piece) {
+            if (static_cast<std::int64_t>(bytes.size() + piece.size()) > padded) {
+                longer = true;
+                return false;
+            }
+            bytes.insert(bytes.end(), piece.begin(), piece.end());
+            return true;
+        });
+    if (!read.complete && !read.stopped) {
+        return readFailed(read.problem);
+    }
+    if (longer || RoundUp4(static_cast<std::int64_t>(bytes.size())) != padded) {
+        return readFailed("it changed since it was added");
+    }
+    return OwnedMemorySource(std::move(bytes));
 }
 
 }  // namespace
@@ -63,27 +127,28 @@ Copied AppendPadded(std::FILE* out, FilePtr in, std::int64_t limit) {
     return {WriteStatus::kWritten, RoundUp4(copied), 0};
 }
 
-WriteStatus WriteEntry(std::FILE* out, const RomEntry& entry, CopyBuffer& buffer, MarkerFrom marker,
-                       std::string* problem) {
-    if (!entry.member.empty()) {
-        std::string why;
-        const WriteStatus status = WriteMemberEntry(out, entry, marker, why);
-        if (problem) {
-            *problem = std::move(why);
-        }
-        return status;
-    }
+EntryWrite WriteEntry(std::FILE* out, const RomEntry& entry, CopyBuffer& buffer, MarkerFrom marker,
+                      const SourceOpener& open) {
     const std::string path = entry.FullPath();
     if (path.size() > kMaxPathLength) {
-        return WriteStatus::kNotOpened;
+        return Result(WriteStatus::kNotOpened);
     }
-    const auto file = ReadOnlyFile::Open(path);
-    if (!file) {
-        return WriteStatus::kNotOpened;
+    std::unique_ptr<ByteSource> source;
+    if (entry.member.empty()) {
+        source = open(path);
+        if (!source) {
+            return Result(WriteStatus::kNotOpened);
+        }
+    } else {
+        EntryWrite failed;
+        source = UnpackMember(entry, path, open, failed);
+        if (!source) {
+            return failed;
+        }
     }
-    const auto length = file->LengthAtOpen();
+    const auto length = source->LengthAtOpen();
     if (!length || !PaddedLength(*length)) {
-        return WriteStatus::kNotOpened;
+        return Result(WriteStatus::kNotOpened);
     }
     const std::int64_t padded = RoundUp4(*length);
     EntryHeader header = EntryHeader::ForEntry(entry, static_cast<std::uint32_t>(padded));
@@ -102,19 +167,19 @@ WriteStatus WriteEntry(std::FILE* out, const RomEntry& entry, CopyBuffer& buffer
         header.biosMarker = 0;
     }
     if (!WriteHeader(out, header)) {
-        return WriteStatus::kWriteFailed;
+        return WriteFailed();
     }
     const CopyResult copy =
-        AppendFileData(out, *file, *length, buffer, fromData ? &summer : nullptr);
+        AppendFileData(out, *source, *length, buffer, fromData ? &summer : nullptr);
     if (copy.status == CopyStatus::kWriteError) {
-        return WriteStatus::kWriteFailed;
+        return WriteFailed();
     }
     if (copy.status == CopyStatus::kReadError) {
-        return WriteStatus::kReadFailed;
+        return Result(WriteStatus::kReadFailed, copy.readError);
     }
     const std::int64_t copied = RoundUp4(copy.copied);
     if (!WritePadding(out, copy.copied)) {
-        return WriteStatus::kWriteFailed;
+        return WriteFailed();
     }
     bool rewrite = false;
     if (copied != padded) {
@@ -127,21 +192,21 @@ WriteStatus WriteEntry(std::FILE* out, const RomEntry& entry, CopyBuffer& buffer
         rewrite = true;
     }
     if (!rewrite) {
-        return WriteStatus::kWritten;
+        return Result(WriteStatus::kWritten);
     }
     // Found from the end only now: asking where the header goes costs a call per entry.
     const auto end = Tell(out);
     const std::int64_t headerAt = end ? *end - kEntryHeaderSize - copied : -1;
     if (headerAt < 0 || !SeekTo(out, headerAt) || !WriteHeader(out, header) ||
         !SeekToEndOfOutput(out)) {
-        return WriteStatus::kWriteFailed;
+        return WriteFailed();
     }
-    return WriteStatus::kWritten;
+    return Result(WriteStatus::kWritten);
 }
 
 WriteStatus WriteEntry(std::FILE* out, const RomEntry& entry) {
     CopyBuffer buffer;
-    return WriteEntry(out, entry, buffer);
+    return WriteEntry(out, entry, buffer).status;
 }
 
 bool WriteEmptyEntry(std::FILE* out) {

@@ -5,7 +5,9 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <system_error>
 
+#include "platform/ByteSource.h"
 #include "platform/DirectFile.h"
 #include "platform/File.h"
 #include "romlist/EntryFlags.h"
@@ -28,7 +30,7 @@ enum class WriteStatus {
     kWritten,
     kNotOpened,  // the file is missing, unreadable or too large: nothing was written
     kWriteFailed,
-    kReadFailed,  // the file opened but could not be read whole; errno says why
+    kReadFailed,  // the file opened but could not be read whole
 };
 
 struct Copied {
@@ -46,12 +48,19 @@ Copied AppendPadded(std::FILE* out, FilePtr in, std::int64_t limit = kWholeFile)
 // the CRC of the file as it is copied, for entries made without reading the file.
 enum class MarkerFrom { kEntryCrc, kData };
 
-// Writes the header and the data of one entry. The file is measured again when it
-// is opened, so the header always states the bytes that really follow it. The data goes
-// through `buffer`, which a build keeps for all its entries. An archive's member is
-// unpacked as it is written; `problem`, when given, says why one failed to read.
-WriteStatus WriteEntry(std::FILE* out, const RomEntry& entry, CopyBuffer& buffer,
-                       MarkerFrom marker = MarkerFrom::kEntryCrc, std::string* problem = nullptr);
+struct EntryWrite {
+    WriteStatus status = WriteStatus::kWritten;
+    std::error_code error;  // why a read or a write failed
+    std::string problem;    // why an archive's member failed to read, as "it is encrypted"
+};
+
+// Writes the header and the data of one entry, a file or an archive's member alike, read
+// through `open`. A file is measured again when it is opened, so the header always states
+// the bytes that really follow it; a member must still unpack to the length it was added
+// with. The data goes through `buffer`, which a build keeps for all its entries.
+EntryWrite WriteEntry(std::FILE* out, const RomEntry& entry, CopyBuffer& buffer,
+                      MarkerFrom marker = MarkerFrom::kEntryCrc,
+                      const SourceOpener& open = OpenFileSource);
 // The same with a buffer of its own.
 WriteStatus WriteEntry(std::FILE* out, const RomEntry& entry);
 

@@ -132,7 +132,7 @@ AddedRoms CreateRomEntries(const std::shared_ptr<const std::string>& directory,
     if (path.size() > kMaxPathLength) {
         return added;
     }
-    auto source = OpenArchiveSource(path);
+    auto source = OpenFileSource(path);
     if (!source) {
         return added;
     }

@@ -38,7 +38,7 @@ std::uint32_t ComputeRomCrc(std::FILE* file) {
     return crc;
 }
 
-std::optional<std::uint32_t> ComputeRomCrc(const ReadOnlyFile& file, std::int64_t length) {
+std::optional<std::uint32_t> ComputeRomCrc(const ByteSource& file, std::int64_t length) {
     if (length <= static_cast<std::int64_t>(kRomCrcSkip)) {
         return 0;
     }

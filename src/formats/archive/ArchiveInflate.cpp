@@ -40,8 +40,8 @@ class InflateStream {
 
 }  // namespace
 
-Unpacked Inflate(const ArchiveSource& source, std::int64_t offset, std::int64_t end,
-                 std::int64_t maxOut, const MemberSink& sink) {
+Unpacked Inflate(const ByteSource& source, std::int64_t offset, std::int64_t end,
+                 std::int64_t maxOut, const ByteSink& sink) {
     Unpacked result;
     InflateStream inflater;
     if (!inflater.ok()) {
@@ -105,8 +105,8 @@ Unpacked Inflate(const ArchiveSource& source, std::int64_t offset, std::int64_t 
     }
 }
 
-Unpacked CopyStored(const ArchiveSource& source, std::int64_t offset, std::int64_t end,
-                    const MemberSink& sink) {
+Unpacked CopyStored(const ByteSource& source, std::int64_t offset, std::int64_t end,
+                    const ByteSink& sink) {
     Unpacked result;
     std::vector<unsigned char> buffer(kOutputChunk);
     std::int64_t position = offset;
