@@ -56,25 +56,21 @@ std::optional<FileIdentity> IdentityOfPath(const std::string& path) {
     return IdentityOfStat(st);
 }
 
-FolderFile::FolderFile(FolderFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, kInvalid)),
-      identity_(other.identity_),
-      written_(other.written_),
-      startedUpTo_(other.startedUpTo_) {}
-
-FolderFile& FolderFile::operator=(FolderFile&& other) noexcept {
-    if (this != &other) {
-        Close();
-        handle_ = std::exchange(other.handle_, kInvalid);
-        identity_ = other.identity_;
-        written_ = other.written_;
-        startedUpTo_ = other.startedUpTo_;
-    }
-    return *this;
+FolderFile::Handle FolderFile::InvalidHandle() {
+    return kInvalid;
 }
 
-FolderFile::~FolderFile() {
-    Close();
+std::optional<std::size_t> FolderFile::ReadSome(std::span<char> buffer, std::error_code& error) {
+    for (;;) {
+        const ssize_t got = ::read(handle_, buffer.data(), buffer.size());
+        if (got >= 0) {
+            return static_cast<std::size_t>(got);
+        }
+        if (errno != EINTR) {
+            error = LastError();
+            return std::nullopt;
+        }
+    }
 }
 
 std::error_code FolderFile::Write(const void* data, std::size_t size) {
@@ -121,27 +117,14 @@ std::optional<OutputFolder> OutputFolder::Open(const std::string& path, std::err
     return OutputFolder(fd, path);
 }
 
-OutputFolder::OutputFolder(OutputFolder&& other) noexcept
-    : handle_(std::exchange(other.handle_, kInvalid)),
-      path_(std::move(other.path_)),
-      temporaries_(other.temporaries_) {}
-
-OutputFolder& OutputFolder::operator=(OutputFolder&& other) noexcept {
-    if (this != &other) {
-        if (handle_ != kInvalid) {
-            ::close(handle_);
-        }
-        handle_ = std::exchange(other.handle_, kInvalid);
-        path_ = std::move(other.path_);
-        temporaries_ = other.temporaries_;
+void OutputFolder::Release(FolderFile::Handle handle) {
+    if (handle != kInvalid) {
+        ::close(handle);
     }
-    return *this;
 }
 
-OutputFolder::~OutputFolder() {
-    if (handle_ != kInvalid) {
-        ::close(handle_);
-    }
+std::uint64_t OutputFolder::ProcessId() {
+    return static_cast<std::uint64_t>(::getpid());
 }
 
 std::optional<FolderFile> OutputFolder::CreateNew(std::string_view name, std::error_code& error) {
@@ -161,20 +144,6 @@ std::optional<FolderFile> OutputFolder::CreateNew(std::string_view name, std::er
     }
     error.clear();
     return FolderFile(fd, IdentityOfStat(st));
-}
-
-std::optional<FolderFile> OutputFolder::CreateTemporary(std::string_view forName,
-                                                        std::string& temporaryName,
-                                                        std::error_code& error) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temporaryName = "." + NameOf(forName) + ".tmp-" + std::to_string(::getpid()) + "-" +
-                        std::to_string(++temporaries_);
-        auto file = CreateNew(temporaryName, error);
-        if (file || error != std::errc::file_exists) {
-            return file;
-        }
-    }
-    return std::nullopt;
 }
 
 std::error_code OutputFolder::Replace(std::string_view from, std::string_view to) {
@@ -206,45 +175,26 @@ std::optional<FileIdentity> OutputFolder::IdentityOf(std::string_view name) cons
     return IdentityOfStat(st);
 }
 
-std::optional<std::string> OutputFolder::ReadSmallFile(std::string_view name, std::size_t limit,
-                                                       std::error_code& error) const {
+std::optional<FolderFile> OutputFolder::OpenToRead(std::string_view name, std::uint64_t& size,
+                                                   std::error_code& error) const {
     const int fd = ::openat(handle_, NameOf(name).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         error = LastError();
         return std::nullopt;
     }
-    std::string text;
     struct stat st {};
-    error.clear();
+    FolderFile file(fd, {});
     if (::fstat(fd, &st) != 0) {
         error = LastError();
-    } else if (!S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > limit) {
-        error = std::make_error_code(std::errc::file_too_large);
-    } else {
-        char buffer[16 * 1024];
-        while (text.size() <= limit) {
-            const ssize_t got = ::read(fd, buffer, sizeof buffer);
-            if (got < 0 && errno == EINTR) {
-                continue;
-            }
-            if (got < 0) {
-                error = LastError();
-                break;
-            }
-            if (got == 0) {
-                break;
-            }
-            text.append(buffer, static_cast<std::size_t>(got));
-        }
-        if (!error && text.size() > limit) {
-            error = std::make_error_code(std::errc::file_too_large);
-        }
-    }
-    ::close(fd);
-    if (error) {
         return std::nullopt;
     }
-    return text;
+    if (!S_ISREG(st.st_mode)) {
+        error = std::make_error_code(std::errc::file_too_large);
+        return std::nullopt;
+    }
+    file.identity_ = IdentityOfStat(st);
+    size = static_cast<std::uint64_t>(st.st_size);
+    return file;
 }
 
 std::error_code OutputFolder::Sync() {
