@@ -37,6 +37,8 @@ inline constexpr int kDefaultSaveList = 1;
 inline constexpr int kDefaultBiosGames = 0;
 inline constexpr std::string_view kDefaultLastDir = ".";
 
+// The options column's keys of [config], read together at start-up; the list and "lastdir"
+// are read on their own, when they are needed.
 struct ConfigSettings {
     bool rememberList = kDefaultSaveList != 0;
     bool biosGames = kDefaultBiosGames != 0;
