@@ -58,7 +58,6 @@ struct PlanResult {
 // `emulatorLength`: the length of the emulator image the image was built with, when known.
 PlanResult PlanExtraction(ImageReader& image, std::optional<std::int64_t> emulatorLength);
 
-
 struct ExtractionOptions {
     std::string settingsName;  // NGP.ini
     bool force = false;        // replace what is there under a name, never writing through it
