@@ -286,6 +286,7 @@ ExtractionResult WriteExtraction(ImageReader& image, ExtractionPlan& plan,
             {rom.name, rom.stem, kExtractedRomExtension, rom.offset, rom.length, {}, &rom.name});
     }
     std::vector<std::string> names;
+    names.reserve(jobs.size() + 1);
     for (const Job& job : jobs) {
         names.push_back(job.name);
     }

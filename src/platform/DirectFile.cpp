@@ -20,8 +20,8 @@ ReadStatus ReadThroughBuffer(const ByteSource& source, std::int64_t offset, std:
                              std::span<unsigned char> buffer, ByteSink sink,
                              std::error_code* error = nullptr) {
     while (offset < end) {
-        const auto want =
-            static_cast<std::size_t>(std::min<std::int64_t>(buffer.size(), end - offset));
+        const auto want = static_cast<std::size_t>(
+            std::min<std::int64_t>(static_cast<std::int64_t>(buffer.size()), end - offset));
         const auto got = source.ReadAt(offset, buffer.first(want));
         if (!got) {
             if (error) {

@@ -153,9 +153,11 @@ AddedRoms CreateRomEntries(const std::shared_ptr<const std::string>& directory,
         // A member over the member limit is refused unread, so it costs nothing here.
         const std::int64_t declared = std::min(members[i].size.value_or(0), kMaxArchiveMemberSize);
         if (declared > kMaxArchiveRomsSize - unpacked) {
-            added.problems.push_back("Left out " + name + " and the ROMs after it in " + path +
-                                     ": the archive's ROMs unpack to more than " +
-                                     std::to_string(kMaxArchiveRomsSize >> 20) + " MiB together.");
+            std::string problem = "Left out " + name;
+            problem += " and the ROMs after it in " + path;
+            problem += ": the archive's ROMs unpack to more than ";
+            problem += std::to_string(kMaxArchiveRomsSize >> 20) + " MiB together.";
+            added.problems.push_back(std::move(problem));
             break;
         }
         // Counted before the reading: a member that fails still cost its declared size.

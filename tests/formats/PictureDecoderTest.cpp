@@ -278,7 +278,7 @@ std::string InflatingPng(int extraMiB) {
     z_stream z{};
     EXPECT_EQ(deflateInit(&z, 9), Z_OK);
     std::string out;
-    const auto run = [&z, &out](const std::string& in, int flush) {
+    const auto run = [&z](const std::string& in, int flush) {
         std::vector<char> buffer(deflateBound(&z, static_cast<uLong>(in.size())) + 64);
         z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
         z.avail_in = static_cast<uInt>(in.size());

@@ -92,7 +92,7 @@ std::string Reason(int error) {
 // Other ways to name the file at `path` in `dir`: through "./", through "../dir/", and
 // relative to the current folder.
 std::vector<std::string> OtherSpellings(const TempDir& dir, const std::string& name) {
-    const fs::path folder = dir.path();
+    const fs::path& folder = dir.path();
     std::vector<std::string> spellings = {(folder / "." / name).string(),
                                           (folder / ".." / folder.filename() / name).string()};
     // None where the current folder is on another drive.
@@ -113,7 +113,7 @@ class BuildProcedureTest : public ::testing::Test {
 
     // Writes a ROM file and adds its entry to the list, as the dialog would.
     std::string AddRom(const std::string& name, std::size_t size, char fill) {
-        const std::string bytes(size, fill);
+        std::string bytes(size, fill);
         dir.write(name, bytes);
         auto entry = CreateRomEntry(folder, name, memory);
         EXPECT_TRUE(entry) << name;
@@ -593,9 +593,10 @@ TEST_F(BuildProcedureTest, ReadErrorFailsTheBuildAndKeepsTheEarlierImage) {
         const BuildResult result = RunBuild(inputs);
         EXPECT_FALSE(result.success);
         EXPECT_TRUE(result.writtenRows.empty());
+        std::string expected = "Can't read " + faulty;
+        expected += ".\n(" + reason + ")";
         EXPECT_EQ(result.messages,
-                  (std::vector<BuildMessage>{{"Can't read " + faulty + ".\n(" + reason + ")",
-                                              BuildMessageKind::kNotWritten}}));
+                  (std::vector<BuildMessage>{{expected, BuildMessageKind::kNotWritten}}));
         EXPECT_EQ(ReadFile(inputs.outputPath), "an earlier image");
         EXPECT_EQ(Names(), before) << "no temporary file left";
     }

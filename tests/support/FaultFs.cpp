@@ -77,7 +77,7 @@ std::string Folded(const std::string& name) {
 
 // The real path of `path`: in a folder that folds case, the name there that matches.
 std::string Real(const char* path) {
-    const std::string full = Fs().folder + path;
+    std::string full = Fs().folder + path;
     const std::string text = path;
     const auto slash = text.rfind('/');
     if (slash == std::string::npos || !Fs().foldedFolders.count(text.substr(0, slash))) {

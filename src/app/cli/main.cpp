@@ -26,7 +26,7 @@ std::optional<T> IfGiven(const CLI::Option* option, const T& value) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int RunCli(int argc, char** argv) {
     // A write past the file size limit must fail and be reported, not kill us.
     vantrel::IgnoreFileSizeSignal();
     vantrel::UseUtf8Console();
@@ -189,4 +189,14 @@ int main(int argc, char** argv) {
     inspect.emulator = IfGiven(inspectEmulatorOption, inspectEmulator);
     inspect.splashPng = IfGiven(splashPngOption, splashPng);
     return vantrel::cli::RunInspectCommand(inspect, std::cout, std::cerr);
+}
+
+int main(int argc, char** argv) {
+    // Out of memory, or a fault in a library, ends the run with a message, not an abort.
+    try {
+        return RunCli(argc, argv);
+    } catch (const std::exception& e) {
+        std::cerr << "vantrel-cli: " << e.what() << "\n";
+        return vantrel::cli::kExitFailed;
+    }
 }

@@ -143,7 +143,7 @@ PictureResult DecodeBmp(std::FILE* file, std::size_t memoryLimit) {
         for (std::uint32_t i = 0; i < count; ++i) {
             h.masks[i] = U32(info + kInfoHeaderSize + i * 4);
         }
-        at = std::max<std::int64_t>(at, kFileHeaderSize + end);
+        at = std::max(at, static_cast<std::int64_t>(kFileHeaderSize + end));
     } else if (h.bits == 16) {
         h.masks = {0x7C00, 0x03E0, 0x001F, 0};
     } else if (h.bits == 24 || h.bits == 32) {

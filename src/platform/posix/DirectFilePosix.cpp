@@ -1,6 +1,8 @@
 #include "platform/DirectFile.h"
 
 #include <cerrno>
+#include <csetjmp>
+#include <csignal>
 #include <memory>
 #include <system_error>
 
@@ -13,8 +15,6 @@
 #include <mutex>
 #include <thread>
 
-#include <setjmp.h>
-#include <signal.h>
 #include <sys/mman.h>
 #endif
 

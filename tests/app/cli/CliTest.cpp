@@ -319,8 +319,10 @@ TEST_F(CliTest, BuildFailuresExitWithOne) {
     };
     std::deque<std::string> texts;
     for (const auto& [ini, output] : settingsCases) {
-        texts.push_back("CLI build --ini " + ini + " -o " + output + " Alpha.gg");
-        texts.push_back("Can't write to " + output + ".\nIt is the settings file.\n");
+        texts.push_back("CLI build --ini " + ini);
+        texts.back() += " -o " + output + " Alpha.gg";
+        texts.push_back("Can't write to " + output);
+        texts.back() += ".\nIt is the settings file.\n";
         cases.push_back({texts[texts.size() - 2].c_str(), texts.back().c_str()});
     }
     // MinGW's std::filesystem makes no links, and Windows has no file size limit.
@@ -892,6 +894,7 @@ TEST_F(ExtractTest, WhatARebuildCannotCarryIsWarnedOncePerKind) {
     const Outcome run = Shell(dir.str(), "CLI extract odd.gba");
     EXPECT_EQ(run.code, 0) << run.err;
     const std::string expected[] = {
+        // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one line, split for width
         "Warning: 2 entries hold the same data as an earlier one (the first: the entries at "
         "offsets ",
         "Warning: 2 entries with non-zero bytes where a build writes 0",
