@@ -38,9 +38,11 @@ class ReadResult {
 // call it is passed to.
 class ByteSink {
   public:
-    template <typename F>
-    requires(!std::is_same_v<std::remove_cvref_t<F>, ByteSink>)
-        ByteSink(F&& consume)  // NOLINT(google-explicit-constructor): a lambda at the call
+    // Implicit, for a lambda at the call; ByteSink's own copies are left to the copy
+    // constructor.
+    template <typename F,
+              typename = std::enable_if_t<!std::is_same_v<std::remove_cvref_t<F>, ByteSink>>>
+    ByteSink(F&& consume)  // NOLINT(google-explicit-constructor)
         : context_(const_cast<void*>(static_cast<const void*>(&consume))),
           call_([](void* context, std::span<const unsigned char> bytes) {
               auto& f = *static_cast<std::remove_reference_t<F>*>(context);
