@@ -127,7 +127,9 @@ class Walker {
 
     void EnterFolder(const std::string& path, const ItemFacts& facts, int depth) {
         // A link that leads out of the folder, or back to one already walked, is not taken.
-        if ((facts.link && !Inside(path)) || !visited_.insert(Key(facts.identity)).second) {
+        // Some network shares number no file (0): there the depth bound ends a loop.
+        if ((facts.link && !Inside(path)) ||
+            (facts.identity.file != 0 && !visited_.insert(Key(facts.identity)).second)) {
             return;
         }
         if (depth > kMaxFolderDepth) {
