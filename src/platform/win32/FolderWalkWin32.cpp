@@ -36,6 +36,11 @@ std::optional<ItemFacts> LookAt(const std::string& path) {
     }
     ItemFacts facts;
     facts.link = (own & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    if (!facts.link && (own & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        // A plain file: no handle needed, which saves a round trip per file on a share.
+        facts.kind = (own & FILE_ATTRIBUTE_DEVICE) == 0 ? ItemKind::kFile : ItemKind::kOther;
+        return facts;
+    }
     DWORD attributes = own;
     const Handle target = OpenToLookAt(path);
     BY_HANDLE_FILE_INFORMATION information{};
