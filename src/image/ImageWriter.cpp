@@ -40,6 +40,27 @@ EntryWrite Result(WriteStatus status, std::error_code error = {}, std::string pr
     return result;
 }
 
+// errno right after a failed call, or EIO where the call set none.
+std::error_code LastError() {
+    return {errno != 0 ? errno : EIO, std::generic_category()};
+}
+
+// The file that holds the entry's bytes (the archive, for a member), or nothing with why.
+std::unique_ptr<ByteSource> OpenEntryFile(const RomEntry& entry, const SourceOpener& open,
+                                          std::error_code& error) {
+    const std::string path = entry.FullPath();
+    if (path.size() > kMaxPathLength) {
+        error = std::make_error_code(std::errc::filename_too_long);
+        return nullptr;
+    }
+    errno = 0;
+    auto file = open(path);
+    if (!file) {
+        error = LastError();
+    }
+    return file;
+}
+
 // Taken right after the C library's failed write.
 EntryWrite WriteFailed() {
     return Result(WriteStatus::kWriteFailed, std::error_code(errno, std::generic_category()));
@@ -49,16 +70,17 @@ EntryWrite WriteFailed() {
 // so that it is written as a file is. Nothing, with `failed` saying why, when the archive no
 // longer opens or holds the member (kNotOpened), or when the member no longer unpacks to
 // what was added (kReadFailed).
-std::unique_ptr<ByteSource> UnpackMember(const RomEntry& entry, const std::string& path,
-                                         const SourceOpener& open, EntryWrite& failed) {
+std::unique_ptr<ByteSource> UnpackMember(const RomEntry& entry, const SourceOpener& open,
+                                         EntryWrite& failed) {
     const auto readFailed = [&failed](std::string problem) {
         failed = Result(WriteStatus::kReadFailed, std::make_error_code(std::errc::io_error),
                         std::move(problem));
         return nullptr;
     };
-    failed = Result(WriteStatus::kNotOpened);
-    auto file = open(path);
+    std::error_code error;
+    auto file = OpenEntryFile(entry, open, error);
     if (!file) {
+        failed = Result(WriteStatus::kNotOpened, error);
         return nullptr;
     }
     const OpenedArchive opened =
@@ -68,6 +90,8 @@ std::unique_ptr<ByteSource> UnpackMember(const RomEntry& entry, const std::strin
     }
     const auto& members = opened.archive->members();
     if (entry.memberIndex >= members.size() || members[entry.memberIndex].name != entry.member) {
+        failed = Result(WriteStatus::kNotOpened,
+                        std::make_error_code(std::errc::no_such_file_or_directory));
         return nullptr;
     }
     // The header states the length measured when the row was added; a member that now
@@ -96,6 +120,21 @@ std::unique_ptr<ByteSource> UnpackMember(const RomEntry& entry, const std::strin
 }
 
 }  // namespace
+
+int EntryOpenError(const RomEntry& entry) {
+    std::error_code error;
+    const auto file = OpenEntryFile(entry, OpenFileSource, error);
+    if (file && entry.member.empty()) {
+        const auto length = file->LengthAtOpen();
+        if (!length) {
+            return EIO;
+        }
+        if (!PaddedLength(*length)) {
+            return EFBIG;
+        }
+    }
+    return error.value();
+}
 
 Copied AppendPadded(std::FILE* out, FilePtr in, std::int64_t limit) {
     const auto failed = [](WriteStatus status, std::int64_t bytes) {
@@ -129,26 +168,24 @@ Copied AppendPadded(std::FILE* out, FilePtr in, std::int64_t limit) {
 
 EntryWrite WriteEntry(std::FILE* out, const RomEntry& entry, CopyBuffer& buffer, MarkerFrom marker,
                       const SourceOpener& open) {
-    const std::string path = entry.FullPath();
-    if (path.size() > kMaxPathLength) {
-        return Result(WriteStatus::kNotOpened);
-    }
     std::unique_ptr<ByteSource> source;
     if (entry.member.empty()) {
-        source = open(path);
+        std::error_code error;
+        source = OpenEntryFile(entry, open, error);
         if (!source) {
-            return Result(WriteStatus::kNotOpened);
+            return Result(WriteStatus::kNotOpened, error);
         }
     } else {
         EntryWrite failed;
-        source = UnpackMember(entry, path, open, failed);
+        source = UnpackMember(entry, open, failed);
         if (!source) {
             return failed;
         }
     }
     const auto length = source->LengthAtOpen();
     if (!length || !PaddedLength(*length)) {
-        return Result(WriteStatus::kNotOpened);
+        return Result(WriteStatus::kNotOpened,
+                      std::error_code(length ? EFBIG : EIO, std::generic_category()));
     }
     const std::int64_t padded = RoundUp4(*length);
     EntryHeader header = EntryHeader::ForEntry(entry, static_cast<std::uint32_t>(padded));

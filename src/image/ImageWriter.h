@@ -50,7 +50,7 @@ enum class MarkerFrom { kEntryCrc, kData };
 
 struct EntryWrite {
     WriteStatus status = WriteStatus::kWritten;
-    std::error_code error;  // why a read or a write failed
+    std::error_code error;  // why it was left out, or why a read or a write failed
     std::string problem;    // why an archive's member failed to read, as "it is encrypted"
 };
 
@@ -61,6 +61,10 @@ struct EntryWrite {
 EntryWrite WriteEntry(std::FILE* out, const RomEntry& entry, CopyBuffer& buffer,
                       MarkerFrom marker = MarkerFrom::kEntryCrc,
                       const SourceOpener& open = OpenFileSource);
+// 0 when the file that holds the entry's bytes opens and fits an entry, else the errno
+// that says why not, as WriteEntry() would find it now.
+int EntryOpenError(const RomEntry& entry);
+
 // The same with a buffer of its own.
 WriteStatus WriteEntry(std::FILE* out, const RomEntry& entry);
 

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/TemporaryName.h"
+
 // The portable half; the system calls are in posix/OutputFolderPosix.cpp and
 // win32/OutputFolderWin32.cpp.
 
@@ -19,6 +21,7 @@ constexpr std::size_t kSmallReadBlock = 16 * 1024;
 FolderFile::FolderFile(FolderFile&& other) noexcept
     : handle_(std::exchange(other.handle_, InvalidHandle())),
       identity_(other.identity_),
+      temporaryName_(std::move(other.temporaryName_)),
       written_(other.written_),
       startedUpTo_(other.startedUpTo_) {}
 
@@ -27,6 +30,7 @@ FolderFile& FolderFile::operator=(FolderFile&& other) noexcept {
         Close();
         handle_ = std::exchange(other.handle_, InvalidHandle());
         identity_ = other.identity_;
+        temporaryName_ = std::move(other.temporaryName_);
         written_ = other.written_;
         startedUpTo_ = other.startedUpTo_;
     }
@@ -60,9 +64,11 @@ std::optional<FolderFile> OutputFolder::CreateTemporary(std::string_view forName
                                                         std::string& temporaryName,
                                                         std::error_code& error) {
     for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
-        temporaryName = "." + std::string(forName) + ".tmp-" + std::to_string(ProcessId()) + "-" +
-                        std::to_string(++temporaries_);
+        temporaryName = TemporaryNameFor(forName, ++temporaries_);
         auto file = CreateNew(temporaryName, error);
+        if (file) {
+            file->temporaryName_ = temporaryName;
+        }
         if (file || error != std::errc::file_exists) {
             return file;
         }

@@ -1,6 +1,7 @@
 #include "romlist/ArchiveEntries.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "formats/archive/Archive.h"
 #include "formats/checksum/Crc32.h"
@@ -117,23 +118,30 @@ AddedRoms CreateRomEntries(const std::shared_ptr<const std::string>& directory,
     AddedRoms added;
     const ArchiveKind kind = ArchiveKindOf(fileName);
     if (kind == ArchiveKind::kNone) {
+        errno = 0;
         auto entry = measureOnly ? MeasureRomEntry(directory, fileName)
                                  : CreateRomEntry(directory, fileName, memory);
         if (entry) {
             added.entries.push_back(std::move(*entry));
+        } else {
+            added.error = errno != 0 ? errno : EIO;
         }
         return added;
     }
     added.isArchive = true;
     if (!directory) {
+        added.error = ENOENT;
         return added;
     }
     const std::string path = JoinPath(*directory, fileName);
     if (path.size() > kMaxPathLength) {
+        added.error = ENAMETOOLONG;
         return added;
     }
+    errno = 0;
     auto source = OpenFileSource(path);
     if (!source) {
+        added.error = errno != 0 ? errno : EIO;
         return added;
     }
     const OpenedArchive opened = OpenArchive(std::move(source), kind, fileName);

@@ -51,7 +51,8 @@ static int RunCli(int argc, char** argv) {
         "Writes the emulator image, the splash screen, the BIOS entries, one entry per ROM\n"
         "in list order and, with --bios-games and a BIOS, the empty entry. Titles and\n"
         "options are the defaults the dialog gives a newly added file, or with --ini what\n"
-        "its games section remembers. ROMs that do not open are left out with a warning.\n"
+        "its games section remembers. ROMs that do not open are left out with a warning;\n"
+        "without a ROM that opens, nothing is written.\n"
         "Options given here win over the settings file; relative paths in it are taken\n"
         "from its folder.\n"
         "Exit status: 0 written (warnings included), 1 not written, 2 usage error.");

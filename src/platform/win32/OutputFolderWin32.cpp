@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/OutputFolder.h"
+#include "platform/TemporaryName.h"
 #include "platform/Utf8.h"
 #include "platform/win32/Wide.h"
 
@@ -118,10 +119,6 @@ void OutputFolder::Release(FolderFile::Handle handle) {
     }
 }
 
-std::uint64_t OutputFolder::ProcessId() {
-    return GetCurrentProcessId();
-}
-
 namespace {
 
 std::wstring InFolder(const std::string& folder, std::string_view name) {
@@ -151,6 +148,28 @@ std::optional<FolderFile> OutputFolder::CreateNew(std::string_view name, std::er
     }
     error.clear();
     return FolderFile(handle, *identity);
+}
+
+// Windows has no file without a name: a temporary one it is.
+std::optional<FolderFile> OutputFolder::CreateUnnamed(std::string_view forName,
+                                                      std::error_code& error) {
+    std::string temporaryName;
+    return CreateTemporary(forName, temporaryName, error);
+}
+
+std::error_code OutputFolder::Place(FolderFile& file, std::string_view name, bool replace) {
+    // Closed first: a file still open elsewhere may refuse to move.
+    if (const std::error_code closed = file.Close()) {
+        return closed;
+    }
+    // Without MOVEFILE_REPLACE_EXISTING a name that is taken stays as it is.
+    const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
+    if (!MoveFileExW(InFolder(path_, file.temporaryName_).c_str(), InFolder(path_, name).c_str(),
+                     flags)) {
+        return LastError();
+    }
+    file.temporaryName_.clear();
+    return {};
 }
 
 std::error_code OutputFolder::Replace(std::string_view from, std::string_view to) {

@@ -177,9 +177,12 @@ TEST_F(CliTest, BuildReadsTheSettingsFileWithoutWritingIt) {
     EXPECT_EQ(ReadFile(ini), before);
     dir.write("NGP.ini",
               "[config]\nsavelist=0\n[romlist]\ncount=1\n0=" + dir.file("Alpha.gg") + "\n");
-    EXPECT_EQ(Shell(dir.str(), "CLI build --ini NGP.ini -o out.gba").code, 0);
-    EXPECT_TRUE(SameBytes(ReadFile(dir.file("out.gba")), Reference({})))
+    dir.write("out.gba", "an earlier image");
+    const Outcome unremembered = Shell(dir.str(), "CLI build --ini NGP.ini -o out.gba");
+    EXPECT_EQ(unremembered.code, 1);
+    EXPECT_EQ(unremembered.err, "Nothing to build: no ROMs.\n")
         << "a list that is not remembered is not read";
+    EXPECT_EQ(ReadFile(dir.file("out.gba")), "an earlier image");
 }
 
 // UTF-8 (as the tests spell their texts) in UTF-16 code units, as bytes after the mark.
@@ -307,6 +310,17 @@ TEST_F(CliTest, BuildFailuresExitWithOne) {
         {"CLI build -o out.gba --emulator none.gba Alpha.gg", "Can't open none.gba\n"},
         {"CLI build -o Alpha.gg Beta_Game_\\(J\\).ngp Alpha.gg",
          "Can't write to Alpha.gg.\nIt is one of the files the image is built from.\n"},
+        // A build without a game would replace a good image with an empty one.
+        {"CLI build -o out.gba", "Nothing to build: no ROMs.\n"},
+        {"CLI build -o out.gba --sms-bios Alpha.gg --bios-games", "Nothing to build: no ROMs.\n"},
+        // A pattern the shell found nothing for is a ROM named and left out.
+        {"CLI build -o out.gba Nothing*.ngp",
+         "Left out ROM Nothing*.ngp (No such file or directory).\n"
+         "Not written: the one ROM of the list could not be read.\n"},
+        {"CLI build -o out.gba Gone.ngp Alpha.zip",
+         "Left out ROM Gone.ngp (No such file or directory).\n"
+         "Left out ROM Alpha.zip (No such file or directory).\n"
+         "Not written: none of the 2 ROMs of the list could be read.\n"},
     };
     // The settings file is an input too, however it is spelled.
     dir.write("NGP.ini", "[config]\n");
@@ -331,7 +345,7 @@ TEST_F(CliTest, BuildFailuresExitWithOne) {
     const bool haveLink = !linkError;
     if (haveLink) {
         cases.push_back(
-            {"CLI build -o link.gg --sms-bios Alpha.gg",
+            {"CLI build -o link.gg --sms-bios Alpha.gg Beta_Game_\\(J\\).ngp",
              "Can't write to link.gg.\nIt is one of the files the image is built from.\n"});
     }
 #ifndef _WIN32
@@ -764,7 +778,7 @@ TEST_F(ExtractTest, ExtractThenBuildGivesTheSameBytes) {
     for (int round = 0; round < 12; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         std::vector<Rom> roms;
-        const std::size_t count = random() % 7;
+        const std::size_t count = 1 + random() % 6;
         for (std::size_t i = 0; i < count; ++i) {
             Rom rom;
             rom.title = titles[random() % titles.size()];
