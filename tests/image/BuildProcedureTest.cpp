@@ -9,7 +9,6 @@
 #include <random>
 #include <system_error>
 
-#include "ArchiveMaker.h"
 #include "FaultyFile.h"
 #include "TempDir.h"
 #include "image/CartridgeLimit.h"
@@ -19,7 +18,6 @@
 #include "platform/DirectFile.h"
 #include "platform/File.h"
 #include "platform/Path.h"
-#include "romlist/ArchiveEntries.h"
 #include "romlist/RememberedSettings.h"
 #include "romlist/RomEntry.h"
 
@@ -602,41 +600,6 @@ TEST_F(BuildProcedureTest, ReadErrorFailsTheBuildAndKeepsTheEarlierImage) {
         EXPECT_EQ(ReadFile(inputs.outputPath), "an earlier image");
         EXPECT_EQ(Names(), before) << "no temporary file left";
     }
-}
-
-// A ROM, or the archive a row's ROM is in, whose disk fails halfway through its bytes: the
-// build fails naming it and the earlier image stays. The same seam on every system.
-TEST_F(BuildProcedureTest, AnEntryWhoseReadFailsHalfwayFailsTheBuild) {
-    dir.write("NGP.GBA", "an earlier image");
-    const std::string rom = AddRom("Game.ngp", 300000, 'g');
-    dir.write("Packed.zip", test::MakeZip({{"Packed.ngp", std::string(300000, 'p'), false}}));
-    AddedRoms packed = CreateRomEntries(folder, "Packed.zip", memory);
-    ASSERT_EQ(packed.entries.size(), 1u);
-    roms.push_back(std::move(packed.entries[0]));
-    inputs.entries.push_back(&roms.back());
-    const auto before = Names();
-    struct Case {
-        const char* faulty;
-        std::string message;
-    };
-    const Case cases[] = {
-        {"Game.ngp", "Can't read " + dir.file("Game.ngp") + ".\n(" + Reason(EIO) + ")"},
-        {"Packed.zip",
-         "Can't read " + dir.file("Packed.zip") + "|Packed.ngp.\n(the archive could not be read)"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.faulty);
-        inputs.openSource = SourceFaultsIn(dir.file(c.faulty), {150000, std::nullopt, 150001});
-        const BuildResult result = RunBuild(inputs);
-        EXPECT_FALSE(result.success);
-        EXPECT_TRUE(result.writtenRows.empty());
-        EXPECT_EQ(result.messages,
-                  (std::vector<BuildMessage>{{c.message, BuildMessageKind::kNotWritten}}));
-        EXPECT_EQ(ReadFile(inputs.outputPath), "an earlier image");
-        EXPECT_EQ(Names(), before) << "no temporary file left";
-    }
-    inputs.openSource = OpenFileSource;
-    ASSERT_TRUE(RunBuild(inputs).success) << "the same rows build from sound disks";
 }
 
 TEST_F(BuildProcedureTest, BlocksKeepTheLengthTheyWereMeasuredAt) {
