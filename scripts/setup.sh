@@ -9,6 +9,8 @@ packages=(
     qt6-base-dev libgl-dev fonts-dejavu-core clang-format clang-tidy libstb-dev
     libspng-dev libjpeg62-turbo-dev
     fuse3 libfuse3-dev util-linux
+    python3 imagemagick libimage-exiftool-perl
+    zip unzip p7zip-full libarchive-tools gzip
     "$@"
 )
 

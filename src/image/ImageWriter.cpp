@@ -69,9 +69,11 @@ EntryWrite WriteFailed() {
 // A ROM inside an archive, unpacked whole (each member is bounded by kMaxArchiveMemberSize)
 // so that it is written as a file is. Nothing, with `failed` saying why, when the archive no
 // longer opens or holds the member (kNotOpened), or when the member no longer unpacks to
-// what was added (kReadFailed).
+// what was added (kReadFailed). A row `measuredOnly` from the directory is unpacked for the
+// first time here, so damage in it is news, not a change: it is left out (kLeftOut) as it
+// would have been when added.
 std::unique_ptr<ByteSource> UnpackMember(const RomEntry& entry, const SourceOpener& open,
-                                         EntryWrite& failed) {
+                                         bool measuredOnly, EntryWrite& failed) {
     const auto readFailed = [&failed](std::string problem) {
         failed = Result(WriteStatus::kReadFailed, std::make_error_code(std::errc::io_error),
                         std::move(problem));
@@ -111,6 +113,10 @@ std::unique_ptr<ByteSource> UnpackMember(const RomEntry& entry, const SourceOpen
             return true;
         });
     if (!read.complete && !read.stopped) {
+        if (measuredOnly && !read.readFailed) {
+            failed = Result(WriteStatus::kLeftOut, {}, read.problem);
+            return nullptr;
+        }
         return readFailed(read.problem);
     }
     if (longer || RoundUp4(static_cast<std::int64_t>(bytes.size())) != padded) {
@@ -177,7 +183,7 @@ EntryWrite WriteEntry(std::FILE* out, const RomEntry& entry, CopyBuffer& buffer,
         }
     } else {
         EntryWrite failed;
-        source = UnpackMember(entry, open, failed);
+        source = UnpackMember(entry, open, marker == MarkerFrom::kData, failed);
         if (!source) {
             return failed;
         }

@@ -31,6 +31,9 @@ enum class WriteStatus {
     kNotOpened,  // the file is missing, unreadable or too large: nothing was written
     kWriteFailed,
     kReadFailed,  // the file opened but could not be read whole
+    // An archive's member measured from its directory alone that fails to unpack: nothing
+    // of it is written, and the problem says why.
+    kLeftOut,
 };
 
 struct Copied {

@@ -99,7 +99,8 @@ static int RunCli(int argc, char** argv) {
 
     vantrel::cli::SplashOptions splashPicture;
     CLI::App* splashCommand = app.add_subcommand(
-        "splash", "Make a raw splash screen from a PNG, BMP or JPEG picture, as a build does");
+        "splash",
+        "Make a raw splash screen from a PNG, BMP or JPEG picture, as a build does, or see it");
     const std::string screen =
         std::to_string(vantrel::kSplashWidth) + "x" + std::to_string(vantrel::kSplashHeight);
     splashCommand->footer(
@@ -111,11 +112,16 @@ static int RunCli(int argc, char** argv) {
         "colours all have 15-bit values is taken unchanged. --splash and the settings file\n"
         "take pictures too; this writes the " +
         std::to_string(vantrel::kSplashSize) +
-        "-byte raw file they make of one.\n"
+        "-byte raw file they make of one. A raw file of that\n"
+        "size is taken as it is, so --preview shows either kind.\n"
         "Exit status: 0 written, 1 not written, 2 usage error.");
-    file(splashCommand->add_option("picture", splashPicture.picture, "The picture"))->required();
-    file(splashCommand->add_option("-o,--output", splashPicture.output, "The raw file to write"))
+    file(splashCommand->add_option("picture", splashPicture.picture,
+                                   "The picture, or a raw splash screen"))
         ->required();
+    file(splashCommand->add_option("-o,--output", splashPicture.output, "The raw file to write"));
+    file(splashCommand->add_option(
+        "--preview", splashPicture.preview,
+        "Write the screen as the console shows it, a " + screen + " PNG picture"));
 
     vantrel::cli::ExtractOptions extract;
     std::string extractDir;
