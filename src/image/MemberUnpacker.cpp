@@ -25,6 +25,8 @@ MemberUnpacker::MemberUnpacker(const std::vector<const RomEntry*>& entries,
     }
     done_.resize(members_.size());
     threads = std::min(threads, members_.size());
+    // Set before the first thread starts, as everything the threads read.
+    maxAhead_ = kMembersAheadPerThread * threads;
     try {
         for (std::size_t i = 0; i < threads; ++i) {
             threads_.emplace_back([this](const std::stop_token& stop) { Work(stop); });
@@ -48,8 +50,7 @@ bool MemberUnpacker::CanClaim() const {
     // The member the writer waits for is always claimed, whatever its size.
     const std::int64_t size = entries_[members_[nextToClaim_]]->size;
     return nextToClaim_ == nextToTake_ ||
-           (bytesAhead_ + size <= kMaxBytesUnpackedAhead &&
-            nextToClaim_ - nextToTake_ < kMembersAheadPerThread * threads_.size());
+           (bytesAhead_ + size <= kMaxBytesUnpackedAhead && nextToClaim_ - nextToTake_ < maxAhead_);
 }
 
 void MemberUnpacker::Work(const std::stop_token& stop) {

@@ -50,6 +50,7 @@ class MemberUnpacker {
     const std::vector<const RomEntry*>& entries_;
     const SourceOpener& open_;
     MarkerFrom marker_;
+    std::size_t maxAhead_ = 0;                         // members claimed and not yet taken
     std::vector<std::size_t> members_;                 // the indexes of entries_ that are members
     std::vector<std::optional<UnpackedMember>> done_;  // by position in members_
     std::size_t nextToClaim_ = 0;                      // positions in members_
