@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "formats/checksum/Crc32.h"
 #include "platform/File.h"
-#include "romlist/Crc32.h"
 #include "romlist/RomCrc.h"
 
 namespace vantrel {

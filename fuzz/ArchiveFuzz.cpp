@@ -12,7 +12,7 @@ namespace {
 void ReadAll(vantrel::ArchiveKind kind, std::span<const unsigned char> bytes) {
     using vantrel::fuzz::Check;
     const vantrel::OpenedArchive opened =
-        vantrel::OpenArchive(vantrel::MemoryArchiveSource(bytes), kind, "fuzz.ngp.gz");
+        vantrel::OpenArchive(vantrel::MemorySource(bytes), kind, "fuzz.ngp.gz");
     if (!opened.archive) {
         Check(!opened.problem.empty(), "a refused archive says why");
         return;

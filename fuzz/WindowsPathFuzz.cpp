@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "FuzzCheck.h"
-#include "platform/PathWindows.h"
+#include "platform/WindowsPathRules.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 
 #include "image/CartridgeLimit.h"
 #include "image/ImageWriter.h"
+#include "image/MemberUnpacker.h"
 #include "image/SplashPicture.h"
 #include "platform/DirectFile.h"
 #include "platform/File.h"
@@ -78,6 +79,12 @@ std::string ReadErrorText(const std::string& input, const std::string& reason) {
 constexpr char kLengthChanged[] = "its length changed while it was copied";
 constexpr char kIsTheSettingsFile[] = "\nIt is the settings file.";
 
+std::size_t MembersIn(const std::vector<const RomEntry*>& entries) {
+    return static_cast<std::size_t>(std::count_if(
+        entries.begin(), entries.end(),
+        [](const RomEntry* entry) { return entry != nullptr && !entry->member.empty(); }));
+}
+
 // The planned parts of the image, measured before anything is written.
 struct SplashPlan {
     FilePtr raw;  // copied as it is
@@ -143,15 +150,29 @@ class Builder {
                 return false;
             }
         }
+        const MarkerFrom marker =
+            inputs_.crcWhileCopying ? MarkerFrom::kData : MarkerFrom::kEntryCrc;
+        // Ended, its threads with it, when the writing ends, however it ends.
+        std::optional<MemberUnpacker> ahead;
+        if (inputs_.unpackThreads > 0 && MembersIn(inputs_.entries) > 1) {
+            ahead.emplace(inputs_.entries, inputs_.openSource, marker, inputs_.unpackThreads);
+        }
         for (std::size_t row = 0; row < inputs_.entries.size(); ++row) {
             const RomEntry* entry = inputs_.entries[row];
             if (!entry) {
                 continue;
             }
             bool written = false;
-            const MarkerFrom marker =
-                inputs_.crcWhileCopying ? MarkerFrom::kData : MarkerFrom::kEntryCrc;
-            if (!AddEntry(*entry, entry->ShownPath(), written, marker, true)) {
+            std::optional<UnpackedMember> unpacked;
+            if (ahead && !entry->member.empty()) {
+                unpacked = ahead->Take(row);
+            }
+            const bool added = AddEntry(*entry, entry->ShownPath(), written, marker, true,
+                                        unpacked ? &*unpacked : nullptr);
+            if (unpacked) {
+                ahead->GiveBack(std::move(*unpacked));
+            }
+            if (!added) {
                 return false;
             }
             if (written) {
@@ -204,12 +225,15 @@ class Builder {
     }
 
     // One header-and-data entry; a file that no longer opens is left out and noted.
+    // `unpacked`: the member, unpacked ahead.
     bool AddEntry(const RomEntry& entry, const std::string& path, bool& written, MarkerFrom marker,
-                  bool isRom) {
-        std::string problem;
-        const WriteStatus status = WriteEntry(out_->get(), entry, buffer_, marker, &problem);
-        const int error = errno;
-        switch (status) {
+                  bool isRom, const UnpackedMember* unpacked = nullptr) {
+        const EntryWrite write =
+            unpacked ? WriteEntry(out_->get(), entry, *unpacked, buffer_, marker)
+                     : WriteEntry(out_->get(), entry, buffer_, marker, inputs_.openSource);
+        const int error = write.error.value();
+        const std::string& problem = write.problem;
+        switch (write.status) {
             case WriteStatus::kWritten:
                 written = true;
                 ++result_.entriesWritten;

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ByteSource.h"
 #include "platform/File.h"
 
 namespace vantrel {
@@ -63,6 +64,10 @@ struct BuildMessage {
     bool operator==(const BuildMessage&) const = default;
 };
 
+// The threads worth starting on this machine to unpack archive members ahead of the
+// writer: one core stays with the writer, and none are started on a single core.
+std::size_t UnpackThreadsForThisMachine();
+
 struct BuildInputs {
     std::string outputPath;
     // The emulator's program image, as the caller resolves it (may be relative).
@@ -87,9 +92,15 @@ struct BuildInputs {
     // question (they stay in the result). Unset: such an image is written.
     std::function<bool(std::int64_t size, const std::vector<BuildMessage>& earlier)>
         approveOversize;
-    // Opens the emulator image, the splash screen and the BIOS files (to measure them);
-    // entries are copied by descriptor.
+    // Opens the emulator image, the splash screen and the BIOS files (to measure them).
     FileOpener openFile = OpenForReading;
+    // Opens the files whose bytes become entries: ROMs, and the archives that hold them.
+    // Called from several threads at once where unpackThreads is not 0.
+    SourceOpener openSource = OpenFileSource;
+    // Threads that unpack the archive members of the list ahead of the writer, which still
+    // writes them in row order; 0: each is unpacked on the build's own thread when due. The
+    // image is the same either way, and the threads end before RunBuild() returns.
+    std::size_t unpackThreads = UnpackThreadsForThisMachine();
 };
 
 struct BuildResult {

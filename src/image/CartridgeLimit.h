@@ -3,10 +3,9 @@
 #include <cstdint>
 #include <string>
 
-namespace vantrel {
+#include "platform/Limits.h"
 
-// The console reaches at most this much of a cartridge; anything behind it is lost.
-inline constexpr std::int64_t kCartridgeLimit = 32 * 1024 * 1024;
+namespace vantrel {
 
 // "34,930,836": byte counts this long are read more easily in groups of three.
 std::string GroupedDigits(std::int64_t value);

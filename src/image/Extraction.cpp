@@ -368,7 +368,7 @@ ExtractionResult WriteExtraction(ImageReader& image, ExtractionPlan& plan,
         return result;
     }
 
-    ExtractedSettings settings;
+    ListedSettings settings;
     settings.biosGames = plan.biosGames;
     settings.splashPath = plan.splash ? Relative(kSplashRawName) : "";
     settings.bios1Path = plan.bios1 ? Relative(plan.bios1->name) : "";

@@ -58,9 +58,6 @@ struct PlanResult {
 // `emulatorLength`: the length of the emulator image the image was built with, when known.
 PlanResult PlanExtraction(ImageReader& image, std::optional<std::int64_t> emulatorLength);
 
-// What NGP.ini is to say, with paths relative to the folder: "./name".
-using ExtractedSettings = ListedSettings;
-
 struct ExtractionOptions {
     std::string settingsName;  // NGP.ini
     bool force = false;        // replace what is there under a name, never writing through it
@@ -71,7 +68,7 @@ struct ExtractionOptions {
 // The text of NGP.ini for these settings; `existing` is what an NGP.ini already there
 // holds when it is replaced (its other keys are kept). Nothing when it cannot be made.
 using SettingsTextMaker = std::function<std::optional<std::string>(
-    const ExtractedSettings& settings, const std::optional<std::string>& existing)>;
+    const ListedSettings& settings, const std::optional<std::string>& existing)>;
 
 struct ExtractionResult {
     // Names written and made durable, in the order written; NGP.ini last when written.

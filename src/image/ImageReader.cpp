@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <memory>
 #include <utility>
 
+#include "formats/checksum/Crc32.h"
 #include "image/ImageWriter.h"
 #include "platform/File.h"
-#include "romlist/Crc32.h"
 #include "romlist/EntryFlags.h"
 #include "romlist/RomCrc.h"
 #include "romlist/RomEntry.h"
@@ -201,30 +200,30 @@ std::string DescribeFlags(std::uint16_t flags) {
 }
 
 std::optional<ImageReader> ImageReader::Open(const std::string& path) {
-    FilePtr file = OpenForReading(path);
-    if (!file) {
-        return std::nullopt;
-    }
-    const auto size = SeekToEnd(file.get());
+    return Open(path, OpenFileSource(path));
+}
+
+std::optional<ImageReader> ImageReader::Open(std::string path, std::unique_ptr<ByteSource> source) {
+    const auto size = source ? source->LengthAtOpen() : std::nullopt;
     if (!size) {
         return std::nullopt;
     }
-    return ImageReader(path, std::move(file), *size);
+    return ImageReader(std::move(path), std::move(source), *size);
 }
 
 bool ImageReader::Read(std::int64_t offset, void* data, std::size_t size) {
-    errno = 0;
-    if (SeekTo(file_.get(), offset) && std::fread(data, 1, size, file_.get()) == size) {
-        return true;
-    }
-    NoteReadError(file_.get());
-    return false;
+    return ReadExactly(offset, {static_cast<unsigned char*>(data), size});
 }
 
-void ImageReader::NoteReadError(std::FILE* file) {
-    if (!readError_ && std::ferror(file) && errno != 0) {
-        readError_ = std::error_code(errno, std::generic_category());
+bool ImageReader::ReadExactly(std::int64_t offset, std::span<unsigned char> buffer) {
+    const ReadResult got = source_->ReadAt(offset, buffer);
+    if (!got) {
+        if (!readError_) {
+            readError_ = got.error();
+        }
+        return false;
     }
+    return *got == buffer.size();
 }
 
 ImageReader::Step ImageReader::HeaderAt(std::int64_t offset) {
@@ -313,13 +312,6 @@ LayoutResult ImageReader::LayoutAfterEmulator(std::int64_t emulatorLength) {
 }
 
 LayoutResult ImageReader::FindLayout() {
-    // A second handle reads the file in order while the walker seeks about in this one.
-    errno = 0;
-    auto scan = Open(path_);
-    if (!scan || !SeekTo(scan->file_.get(), 0)) {
-        readError_ = std::error_code(errno != 0 ? errno : EIO, std::generic_category());
-        return Broken(0, "read error");
-    }
     constexpr auto kMagic = MagicBytes();
     ChainWalker walker(*this);
     std::optional<std::int64_t> firstProblem;
@@ -329,10 +321,11 @@ LayoutResult ImageReader::FindLayout() {
     std::int64_t base = 0;
     std::optional<std::int64_t> first;
     while (!first) {
-        const auto read = ReadUpTo(scan->file_.get(), buffer.get(), kChunk);
+        // Read in order while the walker reads where the headers lead.
+        const ReadResult read = source_->ReadAt(base, {buffer.get(), kChunk});
         if (!read) {
-            if (!readError_ && errno != 0) {
-                readError_ = std::error_code(errno, std::generic_category());
+            if (!readError_) {
+                readError_ = read.error();
             }
             return Broken(base, "read error");
         }
@@ -382,17 +375,15 @@ LayoutResult ImageReader::FindLayout() {
 
 bool ImageReader::ForEachEntry(std::int64_t first, std::optional<std::int64_t> until,
                                const std::function<void(ImageEntry&&)>& visit) {
-    if (!SeekTo(file_.get(), first)) {
-        return false;
-    }
+    std::int64_t at = first;
     const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kChunk);
     const std::int64_t last = std::min(size_, until.value_or(size_));
     for (std::int64_t offset = first; offset < last;) {
         EntryHeader::Bytes bytes;
-        if (std::fread(bytes.data(), 1, bytes.size(), file_.get()) != bytes.size()) {
-            NoteReadError(file_.get());
+        if (!ReadExactly(at, bytes)) {
             return false;
         }
+        at += static_cast<std::int64_t>(bytes.size());
         auto header = EntryHeader::Decode(bytes);
         if (!header) {
             return false;
@@ -403,10 +394,10 @@ bool ImageReader::ForEachEntry(std::int64_t first, std::optional<std::int64_t> u
         while (done < header->dataLength) {
             const auto want =
                 static_cast<std::size_t>(std::min<std::int64_t>(kChunk, header->dataLength - done));
-            if (std::fread(buffer.get(), 1, want, file_.get()) != want) {
-                NoteReadError(file_.get());
+            if (!ReadExactly(at, {buffer.get(), want})) {
                 return false;
             }
+            at += static_cast<std::int64_t>(want);
             const auto skip = static_cast<std::size_t>(std::clamp<std::int64_t>(
                 static_cast<std::int64_t>(kRomCrcSkip) - done, 0, static_cast<std::int64_t>(want)));
             crc = Crc32(crc, buffer.get() + skip, want - skip);

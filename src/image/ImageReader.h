@@ -3,13 +3,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "image/EntryHeader.h"
-#include "platform/File.h"
+#include "platform/ByteSource.h"
 
 namespace vantrel {
 
@@ -60,6 +62,8 @@ class ImageReader {
   public:
     // Nothing when the file does not open or cannot be measured.
     static std::optional<ImageReader> Open(const std::string& path);
+    // The same over any source: tests hand in one that fails.
+    static std::optional<ImageReader> Open(std::string path, std::unique_ptr<ByteSource> source);
 
     std::int64_t size() const { return size_; }
 
@@ -97,18 +101,19 @@ class ImageReader {
     const std::optional<std::error_code>& readError() const { return readError_; }
 
   private:
-    ImageReader(std::string path, FilePtr file, std::int64_t size)
-        : path_(std::move(path)), file_(std::move(file)), size_(size) {}
+    ImageReader(std::string path, std::unique_ptr<ByteSource> source, std::int64_t size)
+        : path_(std::move(path)), source_(std::move(source)), size_(size) {}
 
     // The header at `offset` if its magic is there, whatever its length says.
     std::optional<EntryHeader> DecodeAt(std::int64_t offset);
     bool LooksLikeSplash(std::int64_t at);
-    void NoteReadError(std::FILE* file);
+    // Exactly buffer.size() bytes at `offset`; a refused read is noted in readError_.
+    bool ReadExactly(std::int64_t offset, std::span<unsigned char> buffer);
     // The layout of entries found from `first` on, without the emulator's length.
     ImageLayout GuessSplash(std::int64_t first);
 
     std::string path_;
-    FilePtr file_;
+    std::unique_ptr<ByteSource> source_;
     std::int64_t size_ = 0;
     std::optional<std::error_code> readError_;
 };

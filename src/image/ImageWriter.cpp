@@ -5,11 +5,11 @@
 #include <memory>
 #include <vector>
 
+#include "formats/archive/Archive.h"
+#include "formats/checksum/Crc32.h"
 #include "image/EntryHeader.h"
-#include "image/MemberEntryWriter.h"
 #include "platform/DirectFile.h"
 #include "platform/Path.h"
-#include "romlist/Crc32.h"
 #include "romlist/RomCrc.h"
 #include "romlist/RomEntry.h"
 
@@ -32,34 +32,115 @@ bool SeekToEndOfOutput(std::FILE* file) {
     return SeekToEnd(file).has_value();
 }
 
-// The file that holds the entry's bytes, or nothing with the errno that says why.
-std::optional<ReadOnlyFile> OpenEntryFile(const RomEntry& entry, int& error) {
+EntryWrite Result(WriteStatus status, std::error_code error = {}, std::string problem = {}) {
+    EntryWrite result;
+    result.status = status;
+    result.error = error;
+    result.problem = std::move(problem);
+    return result;
+}
+
+// errno right after a failed call, or EIO where the call set none.
+std::error_code LastError() {
+    return {errno != 0 ? errno : EIO, std::generic_category()};
+}
+
+// The file that holds the entry's bytes (the archive, for a member), or nothing with why.
+std::unique_ptr<ByteSource> OpenEntryFile(const RomEntry& entry, const SourceOpener& open,
+                                          std::error_code& error) {
     const std::string path = entry.FullPath();
     if (path.size() > kMaxPathLength) {
-        error = ENAMETOOLONG;
-        return std::nullopt;
+        error = std::make_error_code(std::errc::filename_too_long);
+        return nullptr;
     }
     errno = 0;
-    auto file = ReadOnlyFile::Open(path);
-    error = file ? 0 : (errno != 0 ? errno : EIO);
+    auto file = open(path);
+    if (!file) {
+        error = LastError();
+    }
     return file;
+}
+
+// Taken right after the C library's failed write.
+EntryWrite WriteFailed() {
+    return Result(WriteStatus::kWriteFailed, std::error_code(errno, std::generic_category()));
+}
+
+// A ROM inside an archive, unpacked whole (each member is bounded by kMaxArchiveMemberSize)
+// so that it is written as a file is. Nothing, with `failed` saying why, when the archive no
+// longer opens or holds the member (kNotOpened), or when the member no longer unpacks to
+// what was added (kReadFailed). A row `measuredOnly` from the directory is unpacked for the
+// first time here, so damage in it is news, not a change: it is left out (kLeftOut) as it
+// would have been when added.
+// The bytes go to `bytes`, whose capacity is used again.
+bool UnpackMember(const RomEntry& entry, const SourceOpener& open, bool measuredOnly,
+                  EntryWrite& failed, std::vector<unsigned char>& bytes) {
+    const auto readFailed = [&failed](std::string problem) {
+        failed = Result(WriteStatus::kReadFailed, std::make_error_code(std::errc::io_error),
+                        std::move(problem));
+        return false;
+    };
+    std::error_code error;
+    auto file = OpenEntryFile(entry, open, error);
+    if (!file) {
+        failed = Result(WriteStatus::kNotOpened, error);
+        return false;
+    }
+    const OpenedArchive opened =
+        OpenArchive(std::move(file), ArchiveKindOf(entry.fileName), entry.fileName);
+    if (!opened.archive) {
+        return readFailed(opened.problem);
+    }
+    const auto& members = opened.archive->members();
+    if (entry.memberIndex >= members.size() || members[entry.memberIndex].name != entry.member) {
+        failed = Result(WriteStatus::kNotOpened,
+                        std::make_error_code(std::errc::no_such_file_or_directory));
+        return false;
+    }
+    // The header states the length measured when the row was added; a member that now
+    // unpacks to another length fails the build rather than leave a wrong header.
+    const std::int64_t padded = entry.size - kEntryHeaderSize;
+    bytes.clear();
+    bytes.reserve(
+        static_cast<std::size_t>(std::clamp<std::int64_t>(padded, 0, kMaxArchiveMemberSize)));
+    bool longer = false;
+    const MemberRead read =
+        opened.archive->Read(entry.memberIndex, [&](std::span<const unsigned char> piece) {
+            if (static_cast<std::int64_t>(bytes.size() + piece.size()) > padded) {
+                longer = true;
+                return false;
+            }
+            bytes.insert(bytes.end(), piece.begin(), piece.end());
+            return true;
+        });
+    if (!read.complete && !read.stopped) {
+        if (measuredOnly && !read.readFailed) {
+            failed = Result(WriteStatus::kLeftOut, {}, read.problem);
+            return false;
+        }
+        return readFailed(read.problem);
+    }
+    if (longer || RoundUp4(static_cast<std::int64_t>(bytes.size())) != padded) {
+        return readFailed("it changed since it was added");
+    }
+    return true;
 }
 
 }  // namespace
 
 int EntryOpenError(const RomEntry& entry) {
-    int error = 0;
-    const auto file = OpenEntryFile(entry, error);
+    std::error_code error;
+    const auto file = OpenEntryFile(entry, OpenFileSource, error);
     if (file && entry.member.empty()) {
         const auto length = file->LengthAtOpen();
         if (!length) {
-            return errno != 0 ? errno : EIO;
+            return EIO;
         }
         if (!PaddedLength(*length)) {
             return EFBIG;
         }
     }
-    return error;
+    return error.value();
 }
 
 Copied AppendPadded(std::FILE* out, FilePtr in, std::int64_t limit) {
@@ -92,26 +173,15 @@ Copied AppendPadded(std::FILE* out, FilePtr in, std::int64_t limit) {
     return {WriteStatus::kWritten, RoundUp4(copied), 0};
 }
 
-WriteStatus WriteEntry(std::FILE* out, const RomEntry& entry, CopyBuffer& buffer, MarkerFrom marker,
-                       std::string* problem) {
-    if (!entry.member.empty()) {
-        std::string why;
-        const WriteStatus status = WriteMemberEntry(out, entry, marker, why);
-        if (problem) {
-            *problem = std::move(why);
-        }
-        return status;
-    }
-    int error = 0;
-    const auto file = OpenEntryFile(entry, error);
-    if (!file) {
-        errno = error;
-        return WriteStatus::kNotOpened;
-    }
-    const auto length = file->LengthAtOpen();
+namespace {
+
+// Writes the header and the data of one entry from its opened bytes.
+EntryWrite WriteFrom(std::FILE* out, const RomEntry& entry, const ByteSource& source,
+                     CopyBuffer& buffer, MarkerFrom marker) {
+    const auto length = source.LengthAtOpen();
     if (!length || !PaddedLength(*length)) {
-        errno = length ? EFBIG : errno;
-        return WriteStatus::kNotOpened;
+        return Result(WriteStatus::kNotOpened,
+                      std::error_code(length ? EFBIG : EIO, std::generic_category()));
     }
     const std::int64_t padded = RoundUp4(*length);
     EntryHeader header = EntryHeader::ForEntry(entry, static_cast<std::uint32_t>(padded));
@@ -130,19 +200,19 @@ WriteStatus WriteEntry(std::FILE* out, const RomEntry& entry, CopyBuffer& buffer
         header.biosMarker = 0;
     }
     if (!WriteHeader(out, header)) {
-        return WriteStatus::kWriteFailed;
+        return WriteFailed();
     }
     const CopyResult copy =
-        AppendFileData(out, *file, *length, buffer, fromData ? &summer : nullptr);
+        AppendFileData(out, source, *length, buffer, fromData ? &summer : nullptr);
     if (copy.status == CopyStatus::kWriteError) {
-        return WriteStatus::kWriteFailed;
+        return WriteFailed();
     }
     if (copy.status == CopyStatus::kReadError) {
-        return WriteStatus::kReadFailed;
+        return Result(WriteStatus::kReadFailed, copy.readError);
     }
     const std::int64_t copied = RoundUp4(copy.copied);
     if (!WritePadding(out, copy.copied)) {
-        return WriteStatus::kWriteFailed;
+        return WriteFailed();
     }
     bool rewrite = false;
     if (copied != padded) {
@@ -155,21 +225,53 @@ WriteStatus WriteEntry(std::FILE* out, const RomEntry& entry, CopyBuffer& buffer
         rewrite = true;
     }
     if (!rewrite) {
-        return WriteStatus::kWritten;
+        return Result(WriteStatus::kWritten);
     }
     // Found from the end only now: asking where the header goes costs a call per entry.
     const auto end = Tell(out);
     const std::int64_t headerAt = end ? *end - kEntryHeaderSize - copied : -1;
     if (headerAt < 0 || !SeekTo(out, headerAt) || !WriteHeader(out, header) ||
         !SeekToEndOfOutput(out)) {
-        return WriteStatus::kWriteFailed;
+        return WriteFailed();
     }
-    return WriteStatus::kWritten;
+    return Result(WriteStatus::kWritten);
+}
+
+}  // namespace
+
+UnpackedMember UnpackEntryMember(const RomEntry& entry, const SourceOpener& open, MarkerFrom marker,
+                                 std::vector<unsigned char> reused) {
+    UnpackedMember member;
+    member.bytes = std::move(reused);
+    member.unpacked =
+        UnpackMember(entry, open, marker == MarkerFrom::kData, member.failed, member.bytes);
+    return member;
+}
+
+EntryWrite WriteEntry(std::FILE* out, const RomEntry& entry, CopyBuffer& buffer, MarkerFrom marker,
+                      const SourceOpener& open) {
+    if (!entry.member.empty()) {
+        return WriteEntry(out, entry, UnpackEntryMember(entry, open, marker), buffer, marker);
+    }
+    std::error_code error;
+    const auto source = OpenEntryFile(entry, open, error);
+    if (!source) {
+        return Result(WriteStatus::kNotOpened, error);
+    }
+    return WriteFrom(out, entry, *source, buffer, marker);
+}
+
+EntryWrite WriteEntry(std::FILE* out, const RomEntry& entry, const UnpackedMember& member,
+                      CopyBuffer& buffer, MarkerFrom marker) {
+    if (!member.unpacked) {
+        return member.failed;
+    }
+    return WriteFrom(out, entry, *MemorySource(member.bytes), buffer, marker);
 }
 
 WriteStatus WriteEntry(std::FILE* out, const RomEntry& entry) {
     CopyBuffer buffer;
-    return WriteEntry(out, entry, buffer);
+    return WriteEntry(out, entry, buffer).status;
 }
 
 bool WriteEmptyEntry(std::FILE* out) {

@@ -3,9 +3,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <vector>
 
+#include "platform/ByteSource.h"
 #include "platform/DirectFile.h"
 #include "platform/File.h"
 #include "romlist/EntryFlags.h"
@@ -26,12 +30,11 @@ inline constexpr std::int64_t kWholeFile = std::numeric_limits<std::int64_t>::ma
 
 enum class WriteStatus {
     kWritten,
-    kNotOpened,  // the file is missing, unreadable or too large: nothing was written; errno
-                 // says why
+    kNotOpened,  // the file is missing, unreadable or too large: nothing was written
     kWriteFailed,
-    kReadFailed,  // the file opened but could not be read whole; errno says why
-    // An archive's member measured from its directory alone that fails to unpack: what
-    // was written of it is taken back, and the problem says why.
+    kReadFailed,  // the file opened but could not be read whole
+    // An archive's member measured from its directory alone that fails to unpack: nothing
+    // of it is written, and the problem says why.
     kLeftOut,
 };
 
@@ -50,12 +53,33 @@ Copied AppendPadded(std::FILE* out, FilePtr in, std::int64_t limit = kWholeFile)
 // the CRC of the file as it is copied, for entries made without reading the file.
 enum class MarkerFrom { kEntryCrc, kData };
 
-// Writes the header and the data of one entry. The file is measured again when it
-// is opened, so the header always states the bytes that really follow it. The data goes
-// through `buffer`, which a build keeps for all its entries. An archive's member is
-// unpacked as it is written; `problem`, when given, says why one failed to read.
-WriteStatus WriteEntry(std::FILE* out, const RomEntry& entry, CopyBuffer& buffer,
-                       MarkerFrom marker = MarkerFrom::kEntryCrc, std::string* problem = nullptr);
+struct EntryWrite {
+    WriteStatus status = WriteStatus::kWritten;
+    std::error_code error;  // why it was left out, or why a read or a write failed
+    std::string problem;    // why an archive's member failed to read, as "it is encrypted"
+};
+
+// Writes the header and the data of one entry, a file or an archive's member alike, read
+// through `open`. A file is measured again when it is opened, so the header always states
+// the bytes that really follow it; a member must still unpack to the length it was added
+// with. The data goes through `buffer`, which a build keeps for all its entries.
+EntryWrite WriteEntry(std::FILE* out, const RomEntry& entry, CopyBuffer& buffer,
+                      MarkerFrom marker = MarkerFrom::kEntryCrc,
+                      const SourceOpener& open = OpenFileSource);
+// An archive's member unpacked whole, ready to be written, or why it is not.
+struct UnpackedMember {
+    bool unpacked = false;
+    std::vector<unsigned char> bytes;  // the member's bytes, when unpacked
+    EntryWrite failed;                 // else why not
+};
+// Unpacks the member an entry names, through `open`, as WriteEntry() would when it is
+// due, into `reused`'s memory. Reads only: safe on any thread where `open` is.
+UnpackedMember UnpackEntryMember(const RomEntry& entry, const SourceOpener& open, MarkerFrom marker,
+                                 std::vector<unsigned char> reused = {});
+// WriteEntry() for a member unpacked before, by UnpackEntryMember() with the same marker.
+EntryWrite WriteEntry(std::FILE* out, const RomEntry& entry, const UnpackedMember& member,
+                      CopyBuffer& buffer, MarkerFrom marker);
+
 // 0 when the file that holds the entry's bytes opens and fits an entry, else the errno
 // that says why not, as WriteEntry() would find it now.
 int EntryOpenError(const RomEntry& entry);

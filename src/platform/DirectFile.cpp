@@ -15,20 +15,26 @@ namespace {
 // Enough for a read to cost little more than the copy it makes.
 constexpr std::size_t kReadBlock = 64 * 1024;
 
-// Reads [offset, end) through `buffer`.
-ReadStatus ReadThroughBuffer(const ReadOnlyFile& file, std::int64_t offset, std::int64_t end,
-                             std::span<unsigned char> buffer, ByteSink sink) {
+// Reads [offset, end) through `buffer`; the error of a failed read in `error`.
+ReadStatus ReadThroughBuffer(const ByteSource& source, std::int64_t offset, std::int64_t end,
+                             std::span<unsigned char> buffer, ByteSink sink,
+                             std::error_code* error = nullptr) {
     while (offset < end) {
         const auto want = static_cast<std::size_t>(
             std::min<std::int64_t>(static_cast<std::int64_t>(buffer.size()), end - offset));
-        const auto got = file.ReadAt(offset, buffer.first(want));
+        const auto got = source.ReadAt(offset, buffer.first(want));
         if (!got) {
+            if (error) {
+                *error = got.error();
+            }
             return ReadStatus::kReadError;
         }
         if (*got == 0) {
             return ReadStatus::kEndedEarly;
         }
-        sink(buffer.first(*got));
+        if (!sink(buffer.first(*got))) {
+            return ReadStatus::kStopped;
+        }
         offset += static_cast<std::int64_t>(*got);
     }
     return ReadStatus::kComplete;
@@ -48,17 +54,22 @@ ReadOnlyFile& ReadOnlyFile::operator=(ReadOnlyFile&& other) noexcept {
     return *this;
 }
 
-ReadStatus ReadRange(const ReadOnlyFile& file, std::int64_t offset, std::int64_t end,
+std::optional<ReadStatus> ReadOnlyFile::ReadInPlace(std::int64_t offset, std::int64_t end,
+                                                    const ByteSink& sink) const {
+    return ReadFromCache(*this, offset, end, sink);
+}
+
+ReadStatus ReadRange(const ByteSource& source, std::int64_t offset, std::int64_t end,
                      ByteSink sink) {
     if (offset < end) {
-        if (const auto status = ReadFromCache(file, offset, end, sink)) {
+        if (const auto status = source.ReadInPlace(offset, end, sink)) {
             return *status;
         }
     }
     // A block of the stack rather than the heap: every call reuses memory that is
     // already there, where a fresh heap block would be mapped and faulted in each time.
     unsigned char buffer[kReadBlock];
-    return ReadThroughBuffer(file, offset, end, buffer, sink);
+    return ReadThroughBuffer(source, offset, end, buffer, sink);
 }
 
 CopyBuffer::CopyBuffer() : bytes_(std::make_unique_for_overwrite<unsigned char[]>(kSize)) {}
@@ -80,7 +91,7 @@ void CopyBuffer::Appended(std::FILE* out, std::size_t bytes) {
         writeback_->Request();
     }
 }
-CopyResult AppendFileData(std::FILE* out, const ReadOnlyFile& in, std::int64_t length,
+CopyResult AppendFileData(std::FILE* out, const ByteSource& in, std::int64_t length,
                           CopyBuffer& buffer, const ByteSink* seen) {
     CopyResult result;
     bool writeFailed = false;
@@ -98,7 +109,8 @@ CopyResult AppendFileData(std::FILE* out, const ReadOnlyFile& in, std::int64_t l
             writeFailed = true;
         }
     };
-    const ReadStatus read = ReadThroughBuffer(in, 0, length, buffer.bytes(), write);
+    const ReadStatus read =
+        ReadThroughBuffer(in, 0, length, buffer.bytes(), write, &result.readError);
     if (writeFailed) {
         result.status = CopyStatus::kWriteError;
     } else if (read == ReadStatus::kReadError) {

@@ -9,13 +9,14 @@
 #include <string>
 #include <utility>
 
+#include "platform/ByteSource.h"
 #include "platform/File.h"
 
 namespace vantrel {
 
 // A regular file opened for reading by descriptor: read straight into the caller's
 // memory or mapped, with no stream buffer in between.
-class ReadOnlyFile {
+class ReadOnlyFile final : public ByteSource {
   public:
     // Nothing when the path is no regular file (or a link to one) or does not open.
     static std::optional<ReadOnlyFile> Open(const std::string& path);
@@ -31,22 +32,22 @@ class ReadOnlyFile {
     ReadOnlyFile& operator=(ReadOnlyFile&& other) noexcept;
     ReadOnlyFile(const ReadOnlyFile&) = delete;
     ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
-    ~ReadOnlyFile();
+    ~ReadOnlyFile() override;
 
-    // The file's length now, or nothing when it cannot be measured.
-    std::optional<std::int64_t> Length() const;
-    // Its length as Open() found it where Open() measured it, or else Length(): one call
-    // less for the many callers that measure a file right after opening it.
-    std::optional<std::int64_t> LengthAtOpen() const {
+    std::optional<std::int64_t> Length() const override;
+    // One call less for the many callers that measure a file right after opening it.
+    std::optional<std::int64_t> LengthAtOpen() const override {
         return lengthAtOpen_ >= 0 ? std::optional<std::int64_t>(lengthAtOpen_) : Length();
     }
-    // Up to buffer.size() bytes from offset: 0 at the end, nothing on a read error
-    // (errno says which). Never short of the end but for an interruption.
-    std::optional<std::size_t> ReadAt(std::int64_t offset, std::span<unsigned char> buffer) const;
+    ReadResult ReadAt(std::int64_t offset, std::span<unsigned char> buffer) const override;
 
     int descriptor() const {
         return fd_;
     }
+
+  protected:
+    std::optional<ReadStatus> ReadInPlace(std::int64_t offset, std::int64_t end,
+                                          const ByteSink& sink) const override;
 
   private:
     explicit ReadOnlyFile(int fd) : fd_(fd) {}
@@ -54,37 +55,6 @@ class ReadOnlyFile {
     int fd_ = -1;
     std::int64_t lengthAtOpen_ = -1;
 };
-
-// Called with the bytes in order, in one or more pieces. Held by reference: the callable
-// must outlive the call it is passed to.
-class ByteSink {
-  public:
-    template <typename F>
-    ByteSink(F& consume)  // NOLINT(google-explicit-constructor): a lambda at the call
-        : context_(&consume), call_([](void* context, std::span<const unsigned char> bytes) {
-              (*static_cast<F*>(context))(bytes);
-          }) {}
-
-    void operator()(std::span<const unsigned char> bytes) const { call_(context_, bytes); }
-
-  private:
-    void* context_;
-    void (*call_)(void*, std::span<const unsigned char>);
-};
-
-enum class ReadStatus {
-    kComplete,
-    kEndedEarly,  // the file is shorter than it was measured: it changed under us
-    kReadError,
-};
-
-// Hands bytes [offset, end) of the file to `sink`, where `end` is a length measured
-// before. Large files are mapped rather than copied where the system allows, so the
-// sink then sees the page cache itself. A read error is never taken for the end. A
-// mapped file that is cut short or fails to read leaves the sink midway, so the sink
-// must only compute: no locks, no allocations, nothing to undo.
-ReadStatus ReadRange(const ReadOnlyFile& file, std::int64_t offset, std::int64_t end,
-                     ByteSink sink);
 
 enum class CopyStatus {
     kComplete,
@@ -96,6 +66,7 @@ enum class CopyStatus {
 struct CopyResult {
     CopyStatus status = CopyStatus::kComplete;
     std::int64_t copied = 0;
+    std::error_code readError;  // why, on kReadError
 };
 
 class BackgroundWriteback;
@@ -130,10 +101,10 @@ class CopyBuffer {
 };
 
 // Appends the first `length` bytes of `in` to `out` at its current position, through
-// `buffer`, and hands every byte to `seen` on the way when one is given, so a file is
+// `buffer`, and hands every byte to `seen` on the way when one is given, so a source is
 // summed and copied in one read. Writeback of what the build appended starts on the
-// way (CopyBuffer::Appended). On a failure errno says why.
-CopyResult AppendFileData(std::FILE* out, const ReadOnlyFile& in, std::int64_t length,
+// way (CopyBuffer::Appended).
+CopyResult AppendFileData(std::FILE* out, const ByteSource& in, std::int64_t length,
                           CopyBuffer& buffer, const ByteSink* seen = nullptr);
 
 }  // namespace vantrel

@@ -1,16 +1,15 @@
 #include "platform/FolderWalk.h"
 
 #include <algorithm>
-#include <filesystem>
+#include <cstdint>
+#include <optional>
 #include <set>
-#include <system_error>
+#include <utility>
 
+#include "platform/FolderBackend.h"
 #include "platform/Path.h"
-#include "platform/Utf8.h"
 
 namespace vantrel {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -70,67 +69,67 @@ class Walker {
         : wanted_(wanted), listing_(listing) {}
 
     void Walk(const std::string& root) {
-        std::error_code ec;
-        root_ = fs::weakly_canonical(PathFromUtf8(root), ec);
-        if (ec) {
+        const auto facts = LookAt(root);
+        if (!facts || facts->kind != ItemKind::kFolder) {
             listing_.problems.push_back("Can't read folder " + root + ".");
             return;
         }
-        visited_.insert(root_);
+        root_ = ResolvedFolder(root);
+        visited_.insert(Key(facts->identity));
         Visit(root, 0);
     }
 
   private:
-    bool Inside(const fs::path& canonical) const {
-        const auto [rootEnd, at] =
-            std::mismatch(root_.begin(), root_.end(), canonical.begin(), canonical.end());
-        return rootEnd == root_.end();
+    static std::pair<std::uint64_t, std::uint64_t> Key(const FileIdentity& identity) {
+        return {identity.device, identity.file};
+    }
+
+    // Whether a link's folder lies inside the walked one; never when either does not resolve.
+    bool Inside(const std::string& link) const {
+        const auto resolved = ResolvedFolder(link);
+        if (!root_ || !resolved || resolved->compare(0, root_->size(), *root_) != 0) {
+            return false;
+        }
+        return resolved->size() == root_->size() || root_->back() == kPathSeparator ||
+               (*resolved)[root_->size()] == kPathSeparator;
     }
 
     void Visit(const std::string& folder, int depth) {
-        std::vector<std::string> names;
-        std::error_code ec;
-        for (fs::directory_iterator it(PathFromUtf8(folder), ec), end; !ec && it != end;
-             it.increment(ec)) {
-            if (++seen_ > kMaxFolderEntries) {
-                if (!stopped_) {
-                    stopped_ = true;
-                    listing_.problems.push_back("Stopped looking in " + folder + " after " +
-                                                std::to_string(kMaxFolderEntries) +
-                                                " files and folders.");
-                }
-                return;
-            }
-            names.push_back(Utf8FromPath(it->path().filename()));
-        }
-        if (ec) {
+        auto names = FolderNames(folder);
+        if (!names) {
             listing_.problems.push_back("Can't read folder " + folder + ".");
+            return;
         }
-        std::sort(names.begin(), names.end(), NaturalLess);
-        for (const std::string& name : names) {
+        if (seen_ + names->size() > kMaxFolderEntries) {
+            stopped_ = true;
+            listing_.problems.push_back("Stopped looking in " + folder + " after " +
+                                        std::to_string(kMaxFolderEntries) + " files and folders.");
+            return;
+        }
+        seen_ += names->size();
+        std::sort(names->begin(), names->end(), NaturalLess);
+        for (const std::string& name : *names) {
             if (stopped_) {
                 return;
             }
             const std::string path = JoinPath(folder, name);
-            const fs::path native = PathFromUtf8(path);
-            std::error_code statusEc;
-            const auto status = fs::status(native, statusEc);
-            if (statusEc) {
+            const auto facts = LookAt(path);
+            if (!facts) {
                 continue;
             }
-            if (fs::is_directory(status)) {
-                EnterFolder(path, native, depth + 1);
-            } else if (fs::is_regular_file(status) && wanted_(name)) {
+            if (facts->kind == ItemKind::kFolder) {
+                EnterFolder(path, *facts, depth + 1);
+            } else if (facts->kind == ItemKind::kFile && wanted_(name)) {
                 listing_.files.push_back(path);
             }
         }
     }
 
-    void EnterFolder(const std::string& path, const fs::path& native, int depth) {
-        std::error_code ec;
-        const fs::path canonical = fs::canonical(native, ec);
+    void EnterFolder(const std::string& path, const ItemFacts& facts, int depth) {
         // A link that leads out of the folder, or back to one already walked, is not taken.
-        if (ec || !Inside(canonical) || !visited_.insert(canonical).second) {
+        // Some network shares number no file (0): there the depth bound ends a loop.
+        if ((facts.link && !Inside(path)) ||
+            (facts.identity.file != 0 && !visited_.insert(Key(facts.identity)).second)) {
             return;
         }
         if (depth > kMaxFolderDepth) {
@@ -143,8 +142,8 @@ class Walker {
 
     const std::function<bool(std::string_view)>& wanted_;
     FolderListing& listing_;
-    fs::path root_;
-    std::set<fs::path> visited_;
+    std::optional<std::string> root_;  // resolved
+    std::set<std::pair<std::uint64_t, std::uint64_t>> visited_;
     std::size_t seen_ = 0;
     bool stopped_ = false;
 };
@@ -152,8 +151,8 @@ class Walker {
 }  // namespace
 
 bool IsFolder(const std::string& path) {
-    std::error_code ec;
-    return fs::is_directory(PathFromUtf8(path), ec);
+    const auto facts = LookAt(path);
+    return facts && facts->kind == ItemKind::kFolder;
 }
 
 bool NaturalLess(std::string_view a, std::string_view b) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -57,6 +58,11 @@ class FolderFile {
   private:
     friend class OutputFolder;
     FolderFile(Handle handle, FileIdentity identity) : handle_(handle), identity_(identity) {}
+
+    // The system's half (posix/OutputFolderPosix.cpp, win32/OutputFolderWin32.cpp).
+    static Handle InvalidHandle();
+    // Up to buffer.size() bytes; 0 at the end, nothing on an error, which `error` holds.
+    std::optional<std::size_t> ReadSome(std::span<char> buffer, std::error_code& error);
 
     Handle handle_;
     FileIdentity identity_;
@@ -115,6 +121,12 @@ class OutputFolder {
   private:
     OutputFolder(FolderFile::Handle handle, std::string path)
         : handle_(handle), path_(std::move(path)) {}
+
+    // The system's half: the folder's handle closed; a file opened for reading as the name
+    // itself, with its size, refused when it is a link or no regular file.
+    static void Release(FolderFile::Handle handle);
+    std::optional<FolderFile> OpenToRead(std::string_view name, std::uint64_t& size,
+                                         std::error_code& error) const;
 
     FolderFile::Handle handle_;
     std::string path_;

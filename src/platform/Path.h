@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Limits.h"
+
 namespace vantrel {
 
 // Paths are byte strings joined with the platform's own separator.
@@ -14,7 +16,7 @@ inline constexpr char kPathSeparator = '/';
 #endif
 
 // Longest full path, in characters, that an entry or a chosen file may have.
-inline constexpr std::size_t kMaxPathLength = 511;
+inline constexpr std::size_t kMaxPathLength = kPathBufferSize - 1;
 // Longest settings path, start directory and "lastdir" value.
 inline constexpr std::size_t kMaxShortPathLength = 255;
 

@@ -4,14 +4,36 @@
 #include <cerrno>
 
 #include "formats/archive/Archive.h"
+#include "formats/checksum/Crc32.h"
 #include "platform/Path.h"
-#include "romlist/Crc32.h"
 #include "romlist/RomCrc.h"
 #include "romlist/Title.h"
 
 namespace vantrel {
 
 namespace {
+
+// Whether the chooser's pattern starts with "*.EXT;" for each ROM kind, in the list's order.
+constexpr bool PatternOffersEachRomKind() {
+    std::string_view pattern = kRomAndArchivePattern;
+    for (const std::string_view extension : kRomExtensions) {
+        if (!pattern.starts_with("*.") || pattern.size() < extension.size() + 3) {
+            return false;
+        }
+        for (std::size_t i = 0; i < extension.size(); ++i) {
+            if (pattern[2 + i] != extension[i] - 'a' + 'A') {
+                return false;
+            }
+        }
+        pattern.remove_prefix(extension.size() + 2);
+        if (!pattern.starts_with(';')) {
+            return false;
+        }
+        pattern.remove_prefix(1);
+    }
+    return true;
+}
+static_assert(PatternOffersEachRomKind(), "the chooser offers every ROM kind");
 
 std::string LowerExtension(std::string_view name) {
     const auto dot = name.rfind('.');
@@ -82,12 +104,12 @@ std::optional<RomEntry> EntryFromMember(const Archive& archive, std::size_t inde
 
 bool IsRomName(std::string_view name) {
     const std::string extension = LowerExtension(name);
-    return extension == "ngp" || extension == "ws" || extension == "gg";
+    return std::find(kRomExtensions.begin(), kRomExtensions.end(), extension) !=
+           kRomExtensions.end();
 }
 
 bool IsOfferedName(std::string_view name) {
-    const std::string extension = LowerExtension(name);
-    return extension == "ngp" || extension == "ws" || ArchiveKindOf(name) != ArchiveKind::kNone;
+    return IsRomName(name) || ArchiveKindOf(name) != ArchiveKind::kNone;
 }
 
 AddedRoms CreateRomEntries(const std::shared_ptr<const std::string>& directory,
@@ -117,7 +139,7 @@ AddedRoms CreateRomEntries(const std::shared_ptr<const std::string>& directory,
         return added;
     }
     errno = 0;
-    auto source = OpenArchiveSource(path);
+    auto source = OpenFileSource(path);
     if (!source) {
         added.error = errno != 0 ? errno : EIO;
         return added;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -12,8 +13,12 @@
 
 namespace vantrel {
 
-// A ROM by its name, letter case ignored: ".ngp" and ".ws", as the chooser offers, and
-// ".gg", which makes a GameGear game. Only such members of an archive become rows.
+// The kinds of ROM, by their extension in any letter case (".gg" makes a GameGear game):
+// one list for the chooser's first filter, a folder's walk, an archive's members and the
+// files of a dropped folder, so that each offers the same games.
+inline constexpr std::array<std::string_view, 3> kRomExtensions = {"ngp", "ws", "gg"};
+
+// A ROM by its name, letter case ignored. Only such members of an archive become rows.
 bool IsRomName(std::string_view name);
 // What the add-files chooser offers and a folder's walk takes: ROMs and archives.
 bool IsOfferedName(std::string_view name);
@@ -21,8 +26,8 @@ bool IsOfferedName(std::string_view name);
 // the console reaches, more than any set of its games, and still quick to unpack. Each
 // member is bounded on its own by kMaxArchiveMemberSize.
 inline constexpr std::int64_t kMaxArchiveRomsSize = std::int64_t{256} << 20;
-// The patterns of the add-files chooser.
-inline constexpr char kRomAndArchivePattern[] = "*.NGP;*.WS;*.ZIP;*.GZ";
+// The patterns of the add-files chooser: every ROM kind, then the archives.
+inline constexpr char kRomAndArchivePattern[] = "*.NGP;*.WS;*.GG;*.ZIP;*.GZ";
 
 struct AddedRoms {
     std::vector<RomEntry> entries;

@@ -9,7 +9,8 @@ namespace vantrel {
 
 struct RomEntry;
 
-// What was last stored for a game during this run.
+// What was last stored for a game during this run: the one per-game record that the run's
+// memory, a settings file's list and a saved list all hold.
 struct RomSettings {
     std::string title;
     std::int32_t flags = 0;

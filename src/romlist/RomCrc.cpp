@@ -3,8 +3,8 @@
 #include <memory>
 #include <span>
 
+#include "formats/checksum/Crc32.h"
 #include "platform/File.h"
-#include "romlist/Crc32.h"
 
 namespace vantrel {
 
@@ -38,7 +38,7 @@ std::uint32_t ComputeRomCrc(std::FILE* file) {
     return crc;
 }
 
-std::optional<std::uint32_t> ComputeRomCrc(const ReadOnlyFile& file, std::int64_t length) {
+std::optional<std::uint32_t> ComputeRomCrc(const ByteSource& file, std::int64_t length) {
     if (length <= static_cast<std::int64_t>(kRomCrcSkip)) {
         return 0;
     }

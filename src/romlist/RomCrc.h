@@ -21,6 +21,6 @@ std::uint32_t ComputeRomCrc(std::FILE* file);
 
 // The same CRC over the first `length` bytes of the file, a length measured before;
 // nothing when they could not all be read (a read error, or the file is shorter now).
-std::optional<std::uint32_t> ComputeRomCrc(const ReadOnlyFile& file, std::int64_t length);
+std::optional<std::uint32_t> ComputeRomCrc(const ByteSource& file, std::int64_t length);
 
 }  // namespace vantrel

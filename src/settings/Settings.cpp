@@ -159,9 +159,9 @@ ConfigSettings Settings::LoadConfig() const {
         ConfigSettings config;
         config.rememberList = file.GetInt(kConfigSection, kSaveListKey, kDefaultSaveList) != 0;
         config.biosGames = file.GetInt(kConfigSection, kBiosGamesKey, kDefaultBiosGames) != 0;
-        config.bios1 = ReadPath(file, kBios1Key, kFilePathBufferSize);
-        config.bios2 = ReadPath(file, kBios2Key, kFilePathBufferSize);
-        config.splashFile = ReadPath(file, kSplashFileKey, kFilePathBufferSize);
+        config.bios1 = ReadPath(file, kBios1Key, kPathBufferSize);
+        config.bios2 = ReadPath(file, kBios2Key, kPathBufferSize);
+        config.splashFile = ReadPath(file, kSplashFileKey, kPathBufferSize);
         return config;
     });
 }
@@ -244,7 +244,7 @@ std::vector<std::string> Settings::LoadRomList() const {
                 return;
             }
             // Read as a lookup of the row would read it: cut and unquoted alike.
-            std::string value = file.GetString(kRomListSection, name, {}, kRomPathBufferSize);
+            std::string value = file.GetString(kRomListSection, name, {}, kListBufferSize);
             if (!value.empty()) {
                 rows.emplace_back(*index, std::move(value));
             }

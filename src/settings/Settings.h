@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "formats/profile/ProfileFile.h"
+#include "platform/Limits.h"
 #include "romlist/ListedSettings.h"
 #include "romlist/RememberedSettings.h"
 
@@ -30,10 +31,9 @@ inline constexpr std::string_view kRomListSection = "romlist";
 inline constexpr std::string_view kRomCountKey = "count";
 // Row keys are the row index written as a plain decimal number: "0", "1", ...
 
-// Read buffer sizes; a value read is cut to one less.
-inline constexpr std::size_t kFilePathBufferSize = 512;  // smsbios, ggbios, splashfile
+// Read buffer sizes; a value read is cut to one less. Paths (smsbios, ggbios, splashfile)
+// are read through kPathBufferSize, rows of the list through kListBufferSize.
 inline constexpr std::size_t kLastDirBufferSize = 256;
-inline constexpr std::size_t kRomPathBufferSize = 0x4000;
 
 inline constexpr int kDefaultSaveList = 1;
 inline constexpr int kDefaultBiosGames = 0;
@@ -41,6 +41,8 @@ inline constexpr std::string_view kDefaultLastDir = ".";
 // Larger window sizes are taken for damage and read as none.
 inline constexpr int kMaxWindowSizeUnits = 10000;
 
+// The options column's keys of [config], read together at start-up; the list and "lastdir"
+// are read on their own, when they are needed.
 struct ConfigSettings {
     bool rememberList = kDefaultSaveList != 0;
     bool biosGames = kDefaultBiosGames != 0;

@@ -10,6 +10,7 @@
 
 #include "image/BuildProcedure.h"
 #include "platform/File.h"
+#include "platform/Limits.h"
 #include "romlist/RememberedSettings.h"
 #include "romlist/RomEntry.h"
 #include "settings/Settings.h"
@@ -37,9 +38,6 @@ inline constexpr char kShowPanelText[] = "More >>";
 inline constexpr char kHidePanelText[] = "<< Hide";
 // How much wider the window is with the options column shown, at the reference font.
 inline constexpr int kPanelWidth = 248;
-// Result buffers of the choosers and the longest multiple choice or dropped path.
-inline constexpr std::size_t kPathBufferSize = 512;
-inline constexpr std::size_t kListBufferSize = 0x4000;
 // The follow value is read from at most this many characters.
 inline constexpr std::size_t kFollowTextSize = 8;
 inline constexpr std::size_t kFollowValueLimit = 4;

@@ -15,10 +15,10 @@ struct Opened {
 Opened Open(std::string bytes, ArchiveKind kind = ArchiveKind::kZip,
             std::string_view name = "test.zip") {
     Opened opened{std::move(bytes), {}};
-    opened.archive = OpenArchive(
-        MemoryArchiveSource(
-            {reinterpret_cast<const unsigned char*>(opened.bytes.data()), opened.bytes.size()}),
-        kind, name);
+    opened.archive =
+        OpenArchive(MemorySource({reinterpret_cast<const unsigned char*>(opened.bytes.data()),
+                                  opened.bytes.size()}),
+                    kind, name);
     return opened;
 }
 
@@ -250,7 +250,7 @@ TEST(ArchiveTest, RefusedMembersSayWhy) {
 }
 
 // A disk that fails part way: the reading stops with a reason, never as an end of data.
-class FailingSource final : public ArchiveSource {
+class FailingSource final : public ByteSource {
   public:
     // Reads that touch byte `failAt` fail.
     FailingSource(std::string bytes, std::int64_t failAt)
@@ -258,13 +258,12 @@ class FailingSource final : public ArchiveSource {
     std::optional<std::int64_t> Length() const override {
         return static_cast<std::int64_t>(bytes_.size());
     }
-    std::optional<std::size_t> ReadAt(std::int64_t offset,
-                                      std::span<unsigned char> buffer) const override {
+    ReadResult ReadAt(std::int64_t offset, std::span<unsigned char> buffer) const override {
         if (offset <= failAt_ && failAt_ < offset + static_cast<std::int64_t>(buffer.size())) {
-            return std::nullopt;
+            return ReadResult::Failed(std::make_error_code(std::errc::io_error));
         }
-        const auto memory = MemoryArchiveSource(
-            {reinterpret_cast<const unsigned char*>(bytes_.data()), bytes_.size()});
+        const auto memory =
+            MemorySource({reinterpret_cast<const unsigned char*>(bytes_.data()), bytes_.size()});
         return memory->ReadAt(offset, buffer);
     }
 

@@ -220,13 +220,13 @@ TEST(ProfileFileTest, UnicodeFilesComeBackByteForByteWhateverTheyHold) {
 TEST(ProfileFileTest, AFileThatDoesNotReadGivesItsReason) {
     test::TempDir dir;
     const std::string path = dir.write("NGP.ini", "[config]\nsavelist=0\nlastdir=/roms\n");
-    if (const FilePtr failing = OpenWithReadFaults(path, {10, {}})) {
+    if (const FilePtr failing = OpenWithReadFaults(path, {10, {}, {}})) {
         const ProfileRead read = ProfileFile::Read(path, failing.get());
         EXPECT_FALSE(read.file);
         EXPECT_EQ(read.reason, ErrorReason(EIO));
     }
     // A file that grew after it was measured is read to its end.
-    if (const FilePtr grown = OpenWithReadFaults(path, {{}, 4})) {
+    if (const FilePtr grown = OpenWithReadFaults(path, {{}, 4, {}})) {
         const ProfileRead read = ProfileFile::Read(path, grown.get());
         ASSERT_TRUE(read.file);
         EXPECT_EQ(read.file->Find("config", "lastdir"), "/roms");

@@ -591,7 +591,7 @@ TEST_F(BuildProcedureTest, ReadErrorFailsTheBuildAndKeepsTheEarlierImage) {
     // Entries are copied by descriptor, past this seam: cli_faults_test fails their reads.
     for (const std::string& faulty : {inputs.emulatorPath, inputs.splashPath}) {
         SCOPED_TRACE(faulty);
-        inputs.openFile = FaultsIn(faulty, {100, std::nullopt});
+        inputs.openFile = FaultsIn(faulty, {100, std::nullopt, {}});
         const BuildResult result = RunBuild(inputs);
         EXPECT_FALSE(result.success);
         EXPECT_TRUE(result.writtenRows.empty());
@@ -640,7 +640,7 @@ TEST_F(BuildProcedureTest, BlocksKeepTheLengthTheyWereMeasuredAt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         dir.write("splash.raw", c.splashBytes, 'S');
-        inputs.openFile = FaultsIn(c.faulty, {std::nullopt, c.reportedSize});
+        inputs.openFile = FaultsIn(c.faulty, {std::nullopt, c.reportedSize, {}});
         fs::remove(inputs.outputPath);
         const BuildResult result = RunBuild(inputs);
         if (!c.failure.empty()) {

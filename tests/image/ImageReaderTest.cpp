@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "FaultyFile.h"
 #include "TempDir.h"
 #include "image/ImageWriter.h"
 
@@ -184,6 +185,26 @@ TEST(DescribeFlagsTest, NamesTheMachineOnceAndEveryOption) {
         EXPECT_EQ(text.find("speed hack") != std::string::npos, (flags & 0x10) != 0);
         EXPECT_EQ(text.find("follow mem") != std::string::npos, (flags & 0x20) != 0);
         EXPECT_EQ(text.find("other bits") != std::string::npos, (flags & 0x02) != 0);
+    }
+}
+
+// A disk that fails inside the entries: the reading stops with the system's reason, which
+// tells a failing disk from damage, whether the layout is looked for or known.
+TEST(ImageReaderTest, AReadErrorIsReportedAsOneAndNotAsDamage) {
+    TempDir dir;
+    const std::string emulator = std::string(1002, 'E') + std::string(2, '\0');
+    const std::string path =
+        dir.write("image.gba", emulator + Entry("One", 300000) + Entry("Two", 300000));
+    const ReadFaults faults{400000, std::nullopt, {}};
+    for (const bool known : {false, true}) {
+        SCOPED_TRACE(known ? "layout known" : "layout looked for");
+        auto image = ImageReader::Open(path, OpenSourceWithReadFaults(path, faults));
+        ASSERT_TRUE(image);
+        const LayoutResult found = known ? image->LayoutAfterEmulator(1002) : image->FindLayout();
+        const bool complete =
+            found.layout && image->ReadEntries(found.layout->firstEntry).has_value();
+        EXPECT_FALSE(complete);
+        EXPECT_EQ(image->readError(), std::make_error_code(std::errc::io_error));
     }
 }
 

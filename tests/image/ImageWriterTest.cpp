@@ -136,7 +136,7 @@ TEST_F(ImageWriterTest, ReadErrorIsAFailureNotTheEndOfTheFile) {
     for (const std::int64_t failAfter : {0, 100, 300'000}) {
         SCOPED_TRACE(failAfter);
         Output([&](std::FILE* out) {
-            const Copied copied = AppendPadded(out, OpenWithReadFaults(path, {failAfter, {}}));
+            const Copied copied = AppendPadded(out, OpenWithReadFaults(path, {failAfter, {}, {}}));
             EXPECT_EQ(copied.status, WriteStatus::kReadFailed);
             EXPECT_EQ(copied.error, EIO);
         });

@@ -332,7 +332,7 @@ TEST_F(SplashPictureTest, AReadErrorInAPictureFailsTheBuild) {
         }
         SCOPED_TRACE(static_cast<int>(format));
         // Past the header, so it is taken for a picture, but short of the end.
-        const ReadFaults faults{static_cast<std::int64_t>(bytes.size() / 2), std::nullopt};
+        const ReadFaults faults{static_cast<std::int64_t>(bytes.size() / 2), std::nullopt, {}};
         {
             const FilePtr cut = OpenWithReadFaults(splash, faults);
             EXPECT_TRUE(IsSplashPicture(cut.get()));

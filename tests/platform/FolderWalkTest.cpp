@@ -8,6 +8,15 @@
 #include "TempDir.h"
 #include "platform/Path.h"
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include <memory>
+
+#include "Share.h"
+#include "platform/win32/Wide.h"
+#endif
+
 namespace vantrel::test {
 namespace {
 
@@ -56,6 +65,60 @@ TEST(FolderWalkTest, LinksThatLeadOutOrLoopAreNotFollowed) {
     const FolderListing listing = ListFolder(dir.str(), Ngp);
     EXPECT_EQ(Below(dir, listing), (std::vector<std::string>{"in/a.ngp"}))
         << "a link back, a link out and a second way to the same folder are passed over";
+}
+#endif
+
+#ifdef _WIN32
+// A share, the long forms and a folder beyond MAX_PATH are walked as a plain folder is,
+// through the same long-form rule single files use.
+TEST(FolderWalkTest, SharesLongFormsAndDeepFoldersAreWalked) {
+    const Share share;
+    std::string deep = share.local("games");
+    ASSERT_TRUE(CreateDirectoryW(SystemPath(deep).c_str(), nullptr));
+    while (deep.size() <= 300) {
+        deep += "\\a folder with a long name";
+        ASSERT_TRUE(CreateDirectoryW(SystemPath(deep).c_str(), nullptr)) << deep;
+    }
+    const std::string relative = deep.substr(share.local("games").size() + 1);
+    const auto put = [](const std::string& path) {
+        std::unique_ptr<void, decltype(&CloseHandle)> file(
+            CreateFileW(SystemPath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                        FILE_ATTRIBUTE_NORMAL, nullptr),
+            CloseHandle);
+        ASSERT_NE(file.get(), INVALID_HANDLE_VALUE) << path;
+    };
+    put(share.local("games\\top.ngp"));
+    put(deep + "\\deep.ngp");
+    const std::vector<std::string> expected = {relative + "\\deep.ngp", "top.ngp"};
+    struct Case {
+        const char* form;
+        std::string folder;
+    };
+    const Case cases[] = {
+        {"local", share.local("games")},
+        {"\\?\\ local", "\\\\?\\" + share.local("games")},
+        {"share", share.unc("games")},
+        {"\\?\\UNC", share.longUnc("games")},
+        {"share, forward slashes", share.slashes("games")},
+        {"beyond MAX_PATH", deep},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        const FolderListing listing = ListFolder(c.folder, Ngp);
+        EXPECT_TRUE(listing.problems.empty())
+            << (listing.problems.empty() ? "" : listing.problems[0]);
+        std::vector<std::string> below;
+        for (const std::string& file : listing.files) {
+            ASSERT_EQ(file.rfind(c.folder, 0), 0u) << file << " below " << c.folder;
+            below.push_back(file.substr(c.folder.size() + 1));
+        }
+        EXPECT_EQ(below, c.folder == deep ? std::vector<std::string>{"deep.ngp"} : expected);
+        EXPECT_TRUE(IsFolder(c.folder));
+    }
+    DeleteFileW(SystemPath(deep + "\\deep.ngp").c_str());
+    for (; deep.size() > share.local("games").size(); deep.erase(deep.rfind('\\'))) {
+        RemoveDirectoryW(SystemPath(deep).c_str());
+    }
 }
 #endif
 

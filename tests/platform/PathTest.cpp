@@ -2,8 +2,8 @@
 
 #include "TempDir.h"
 #include "platform/Path.h"
-#include "platform/PathWindows.h"
 #include "platform/Utf8.h"
+#include "platform/WindowsPathRules.h"
 
 namespace vantrel {
 namespace {

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "ArchiveMaker.h"
 #include "TempDir.h"
 #include "formats/archive/Archive.h"
+#include "platform/FolderWalk.h"
 #include "platform/Path.h"
 
 namespace vantrel::test {
@@ -158,7 +163,35 @@ TEST(RomNamesTest, ChooserExtensionsAndMachineOnes) {
     }
     EXPECT_TRUE(IsOfferedName("x.Zip"));
     EXPECT_TRUE(IsOfferedName("x.ngp.gz"));
-    EXPECT_FALSE(IsOfferedName("x.gg")) << "the chooser does not offer it";
+}
+
+// A folder's walk, an archive's members and the chooser's first filter take the same games.
+TEST(RomNamesTest, AFolderAnArchiveAndTheChooserOfferTheSameKinds) {
+    TempDir dir;
+    std::vector<std::string> names;
+    for (const std::string_view extension : kRomExtensions) {
+        std::string upper(extension);
+        for (char& c : upper) {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+        for (const std::string& name : {"lower." + std::string(extension), "upper." + upper}) {
+            names.push_back(name);
+            dir.write("games/" + name, std::string(64, 'r'));
+            EXPECT_TRUE(IsRomName(name)) << name << " as an archive's member";
+            const std::string pattern = kRomAndArchivePattern;
+            EXPECT_NE((";" + pattern + ";").find(";*." + upper + ";"), std::string::npos)
+                << name << " in the chooser's " << pattern;
+        }
+    }
+    dir.write("games/notes.txt", "no ROM");
+    const FolderListing listing = ListFolder(dir.file("games"), IsOfferedName);
+    ASSERT_EQ(listing.files.size(), names.size());
+    for (const std::string& name : names) {
+        EXPECT_NE(std::find(listing.files.begin(), listing.files.end(),
+                            JoinPath(dir.file("games"), name)),
+                  listing.files.end())
+            << name << " in the folder's walk";
+    }
 }
 
 }  // namespace

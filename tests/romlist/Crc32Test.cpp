@@ -1,4 +1,4 @@
-#include "romlist/Crc32.h"
+#include "formats/checksum/Crc32.h"
 
 #include <gtest/gtest.h>
 

@@ -135,13 +135,13 @@ TEST(SettingsTest, CutsValuesToTheirBuffers) {
     ASSERT_TRUE(settings.SaveRomListPath(0, longer));
 
     const ConfigSettings config = settings.LoadConfig();
-    EXPECT_EQ(config.splashFile.size(), kFilePathBufferSize - 1);
-    EXPECT_EQ(config.bios1.size(), kFilePathBufferSize - 1);
-    EXPECT_EQ(config.bios2.size(), kFilePathBufferSize - 1);
+    EXPECT_EQ(config.splashFile.size(), kPathBufferSize - 1);
+    EXPECT_EQ(config.bios1.size(), kPathBufferSize - 1);
+    EXPECT_EQ(config.bios2.size(), kPathBufferSize - 1);
     EXPECT_EQ(settings.LoadLastDir().size(), kLastDirBufferSize - 1);
     const Paths rows = settings.LoadRomList();
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].size(), kRomPathBufferSize - 1);
+    EXPECT_EQ(rows[0].size(), kListBufferSize - 1);
 }
 
 TEST(SettingsTest, LoadsRowsAsLookupsByIndexWould) {

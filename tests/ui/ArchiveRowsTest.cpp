@@ -41,7 +41,7 @@ TEST_F(ArchiveRowsTest, DroppedFoldersAndArchivesGiveTheirRomsInOrder) {
 
     host.ChooseNext({dir.file("roms/Sub/Pair.zip")});
     dlg->UserClick(kIdAddFiles);
-    EXPECT_EQ(host.choosers().back().filters[0].pattern, "*.NGP;*.WS;*.ZIP;*.GZ");
+    EXPECT_EQ(host.choosers().back().filters[0].pattern, "*.NGP;*.WS;*.GG;*.ZIP;*.GZ");
     EXPECT_EQ(List().GetCount(), 7) << "the chooser's archive too";
 }
 

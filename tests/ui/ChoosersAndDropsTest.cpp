@@ -18,7 +18,7 @@ TEST_F(ChoosersAndDropsTest, TheOpenChoosers) {
         bool multiSelect;
     };
     const Case cases[] = {
-        {kIdAddFiles, "Add files...", "*.NGP;*.WS;*.ZIP;*.GZ", true},
+        {kIdAddFiles, "Add files...", "*.NGP;*.WS;*.GG;*.ZIP;*.GZ", true},
         {kIdSplash, "Choose splash screen...", "*.raw;*.bin", false},
         {kIdBios1, "Choose BIOS...", "*.NGP", false},
         {kIdBios2, "Choose BIOS...", "*.WS", false},

@@ -54,7 +54,7 @@ TEST_F(ExtractedFolderTest, TheWindowShowsTheListAndBuildsTheSameImage) {
     ASSERT_TRUE(planned.plan);
     ExtractionOptions options;
     options.settingsName = std::string(kSettingsFileName);
-    const auto settingsText = [](const ExtractedSettings& extracted,
+    const auto settingsText = [](const ListedSettings& extracted,
                                  const std::optional<std::string>& existing) {
         return SettingsTextFor(extracted, existing.value_or(""));
     };

@@ -45,7 +45,7 @@ std::string Files(std::size_t count) {
 
 }  // namespace
 
-std::optional<std::string> ExtractedSettingsText(const ExtractedSettings& extracted,
+std::optional<std::string> ExtractedSettingsText(const ListedSettings& extracted,
                                                  const std::optional<std::string>& existing) {
     return SettingsTextFor(extracted, existing.value_or(std::string()));
 }

@@ -35,7 +35,7 @@ inline constexpr char kExtractRules[] =
 int RunExtractCommand(const ExtractOptions& options, std::ostream& out, std::ostream& err);
 
 // NGP.ini as an extraction writes it, through the settings file's own rules.
-std::optional<std::string> ExtractedSettingsText(const ExtractedSettings& extracted,
+std::optional<std::string> ExtractedSettingsText(const ListedSettings& extracted,
                                                  const std::optional<std::string>& existing);
 
 }  // namespace vantrel::cli

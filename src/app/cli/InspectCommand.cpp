@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/cli/ExitCodes.h"
-#include "app/cli/OutputFile.h"
+#include "app/cli/WholeFile.h"
 #include "image/BuildProcedure.h"
 #include "image/CartridgeLimit.h"
 #include "image/CartridgeSplit.h"

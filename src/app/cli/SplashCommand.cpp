@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/cli/ExitCodes.h"
-#include "app/cli/OutputFile.h"
+#include "app/cli/WholeFile.h"
 #include "image/BuildProcedure.h"
 #include "image/ImageWriter.h"
 #include "image/SplashPicture.h"

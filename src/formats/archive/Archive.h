@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -10,11 +9,14 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ByteSource.h"
+#include "platform/Limits.h"
+
 namespace vantrel {
 
 // The largest member unpacked: the console reaches no more of a cartridge, so a larger ROM
 // could never be started, and holding it to this keeps a hostile archive's cost bounded.
-inline constexpr std::int64_t kMaxArchiveMemberSize = std::int64_t{32} << 20;
+inline constexpr std::int64_t kMaxArchiveMemberSize = kCartridgeLimit;
 // More members than any collection of ROMs has; a directory that holds more is refused at
 // the record past it.
 inline constexpr std::size_t kMaxArchiveMembers = 4096;
@@ -23,30 +25,12 @@ inline constexpr std::size_t kMaxArchiveDirectorySize = std::size_t{8} << 20;
 // Longest member name kept; longer ones are refused as damage.
 inline constexpr std::size_t kMaxArchiveMemberName = 1024;
 
-// Where an archive's bytes come from: a file, or memory for the fuzzer and tests.
-class ArchiveSource {
-  public:
-    virtual ~ArchiveSource() = default;
-    virtual std::optional<std::int64_t> Length() const = 0;
-    // Up to buffer.size() bytes from offset, fewer only at the end; nothing on a read error.
-    virtual std::optional<std::size_t> ReadAt(std::int64_t offset,
-                                              std::span<unsigned char> buffer) const = 0;
-};
-
-// The file at `path`, or nothing when it is no regular file or does not open.
-std::unique_ptr<ArchiveSource> OpenArchiveSource(const std::string& path);
-// Bytes that must outlive the source.
-std::unique_ptr<ArchiveSource> MemoryArchiveSource(std::span<const unsigned char> bytes);
-
 struct ArchiveMember {
     // As stored, in UTF-8, folders separated by '/'. Only ever shown, never a path on disk.
     std::string name;
     // The unpacked size the archive declares; nothing when it declares none (gzip).
     std::optional<std::int64_t> size;
 };
-
-// Takes the unpacked bytes in order; false stops the reading.
-using MemberSink = std::function<bool(std::span<const unsigned char>)>;
 
 struct MemberRead {
     bool complete = false;
@@ -62,7 +46,8 @@ class Archive {
   public:
     virtual ~Archive() = default;
     const std::vector<ArchiveMember>& members() const { return members_; }
-    virtual MemberRead Read(std::size_t index, const MemberSink& sink) const = 0;
+    // Hands the unpacked bytes to `sink` in order; a sink that says stop ends the reading.
+    virtual MemberRead Read(std::size_t index, const ByteSink& sink) const = 0;
     // What the reading found odd but read past, as "its end record counts 2 members, its
     // directory holds 3"; empty when nothing.
     const std::string& warning() const { return warning_; }
@@ -83,11 +68,11 @@ struct OpenedArchive {
 };
 
 // `fileName` names a gzip file's one member: the name without ".gz".
-OpenedArchive OpenArchive(std::unique_ptr<ArchiveSource> source, ArchiveKind kind,
+OpenedArchive OpenArchive(std::unique_ptr<ByteSource> source, ArchiveKind kind,
                           std::string_view fileName);
 
 // The backends, one file each.
-OpenedArchive OpenZipArchive(std::unique_ptr<ArchiveSource> source);
-OpenedArchive OpenGzipArchive(std::unique_ptr<ArchiveSource> source, std::string_view fileName);
+OpenedArchive OpenZipArchive(std::unique_ptr<ByteSource> source);
+OpenedArchive OpenGzipArchive(std::unique_ptr<ByteSource> source, std::string_view fileName);
 
 }  // namespace vantrel

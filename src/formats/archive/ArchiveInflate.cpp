@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "formats/checksum/Crc32.h"
+
 namespace vantrel {
 
 namespace {
@@ -15,8 +17,7 @@ constexpr std::size_t kInputChunk = 64 * 1024;
 constexpr std::size_t kOutputChunk = 128 * 1024;
 
 std::uint32_t AddCrc(std::uint32_t crc, std::span<const unsigned char> bytes) {
-    // zlib takes a uInt length; chunks are far smaller than that.
-    return static_cast<std::uint32_t>(crc32(crc, bytes.data(), static_cast<uInt>(bytes.size())));
+    return Crc32(crc, bytes.data(), bytes.size());
 }
 
 class InflateStream {
@@ -39,8 +40,8 @@ class InflateStream {
 
 }  // namespace
 
-Unpacked Inflate(const ArchiveSource& source, std::int64_t offset, std::int64_t end,
-                 std::int64_t maxOut, const MemberSink& sink) {
+Unpacked Inflate(const ByteSource& source, std::int64_t offset, std::int64_t end,
+                 std::int64_t maxOut, const ByteSink& sink) {
     Unpacked result;
     InflateStream inflater;
     if (!inflater.ok()) {
@@ -111,8 +112,8 @@ Unpacked Inflate(const ArchiveSource& source, std::int64_t offset, std::int64_t 
     }
 }
 
-Unpacked CopyStored(const ArchiveSource& source, std::int64_t offset, std::int64_t end,
-                    const MemberSink& sink) {
+Unpacked CopyStored(const ByteSource& source, std::int64_t offset, std::int64_t end,
+                    const ByteSink& sink) {
     Unpacked result;
     std::vector<unsigned char> buffer(kOutputChunk);
     std::int64_t position = offset;

@@ -25,12 +25,12 @@ struct Unpacked {
 // Unpacks the raw deflate stream in [offset, end) of `source`, handing at most `maxOut`
 // bytes to `sink`: the reading stops as soon as more would come, so a stream that unpacks
 // to far more than declared costs no more than the declared size.
-Unpacked Inflate(const ArchiveSource& source, std::int64_t offset, std::int64_t end,
-                 std::int64_t maxOut, const MemberSink& sink);
+Unpacked Inflate(const ByteSource& source, std::int64_t offset, std::int64_t end,
+                 std::int64_t maxOut, const ByteSink& sink);
 
 // The bytes [offset, end) as they are.
-Unpacked CopyStored(const ArchiveSource& source, std::int64_t offset, std::int64_t end,
-                    const MemberSink& sink);
+Unpacked CopyStored(const ByteSource& source, std::int64_t offset, std::int64_t end,
+                    const ByteSink& sink);
 
 // The reason a member failed, for a message that names it.
 const char* UnpackProblem(UnpackStatus status);

@@ -26,7 +26,7 @@ constexpr std::size_t kMaxCommentSize = 64 * 1024;
 // Reads a source byte by byte through a small block.
 class Cursor {
   public:
-    Cursor(const ArchiveSource& source, std::int64_t at) : source_(source), at_(at) {}
+    Cursor(const ByteSource& source, std::int64_t at) : source_(source), at_(at) {}
     std::optional<unsigned char> Next() {
         if (next_ == filled_) {
             const auto got = source_.ReadAt(at_, block_);
@@ -42,7 +42,7 @@ class Cursor {
     std::int64_t position() const { return at_ - static_cast<std::int64_t>(filled_ - next_); }
 
   private:
-    const ArchiveSource& source_;
+    const ByteSource& source_;
     std::int64_t at_;
     std::array<unsigned char, 4096> block_{};
     std::size_t filled_ = 0;
@@ -54,7 +54,7 @@ struct Header {
     std::string storedName;  // Latin-1 in the file, UTF-8 here
 };
 
-std::optional<Header> ReadHeader(const ArchiveSource& source, std::int64_t at) {
+std::optional<Header> ReadHeader(const ByteSource& source, std::int64_t at) {
     Cursor cursor(source, at);
     std::array<unsigned char, kFixedHeaderSize> fixed{};
     for (auto& byte : fixed) {
@@ -116,7 +116,7 @@ std::optional<Header> ReadHeader(const ArchiveSource& source, std::int64_t at) {
 }
 
 // Whether [at, end) of `source` holds zeros only; nothing on a read error.
-std::optional<bool> OnlyZerosFrom(const ArchiveSource& source, std::int64_t at, std::int64_t end) {
+std::optional<bool> OnlyZerosFrom(const ByteSource& source, std::int64_t at, std::int64_t end) {
     std::array<unsigned char, 4096> block{};
     while (at < end) {
         const auto want = static_cast<std::size_t>(
@@ -144,12 +144,12 @@ std::string LastComponent(const std::string& name) {
 
 class GzipArchive final : public Archive {
   public:
-    GzipArchive(std::unique_ptr<ArchiveSource> source, std::int64_t length, std::string name)
+    GzipArchive(std::unique_ptr<ByteSource> source, std::int64_t length, std::string name)
         : source_(std::move(source)), length_(length) {
         members_.push_back({std::move(name), std::nullopt});
     }
 
-    MemberRead Read(std::size_t index, const MemberSink& sink) const override {
+    MemberRead Read(std::size_t index, const ByteSink& sink) const override {
         MemberRead read;
         const auto fail = [&read](std::string problem) {
             read.problem = std::move(problem);
@@ -217,13 +217,13 @@ class GzipArchive final : public Archive {
     }
 
   private:
-    std::unique_ptr<ArchiveSource> source_;
+    std::unique_ptr<ByteSource> source_;
     std::int64_t length_;
 };
 
 }  // namespace
 
-OpenedArchive OpenGzipArchive(std::unique_ptr<ArchiveSource> source, std::string_view fileName) {
+OpenedArchive OpenGzipArchive(std::unique_ptr<ByteSource> source, std::string_view fileName) {
     const auto length = source ? source->Length() : std::nullopt;
     if (!length) {
         return {nullptr, "it could not be read"};

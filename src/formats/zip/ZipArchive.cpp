@@ -138,7 +138,7 @@ struct Entry {
     std::uint64_t dataLimit = 0;  // where the next member, or the directory, begins
 };
 
-bool ReadExactly(const ArchiveSource& source, std::int64_t offset, std::span<unsigned char> out) {
+bool ReadExactly(const ByteSource& source, std::int64_t offset, std::span<unsigned char> out) {
     const auto got = source.ReadAt(offset, out);
     return got && *got == out.size();
 }
@@ -156,21 +156,21 @@ constexpr std::size_t kMaxEndCandidates = 16;
 class ZipArchive final : public Archive {
   public:
     // The problem that stops the directory being read; empty when it was read.
-    std::string Load(std::unique_ptr<ArchiveSource> source);
-    MemberRead Read(std::size_t index, const MemberSink& sink) const override;
+    std::string Load(std::unique_ptr<ByteSource> source);
+    MemberRead Read(std::size_t index, const ByteSink& sink) const override;
 
   private:
     std::string LoadFrom(std::span<const unsigned char> endRecord, std::int64_t endAt);
     std::string ReadDirectory(std::span<const unsigned char> directory, std::uint64_t count,
                               std::uint64_t shift);
 
-    std::unique_ptr<ArchiveSource> source_;
+    std::unique_ptr<ByteSource> source_;
     std::int64_t length_ = 0;
     std::uint64_t directoryOffset_ = 0;
     std::vector<Entry> entries_;
 };
 
-std::string ZipArchive::Load(std::unique_ptr<ArchiveSource> source) {
+std::string ZipArchive::Load(std::unique_ptr<ByteSource> source) {
     constexpr char kNotZip[] = "it is not a ZIP archive, or its end is damaged";
     source_ = std::move(source);
     const auto length = source_ ? source_->Length() : std::nullopt;
@@ -391,7 +391,7 @@ std::string ZipArchive::ReadDirectory(std::span<const unsigned char> directory, 
     return {};
 }
 
-MemberRead ZipArchive::Read(std::size_t index, const MemberSink& sink) const {
+MemberRead ZipArchive::Read(std::size_t index, const ByteSink& sink) const {
     MemberRead read;
     const auto fail = [&read](std::string problem) {
         read.problem = std::move(problem);
@@ -459,7 +459,7 @@ MemberRead ZipArchive::Read(std::size_t index, const MemberSink& sink) const {
 
 }  // namespace
 
-OpenedArchive OpenZipArchive(std::unique_ptr<ArchiveSource> source) {
+OpenedArchive OpenZipArchive(std::unique_ptr<ByteSource> source) {
     auto archive = std::make_unique<ZipArchive>();
     std::string problem = archive->Load(std::move(source));
     if (!problem.empty()) {

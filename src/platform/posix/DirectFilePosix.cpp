@@ -80,17 +80,22 @@ std::optional<std::int64_t> ReadOnlyFile::Length() const {
     return static_cast<std::int64_t>(status.st_size);
 }
 
-std::optional<std::size_t> ReadOnlyFile::ReadAt(std::int64_t offset,
-                                                std::span<unsigned char> buffer) const {
-    for (;;) {
-        const ssize_t got = pread(fd_, buffer.data(), buffer.size(), static_cast<off_t>(offset));
-        if (got >= 0) {
-            return static_cast<std::size_t>(got);
+ReadResult ReadOnlyFile::ReadAt(std::int64_t offset, std::span<unsigned char> buffer) const {
+    // A read may come back short when interrupted; a source only at the end.
+    std::size_t done = 0;
+    while (done < buffer.size()) {
+        const ssize_t got = pread(fd_, buffer.data() + done, buffer.size() - done,
+                                  static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+        if (got == 0) {
+            break;
         }
-        if (errno != EINTR) {
-            return std::nullopt;
+        if (got > 0) {
+            done += static_cast<std::size_t>(got);
+        } else if (const int error = errno; error != EINTR) {
+            return ReadResult::Failed(std::error_code(error, std::generic_category()));
         }
     }
+    return done;
 }
 
 #if defined(__linux__)
@@ -136,12 +141,13 @@ std::optional<ReadStatus> ReadMapped(const ReadOnlyFile& file, std::int64_t offs
     sigjmp_buf jump;
     tMappedReadJump = &jump;
     if (sigsetjmp(jump, 1) == 0) {
-        sink(std::span(bytes + offset, length - static_cast<std::size_t>(offset)));
+        if (!sink(std::span(bytes + offset, length - static_cast<std::size_t>(offset)))) {
+            status = ReadStatus::kStopped;
+        }
     } else {
         // Cut short, or its pages could not be read.
         const auto now = file.Length();
         status = now && *now < end ? ReadStatus::kEndedEarly : ReadStatus::kReadError;
-        errno = EIO;
     }
     tMappedReadJump = nullptr;
     sigaction(SIGBUS, &previous, nullptr);

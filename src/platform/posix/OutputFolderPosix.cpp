@@ -67,27 +67,21 @@ std::optional<FileIdentity> IdentityOfPath(const std::string& path) {
     return IdentityOfStat(st);
 }
 
-FolderFile::FolderFile(FolderFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, kInvalid)),
-      identity_(other.identity_),
-      temporaryName_(std::move(other.temporaryName_)),
-      written_(other.written_),
-      startedUpTo_(other.startedUpTo_) {}
-
-FolderFile& FolderFile::operator=(FolderFile&& other) noexcept {
-    if (this != &other) {
-        Close();
-        handle_ = std::exchange(other.handle_, kInvalid);
-        identity_ = other.identity_;
-        temporaryName_ = std::move(other.temporaryName_);
-        written_ = other.written_;
-        startedUpTo_ = other.startedUpTo_;
-    }
-    return *this;
+FolderFile::Handle FolderFile::InvalidHandle() {
+    return kInvalid;
 }
 
-FolderFile::~FolderFile() {
-    Close();
+std::optional<std::size_t> FolderFile::ReadSome(std::span<char> buffer, std::error_code& error) {
+    for (;;) {
+        const ssize_t got = ::read(handle_, buffer.data(), buffer.size());
+        if (got >= 0) {
+            return static_cast<std::size_t>(got);
+        }
+        if (errno != EINTR) {
+            error = LastError();
+            return std::nullopt;
+        }
+    }
 }
 
 std::error_code FolderFile::Write(const void* data, std::size_t size) {
@@ -134,26 +128,9 @@ std::optional<OutputFolder> OutputFolder::Open(const std::string& path, std::err
     return OutputFolder(fd, path);
 }
 
-OutputFolder::OutputFolder(OutputFolder&& other) noexcept
-    : handle_(std::exchange(other.handle_, kInvalid)),
-      path_(std::move(other.path_)),
-      temporaries_(other.temporaries_) {}
-
-OutputFolder& OutputFolder::operator=(OutputFolder&& other) noexcept {
-    if (this != &other) {
-        if (handle_ != kInvalid) {
-            ::close(handle_);
-        }
-        handle_ = std::exchange(other.handle_, kInvalid);
-        path_ = std::move(other.path_);
-        temporaries_ = other.temporaries_;
-    }
-    return *this;
-}
-
-OutputFolder::~OutputFolder() {
-    if (handle_ != kInvalid) {
-        ::close(handle_);
+void OutputFolder::Release(FolderFile::Handle handle) {
+    if (handle != kInvalid) {
+        ::close(handle);
     }
 }
 
@@ -174,22 +151,6 @@ std::optional<FolderFile> OutputFolder::CreateNew(std::string_view name, std::er
     }
     error.clear();
     return FolderFile(fd, IdentityOfStat(st));
-}
-
-std::optional<FolderFile> OutputFolder::CreateTemporary(std::string_view forName,
-                                                        std::string& temporaryName,
-                                                        std::error_code& error) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temporaryName = TemporaryNameFor(forName, ++temporaries_);
-        auto file = CreateNew(temporaryName, error);
-        if (file) {
-            file->temporaryName_ = temporaryName;
-        }
-        if (file || error != std::errc::file_exists) {
-            return file;
-        }
-    }
-    return std::nullopt;
 }
 
 std::optional<FolderFile> OutputFolder::CreateUnnamed(std::string_view forName,
@@ -294,8 +255,8 @@ std::optional<FileIdentity> OutputFolder::IdentityOf(std::string_view name) cons
     return IdentityOfStat(st);
 }
 
-std::optional<std::string> OutputFolder::ReadSmallFile(std::string_view name, std::size_t limit,
-                                                       std::error_code& error) const {
+std::optional<FolderFile> OutputFolder::OpenToRead(std::string_view name, std::uint64_t& size,
+                                                   std::error_code& error) const {
     // Without waiting: a pipe put under the name since it was looked at opens at once, and
     // the descriptor, not the name, is what is checked.
     const int fd = ::openat(handle_, NameOf(name).c_str(),
@@ -304,45 +265,25 @@ std::optional<std::string> OutputFolder::ReadSmallFile(std::string_view name, st
         error = LastError();
         return std::nullopt;
     }
-    std::string text;
     struct stat st {};
-    error.clear();
-    const bool looked = ::fstat(fd, &st) == 0;
-    const auto blocking = [fd] {
-        const int flags = ::fcntl(fd, F_GETFL);
-        return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
-    };
-    if (looked && !S_ISREG(st.st_mode)) {
-        error = {kErrorNotRegularFile, std::generic_category()};
-    } else if (looked && static_cast<std::uint64_t>(st.st_size) > limit) {
-        error = std::make_error_code(std::errc::file_too_large);
-    } else if (!looked || !blocking()) {
+    FolderFile file(fd, {});
+    if (::fstat(fd, &st) != 0) {
         error = LastError();
-    } else {
-        char buffer[16 * 1024];
-        while (text.size() <= limit) {
-            const ssize_t got = ::read(fd, buffer, sizeof buffer);
-            if (got < 0 && errno == EINTR) {
-                continue;
-            }
-            if (got < 0) {
-                error = LastError();
-                break;
-            }
-            if (got == 0) {
-                break;
-            }
-            text.append(buffer, static_cast<std::size_t>(got));
-        }
-        if (!error && text.size() > limit) {
-            error = std::make_error_code(std::errc::file_too_large);
-        }
-    }
-    ::close(fd);
-    if (error) {
         return std::nullopt;
     }
-    return text;
+    if (!S_ISREG(st.st_mode)) {
+        error = {kErrorNotRegularFile, std::generic_category()};
+        return std::nullopt;
+    }
+    // Reads of a regular file wait for the disk as ever.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        error = LastError();
+        return std::nullopt;
+    }
+    file.identity_ = IdentityOfStat(st);
+    size = static_cast<std::uint64_t>(st.st_size);
+    return file;
 }
 
 std::error_code OutputFolder::Sync() {

@@ -63,21 +63,27 @@ std::optional<std::int64_t> ReadOnlyFile::Length() const {
     return static_cast<std::int64_t>(status.st_size);
 }
 
-std::optional<std::size_t> ReadOnlyFile::ReadAt(std::int64_t offset,
-                                                std::span<unsigned char> buffer) const {
-    for (;;) {
-        if (_lseeki64(fd_, offset, SEEK_SET) < 0) {
-            return std::nullopt;
+ReadResult ReadOnlyFile::ReadAt(std::int64_t offset, std::span<unsigned char> buffer) const {
+    const auto failed = [] { return ReadResult::Failed({errno, std::generic_category()}); };
+    if (_lseeki64(fd_, offset, SEEK_SET) < 0) {
+        return failed();
+    }
+    // A read may come back short; a source only at the end.
+    std::size_t done = 0;
+    while (done < buffer.size()) {
+        const auto want =
+            static_cast<unsigned>(std::min<std::size_t>(buffer.size() - done, 1u << 30));
+        const int got = _read(fd_, buffer.data() + done, want);
+        if (got == 0) {
+            break;
         }
-        const auto want = static_cast<unsigned>(std::min<std::size_t>(buffer.size(), 1u << 30));
-        const int got = _read(fd_, buffer.data(), want);
-        if (got >= 0) {
-            return static_cast<std::size_t>(got);
-        }
-        if (errno != EINTR) {
-            return std::nullopt;
+        if (got > 0) {
+            done += static_cast<std::size_t>(got);
+        } else if (errno != EINTR) {
+            return failed();
         }
     }
+    return done;
 }
 
 // Windows reads through its cache either way, and has no call that starts a writeback.

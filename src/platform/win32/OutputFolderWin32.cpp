@@ -49,27 +49,18 @@ std::optional<FileIdentity> IdentityOfPath(const std::string& path) {
     return identity;
 }
 
-FolderFile::FolderFile(FolderFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)),
-      identity_(other.identity_),
-      temporaryName_(std::move(other.temporaryName_)),
-      written_(other.written_),
-      startedUpTo_(other.startedUpTo_) {}
-
-FolderFile& FolderFile::operator=(FolderFile&& other) noexcept {
-    if (this != &other) {
-        Close();
-        handle_ = std::exchange(other.handle_, INVALID_HANDLE_VALUE);
-        identity_ = other.identity_;
-        temporaryName_ = std::move(other.temporaryName_);
-        written_ = other.written_;
-        startedUpTo_ = other.startedUpTo_;
-    }
-    return *this;
+FolderFile::Handle FolderFile::InvalidHandle() {
+    return INVALID_HANDLE_VALUE;
 }
 
-FolderFile::~FolderFile() {
-    Close();
+std::optional<std::size_t> FolderFile::ReadSome(std::span<char> buffer, std::error_code& error) {
+    DWORD got = 0;
+    const auto want = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), 1u << 30));
+    if (!ReadFile(handle_, buffer.data(), want, &got, nullptr)) {
+        error = LastError();
+        return std::nullopt;
+    }
+    return got;
 }
 
 std::error_code FolderFile::Write(const void* data, std::size_t size) {
@@ -122,26 +113,9 @@ std::optional<OutputFolder> OutputFolder::Open(const std::string& path, std::err
     return OutputFolder(handle, path);
 }
 
-OutputFolder::OutputFolder(OutputFolder&& other) noexcept
-    : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)),
-      path_(std::move(other.path_)),
-      temporaries_(other.temporaries_) {}
-
-OutputFolder& OutputFolder::operator=(OutputFolder&& other) noexcept {
-    if (this != &other) {
-        if (handle_ != INVALID_HANDLE_VALUE) {
-            CloseHandle(handle_);
-        }
-        handle_ = std::exchange(other.handle_, INVALID_HANDLE_VALUE);
-        path_ = std::move(other.path_);
-        temporaries_ = other.temporaries_;
-    }
-    return *this;
-}
-
-OutputFolder::~OutputFolder() {
-    if (handle_ != INVALID_HANDLE_VALUE) {
-        CloseHandle(handle_);
+void OutputFolder::Release(FolderFile::Handle handle) {
+    if (handle != INVALID_HANDLE_VALUE) {
+        CloseHandle(handle);
     }
 }
 
@@ -174,22 +148,6 @@ std::optional<FolderFile> OutputFolder::CreateNew(std::string_view name, std::er
     }
     error.clear();
     return FolderFile(handle, *identity);
-}
-
-std::optional<FolderFile> OutputFolder::CreateTemporary(std::string_view forName,
-                                                        std::string& temporaryName,
-                                                        std::error_code& error) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temporaryName = TemporaryNameFor(forName, ++temporaries_);
-        auto file = CreateNew(temporaryName, error);
-        if (file) {
-            file->temporaryName_ = temporaryName;
-        }
-        if (file || error != std::errc::file_exists) {
-            return file;
-        }
-    }
-    return std::nullopt;
 }
 
 // Windows has no file without a name: a temporary one it is.
@@ -249,8 +207,8 @@ std::optional<FileIdentity> OutputFolder::IdentityOf(std::string_view name) cons
     return identity;
 }
 
-std::optional<std::string> OutputFolder::ReadSmallFile(std::string_view name, std::size_t limit,
-                                                       std::error_code& error) const {
+std::optional<FolderFile> OutputFolder::OpenToRead(std::string_view name, std::uint64_t& size,
+                                                   std::error_code& error) const {
     if (TypeOf(name) == EntryType::kLink) {
         error = std::make_error_code(std::errc::too_many_symbolic_link_levels);
         return std::nullopt;
@@ -262,35 +220,14 @@ std::optional<std::string> OutputFolder::ReadSmallFile(std::string_view name, st
         error = LastError();
         return std::nullopt;
     }
-    std::string text;
-    error.clear();
-    LARGE_INTEGER size{};
-    if (!GetFileSizeEx(handle, &size)) {
+    FolderFile file(handle, {});
+    LARGE_INTEGER length{};
+    if (!GetFileSizeEx(handle, &length)) {
         error = LastError();
-    } else if (static_cast<std::uint64_t>(size.QuadPart) > limit) {
-        error = std::make_error_code(std::errc::file_too_large);
-    } else {
-        char buffer[16 * 1024];
-        while (text.size() <= limit) {
-            DWORD got = 0;
-            if (!ReadFile(handle, buffer, sizeof buffer, &got, nullptr)) {
-                error = LastError();
-                break;
-            }
-            if (got == 0) {
-                break;
-            }
-            text.append(buffer, got);
-        }
-        if (!error && text.size() > limit) {
-            error = std::make_error_code(std::errc::file_too_large);
-        }
-    }
-    CloseHandle(handle);
-    if (error) {
         return std::nullopt;
     }
-    return text;
+    size = static_cast<std::uint64_t>(length.QuadPart);
+    return file;
 }
 
 // Names on NTFS are durable once MoveFileEx with MOVEFILE_WRITE_THROUGH returns; there is

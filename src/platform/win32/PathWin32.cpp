@@ -4,7 +4,7 @@
 #include <windows.h>
 
 #include "platform/Path.h"
-#include "platform/PathWindows.h"
+#include "platform/WindowsPathRules.h"
 #include "platform/win32/Wide.h"
 
 namespace vantrel {

@@ -486,7 +486,7 @@ TEST_F(Win32HostTest, FilesComeFromTheChooserAndFromDrops) {
     Click(kIdAddFiles);
     ASSERT_EQ(choosers.size(), 1u);
     static constexpr wchar_t kFilter[] =
-        L"*.NGP;*.WS;*.ZIP;*.GZ\0*.NGP;*.WS;*.ZIP;*.GZ\0*.*\0*.*\0";
+        L"*.NGP;*.WS;*.GG;*.ZIP;*.GZ\0*.NGP;*.WS;*.GG;*.ZIP;*.GZ\0*.*\0*.*\0";
     EXPECT_EQ(choosers[0].filter, std::wstring(kFilter, std::size(kFilter)));
     EXPECT_EQ(choosers[0].title, L"Add files...");
     const unsigned long wanted =

@@ -8,7 +8,8 @@ namespace vantrel {
 // The CRC-32 of zlib and IEEE 802.3 (reflected, polynomial 0xEDB88320), with zlib's
 // crc32() calling convention: start with 0 and pass the previous result to continue,
 // so Crc32(Crc32(0, a, n), b, m) is the CRC of a followed by b.
-// Uses carry-less multiplication where the CPU has it, picked once at run time.
+// Uses carry-less multiplication where the CPU has it, picked once at run time. Kept with
+// the formats, below the ROM list: ZIP and gzip check their members with it too.
 std::uint32_t Crc32(std::uint32_t crc, const void* data, std::size_t size);
 
 namespace detail {

@@ -1,4 +1,4 @@
-#include "platform/PathWindows.h"
+#include "platform/WindowsPathRules.h"
 
 #include <vector>
 

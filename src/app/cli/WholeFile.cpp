@@ -1,4 +1,4 @@
-#include "app/cli/OutputFile.h"
+#include "app/cli/WholeFile.h"
 
 #include "image/BuildProcedure.h"
 #include "platform/OutputFile.h"

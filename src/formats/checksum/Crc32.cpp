@@ -1,4 +1,4 @@
-#include "romlist/Crc32.h"
+#include "formats/checksum/Crc32.h"
 
 #include <array>
 #include <initializer_list>

@@ -1,0 +1,111 @@
+#include "platform/OutputFolder.h"
+
+#include <utility>
+
+#include "platform/TemporaryName.h"
+
+// The portable half; the system calls are in posix/OutputFolderPosix.cpp and
+// win32/OutputFolderWin32.cpp.
+
+namespace vantrel {
+
+namespace {
+
+// How often a temporary name is tried before giving up: names clash only with leftovers.
+constexpr int kTemporaryAttempts = 100;
+// The block a small file is read through.
+constexpr std::size_t kSmallReadBlock = 16 * 1024;
+
+}  // namespace
+
+FolderFile::FolderFile(FolderFile&& other) noexcept
+    : handle_(std::exchange(other.handle_, InvalidHandle())),
+      identity_(other.identity_),
+      temporaryName_(std::move(other.temporaryName_)),
+      written_(other.written_),
+      startedUpTo_(other.startedUpTo_) {}
+
+FolderFile& FolderFile::operator=(FolderFile&& other) noexcept {
+    if (this != &other) {
+        Close();
+        handle_ = std::exchange(other.handle_, InvalidHandle());
+        identity_ = other.identity_;
+        temporaryName_ = std::move(other.temporaryName_);
+        written_ = other.written_;
+        startedUpTo_ = other.startedUpTo_;
+    }
+    return *this;
+}
+
+FolderFile::~FolderFile() {
+    Close();
+}
+
+OutputFolder::OutputFolder(OutputFolder&& other) noexcept
+    : handle_(std::exchange(other.handle_, FolderFile::InvalidHandle())),
+      path_(std::move(other.path_)),
+      temporaries_(other.temporaries_) {}
+
+OutputFolder& OutputFolder::operator=(OutputFolder&& other) noexcept {
+    if (this != &other) {
+        Release(handle_);
+        handle_ = std::exchange(other.handle_, FolderFile::InvalidHandle());
+        path_ = std::move(other.path_);
+        temporaries_ = other.temporaries_;
+    }
+    return *this;
+}
+
+OutputFolder::~OutputFolder() {
+    Release(handle_);
+}
+
+std::optional<FolderFile> OutputFolder::CreateTemporary(std::string_view forName,
+                                                        std::string& temporaryName,
+                                                        std::error_code& error) {
+    for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
+        temporaryName = TemporaryNameFor(forName, ++temporaries_);
+        auto file = CreateNew(temporaryName, error);
+        if (file) {
+            file->temporaryName_ = temporaryName;
+        }
+        if (file || error != std::errc::file_exists) {
+            return file;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> OutputFolder::ReadSmallFile(std::string_view name, std::size_t limit,
+                                                       std::error_code& error) const {
+    std::uint64_t size = 0;
+    std::optional<FolderFile> file = OpenToRead(name, size, error);
+    if (!file) {
+        return std::nullopt;
+    }
+    error.clear();
+    if (size > limit) {
+        error = std::make_error_code(std::errc::file_too_large);
+        return std::nullopt;
+    }
+    std::string text;
+    char buffer[kSmallReadBlock];
+    while (text.size() <= limit) {
+        const auto got = file->ReadSome(buffer, error);
+        if (!got) {
+            return std::nullopt;
+        }
+        if (*got == 0) {
+            break;
+        }
+        text.append(buffer, *got);
+    }
+    // It grew since it was measured.
+    if (text.size() > limit) {
+        error = std::make_error_code(std::errc::file_too_large);
+        return std::nullopt;
+    }
+    return text;
+}
+
+}  // namespace vantrel
