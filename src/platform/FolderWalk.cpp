@@ -93,13 +93,9 @@ class Walker {
         for (fs::directory_iterator it(PathFromUtf8(folder), ec), end; !ec && it != end;
              it.increment(ec)) {
             if (++seen_ > kMaxFolderEntries) {
-                if (!stopped_) {
-                    stopped_ = true;
-                    listing_.problems.push_back("Stopped looking in " + folder + " after " +
-                                                std::to_string(kMaxFolderEntries) +
-                                                " files and folders.");
-                }
-                return;
+                // What was found is kept: this folder's names so far, in their order.
+                listing_.reachedLimit = true;
+                break;
             }
             names.push_back(Utf8FromPath(it->path().filename()));
         }
@@ -107,8 +103,9 @@ class Walker {
             listing_.problems.push_back("Can't read folder " + folder + ".");
         }
         std::sort(names.begin(), names.end(), NaturalLess);
+        const bool last = listing_.reachedLimit;
         for (const std::string& name : names) {
-            if (stopped_) {
+            if (listing_.reachedLimit && !last) {
                 return;
             }
             const std::string path = JoinPath(folder, name);
@@ -119,7 +116,10 @@ class Walker {
                 continue;
             }
             if (fs::is_directory(status)) {
-                EnterFolder(path, native, depth + 1);
+                // At the limit no folder is entered: its files would lie beyond it.
+                if (!last) {
+                    EnterFolder(path, native, depth + 1);
+                }
             } else if (fs::is_regular_file(status) && wanted_(name)) {
                 listing_.files.push_back(path);
             }
@@ -146,7 +146,6 @@ class Walker {
     fs::path root_;
     std::set<fs::path> visited_;
     std::size_t seen_ = 0;
-    bool stopped_ = false;
 };
 
 }  // namespace

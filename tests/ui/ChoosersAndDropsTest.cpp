@@ -155,9 +155,11 @@ TEST_F(ChoosersAndDropsTest, EachDroppedFileComesFromItsOwnFolder) {
 TEST_F(ChoosersAndDropsTest, AnEmptyDroppedFolderAddsNothingButBecomesTheLastFolder) {
     Start();
     std::filesystem::create_directories(dir.file("games/inner"));
-    EXPECT_TRUE(dlg->UserDropFiles(kIdRomList, {dir.file("games/inner")}));
+    EXPECT_TRUE(dlg->UserDropFiles(kIdRomList, {dir.file("games/inner") + "/"}));
     EXPECT_EQ(List().GetCount(), 0);
-    EXPECT_TRUE(host.messageBoxes().empty());
+    // Said as the command line says it, so a drop never adds nothing silently.
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"Left out folder " + dir.file("games/inner") +
+                                                    "/: it holds no ROM or archive."}));
     EXPECT_EQ(IniValue("config", "lastdir"), dir.file("games/inner"));
 }
 
