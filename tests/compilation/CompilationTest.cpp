@@ -42,10 +42,12 @@ TEST(CompilationTest, PathsGiveTheirRowsOrSayWhyNot) {
     };
     const std::string tooLong(kListBufferSize, 'x');
     const Case cases[] = {
-        {"a folder with a separator at its end", {dir.file("games") + "/"}, {"a.ngp", "b.ngp"},
-         {}, dir.file("games")},
-        {"a file of any name", {dir.file("games/notes.txt")}, {"notes.txt"}, {},
+        {"a folder with a separator at its end",
+         {dir.file("games") + "/"},
+         {"a.ngp", "b.ngp"},
+         {},
          dir.file("games")},
+        {"a file of any name", {dir.file("games/notes.txt")}, {"notes.txt"}, {}, dir.file("games")},
         {"an empty folder",
          {dir.file("empty")},
          {},
@@ -105,8 +107,8 @@ TEST(CompilationTest, AFolderWalkAtItsLimitKeepsWhatItFoundInNameOrder) {
 TEST(CompilationTest, ABuildCountsWhatTheFilesHoldWhenItStarts) {
     const TempDir dir;
     Compilation list(dir.str());
-    list.AddPaths({dir.write("a.ngp", 100, 'a'), dir.write("b.ngp", 1000, 'b'),
-                   dir.write("c.ngp", 10, 'c')});
+    list.AddPaths(
+        {dir.write("a.ngp", 100, 'a'), dir.write("b.ngp", 1000, 'b'), dir.write("c.ngp", 10, 'c')});
     ASSERT_EQ(list.TotalBytes(), 3 * 64 + 100 + 1000 + 12);
     fs::remove(dir.path() / "b.ngp");
     dir.write("c.ngp", 20, 'c');
@@ -141,8 +143,7 @@ TEST(CompilationTest, RemembersEveryRowsGameAndTheRowsItWrote) {
     settings.LoadGames(games);
     EXPECT_EQ(games.size(), 2u);
     EXPECT_EQ(games.FindRememberedSettings(list.row(0)->crc)->title, "Alpha");
-    EXPECT_EQ(settings.LoadRomList(),
-              (std::vector<std::string>{".\\a.ngp", dir.file("b.ngp")}))
+    EXPECT_EQ(settings.LoadRomList(), (std::vector<std::string>{".\\a.ngp", dir.file("b.ngp")}))
         << "row 0 keeps what it held";
 }
 
