@@ -33,8 +33,8 @@ struct User {
 
 struct Case {
     const char* name;
-    std::function<void(const TempDir& dir)> files;
-    std::function<void(const User& user, const TempDir& dir)> window;
+    std::function<void(const TempDir& at)> files;
+    std::function<void(const User& user, const TempDir& at)> window;
     std::vector<std::string> arguments;
 };
 
@@ -47,59 +47,59 @@ std::string Game(const std::string& name, std::size_t size = 300) {
 }
 
 TEST_F(SameImageTest, TheWindowAndTheCommandLineBuildTheSameBytes) {
-    const auto games = [](const TempDir& dir) {
-        dir.write("a.ngp", Game("a.ngp"));
-        dir.write("b.gg", Game("b.gg", 513));
-        dir.write("roms/1.ngp", Game("1.ngp"));
-        dir.write("roms/sub/2.WS", Game("2.WS"));
-        dir.write("roms/notes.txt", "no ROM");
-        dir.write("games.zip", MakeZip({{"m1.ngp", Game("m1.ngp")},
+    const auto games = [](const TempDir& at) {
+        at.write("a.ngp", Game("a.ngp"));
+        at.write("b.gg", Game("b.gg", 513));
+        at.write("roms/1.ngp", Game("1.ngp"));
+        at.write("roms/sub/2.WS", Game("2.WS"));
+        at.write("roms/notes.txt", "no ROM");
+        at.write("games.zip", MakeZip({{"m1.ngp", Game("m1.ngp")},
                                         {"readme.txt", "no ROM"},
                                         {"dir/m2.ngp", Game("m2.ngp", 1001), false}}));
-        dir.write("splash.raw", kSplashSize, 'S');
-        dir.write("sms.bin", Game("sms.bin", 4096));
-        dir.write("gg.bin", Game("gg.bin", 2048));
+        at.write("splash.raw", kSplashSize, 'S');
+        at.write("sms.bin", Game("sms.bin", 4096));
+        at.write("gg.bin", Game("gg.bin", 2048));
     };
     const Case cases[] = {
         {"files",
          games,
-         [](const User& t, const TempDir& dir) {
-             t.Choose({dir.file("a.ngp"), dir.file("b.gg")});
+         [](const User& t, const TempDir& at) {
+             t.Choose({at.file("a.ngp"), at.file("b.gg")});
          },
          {"a.ngp", "b.gg"}},
         {"a folder, sorted",
          games,
-         [](const User& t, const TempDir& dir) {
-             t.dlg.UserDropFiles(kIdRomList, {dir.file("roms") + "/"});
-             t.Choose({dir.file("a.ngp")});
+         [](const User& t, const TempDir& at) {
+             t.dlg.UserDropFiles(kIdRomList, {at.file("roms") + "/"});
+             t.Choose({at.file("a.ngp")});
              t.dlg.UserClick(kIdSort);
          },
          {"--sort", "roms/", "a.ngp"}},
         {"an archive",
          games,
-         [](const User& t, const TempDir& dir) {
-             t.Choose({dir.file("games.zip"), dir.file("a.ngp")});
+         [](const User& t, const TempDir& at) {
+             t.Choose({at.file("games.zip"), at.file("a.ngp")});
          },
          {"games.zip", "a.ngp"}},
         {"splash and BIOS",
          games,
-         [](const User& t, const TempDir& dir) {
+         [](const User& t, const TempDir& at) {
              t.dlg.UserClick(kIdTogglePanel);
-             t.Option(kIdSplash, dir.file("splash.raw"));
-             t.Option(kIdBios1, dir.file("sms.bin"));
-             t.Option(kIdBios2, dir.file("gg.bin"));
+             t.Option(kIdSplash, at.file("splash.raw"));
+             t.Option(kIdBios1, at.file("sms.bin"));
+             t.Option(kIdBios2, at.file("gg.bin"));
              t.dlg.UserClick(kIdBiosGames);
-             t.Choose({dir.file("b.gg")});
+             t.Choose({at.file("b.gg")});
          },
          {"--splash", "splash.raw", "--sms-bios", "sms.bin", "--gg-bios", "gg.bin", "--bios-games",
           "b.gg"}},
         {"the remembered list",
-         [games](const TempDir& dir) {
-             games(dir);
-             const auto a = CreateRomEntry(std::make_shared<const std::string>(dir.str()), "a.ngp",
+         [games](const TempDir& at) {
+             games(at);
+             const auto a = CreateRomEntry(std::make_shared<const std::string>(at.str()), "a.ngp",
                                            RememberedSettings());
              ASSERT_TRUE(a);
-             dir.write("NGP.ini",
+             at.write("NGP.ini",
                        "[config]\nsplashfile=.\\splash.raw\nggbios=gg.bin\n"
                        "smsbios=./sms.bin\nbiosgames=1\n[romlist]\ncount=5\n"
                        "0=.\\a.ngp\n1=./games.zip|dir/m2.ngp\n2=gone\\x.ngp\n"
