@@ -160,7 +160,8 @@ TEST_F(ChoosersAndDropsTest, AnEmptyDroppedFolderAddsNothingButBecomesTheLastFol
     // Said as the command line says it, so a drop never adds nothing silently.
     EXPECT_EQ(Messages(), (std::vector<std::string>{"Left out folder " + dir.file("games/inner") +
                                                     "/: it holds no ROM or archive."}));
-    EXPECT_EQ(IniValue("config", "lastdir"), dir.file("games/inner"));
+    EXPECT_EQ(IniValue("config", "lastdir"), FullPathName(dir.file("games/inner")))
+        << "without the separator at its end";
 }
 
 TEST_F(ChoosersAndDropsTest, OnlyTheListTakesDrops) {

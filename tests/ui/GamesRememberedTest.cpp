@@ -48,7 +48,7 @@ TEST_F(GamesRememberedTest, TitlesAndOptionsOutliveTheRun) {
 TEST_F(GamesRememberedTest, AGameStaysRememberedWhileItsFileIsMissing) {
     dir.write("vantrel.gba", 10, 'E');
     Start();
-    AddFiles({"a\x1B.ngp", "b.ngp", "c.ngp"});
+    AddFiles({"a\xE2\x80\xAE.ngp", "b.ngp", "c.ngp"});
     ShowOptions();
     dlg->UserType(kIdTitle, "Alpha");
     dlg->UserSelectRow(kIdRomList, 1);
@@ -59,15 +59,15 @@ TEST_F(GamesRememberedTest, AGameStaysRememberedWhileItsFileIsMissing) {
     Save();
 
     host.ClearRecords();
-    // Gone at start-up: named once, escaped for the box.
+    // Gone at start-up: named once, escaped for the box (a mark that turns the text round).
     const std::string b = ReadFile(dir.file("b.ngp"));
-    std::filesystem::remove(dir.file("a\x1B.ngp"));
+    ASSERT_TRUE(std::filesystem::remove(PathFromUtf8(dir.file("a\xE2\x80\xAE.ngp"))));
     std::filesystem::remove(dir.file("b.ngp"));
     Restart();
     EXPECT_EQ(Rows(), (std::vector<std::string>{"Gamma"}));
     EXPECT_EQ(Messages(), (std::vector<std::string>{"Not found, kept in the settings:\n" +
-                                                    PrintableText(dir.file("a\x1B.ngp")) + "\n" +
-                                                    dir.file("b.ngp")}));
+                                                    PrintableText(dir.file("a\xE2\x80\xAE.ngp")) +
+                                                    "\n" + dir.file("b.ngp")}));
     // Gone at a build too: no line goes, the list's games come first.
     host.ClearRecords();
     std::filesystem::remove(dir.file("c.ngp"));
