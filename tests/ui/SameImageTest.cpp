@@ -54,8 +54,8 @@ TEST_F(SameImageTest, TheWindowAndTheCommandLineBuildTheSameBytes) {
         at.write("roms/sub/2.WS", Game("2.WS"));
         at.write("roms/notes.txt", "no ROM");
         at.write("games.zip", MakeZip({{"m1.ngp", Game("m1.ngp")},
-                                        {"readme.txt", "no ROM"},
-                                        {"dir/m2.ngp", Game("m2.ngp", 1001), false}}));
+                                       {"readme.txt", "no ROM"},
+                                       {"dir/m2.ngp", Game("m2.ngp", 1001), false}}));
         at.write("splash.raw", kSplashSize, 'S');
         at.write("sms.bin", Game("sms.bin", 4096));
         at.write("gg.bin", Game("gg.bin", 2048));
@@ -100,11 +100,11 @@ TEST_F(SameImageTest, TheWindowAndTheCommandLineBuildTheSameBytes) {
                                            RememberedSettings());
              ASSERT_TRUE(a);
              at.write("NGP.ini",
-                       "[config]\nsplashfile=.\\splash.raw\nggbios=gg.bin\n"
-                       "smsbios=./sms.bin\nbiosgames=1\n[romlist]\ncount=5\n"
-                       "0=.\\a.ngp\n1=./games.zip|dir/m2.ngp\n2=gone\\x.ngp\n"
-                       "3=roms/sub/../../b.gg\n4=NoFolder.ngp\n[games]\n" +
-                           GameKey(a->crc) + "=5,300,\"Alpha %25\"\n");
+                      "[config]\nsplashfile=.\\splash.raw\nggbios=gg.bin\n"
+                      "smsbios=./sms.bin\nbiosgames=1\n[romlist]\ncount=5\n"
+                      "0=.\\a.ngp\n1=./games.zip|dir/m2.ngp\n2=gone\\x.ngp\n"
+                      "3=roms/sub/../../b.gg\n4=NoFolder.ngp\n[games]\n" +
+                          GameKey(a->crc) + "=5,300,\"Alpha %25\"\n");
          },
          [](const User&, const TempDir&) {},
          {"--ini", "NGP.ini"}},
