@@ -73,7 +73,9 @@ TEST_F(GamesRememberedTest, AGameStaysRememberedWhileItsFileIsMissing) {
     std::filesystem::remove(dir.file("c.ngp"));
     AddFiles({"d.ngp"});
     Save();
-    const auto games = ProfileFile::Load(Ini())->Keys("games");
+    const auto ini = ProfileFile::Load(Ini());
+    ASSERT_TRUE(ini);
+    const auto games = ini->Keys("games");
     ASSERT_EQ(games.size(), 4u);
     EXPECT_EQ(games[0].value, "0,0,\"Gamma\"");
     EXPECT_EQ(games[1].value, "0,0,\"d\"");
@@ -82,7 +84,7 @@ TEST_F(GamesRememberedTest, AGameStaysRememberedWhileItsFileIsMissing) {
     dir.write("b.ngp", b);
     Restart();
     AddFiles({"b.ngp"});
-    EXPECT_EQ(Rows().back(), "Beta");
+    ASSERT_EQ(Rows(), (std::vector<std::string>{"d", "Beta"}));
     EXPECT_EQ(dlg->EntryAt(List().GetCount() - 1)->flags, kFlagPalTiming);
 }
 
