@@ -209,12 +209,6 @@ AddOutcome Compilation::AddPaths(const std::vector<std::string>& paths) {
     return outcome;
 }
 
-AddOutcome Compilation::AddSource(const RomSource& source) {
-    AddOutcome outcome = Begin();
-    AddFile(FullPathName(source.path), source.path, source.member, outcome);
-    return outcome;
-}
-
 void Compilation::RemoveRow(std::size_t index) {
     if (index < rows_.size()) {
         rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(index));

@@ -24,12 +24,6 @@ inline constexpr std::size_t kListBufferSize = 0x4000;
 // file, their games' titles and options too.
 inline constexpr char kNotFoundText[] = "Not found, kept in the settings:";
 
-// Where a row's bytes come from: a file, or one ROM inside an archive.
-struct RomSource {
-    std::string path;
-    std::optional<std::string> member;
-};
-
 // The parts of an image besides its games, as the user chose them or the settings file
 // stores them: relative paths stay relative until a build resolves them.
 struct CompilationOptions {
@@ -80,8 +74,8 @@ class PreparedBuild {
 // to, restores, builds and remembers, so that they make the same image of the same inputs.
 class Compilation {
   public:
-    // Relative paths of the settings file, and relative names given, are taken from
-    // `baseFolder`.
+    // Relative paths of the options are taken from `baseFolder` until Restore() takes
+    // them from the settings file's folder.
     explicit Compilation(std::string baseFolder);
 
     // Rows are made from their files without their CRC when nothing is remembered, so a
@@ -92,11 +86,12 @@ class Compilation {
     const CompilationOptions& options() const { return options_; }
     const std::string& baseFolder() const { return base_; }
 
-    // The rows in list order; a front end edits titles and options through them.
+    // The rows in list order, each a file or one member of an archive; a front end edits
+    // titles and options through them.
     const std::vector<std::shared_ptr<RomEntry>>& rows() const { return rows_; }
     std::size_t size() const { return rows_.size(); }
     const std::shared_ptr<RomEntry>& row(std::size_t index) const { return rows_.at(index); }
-    // The rows' sizes as they were when added, with the splash screen when one is set.
+    // The rows' sizes as they were when added.
     std::int64_t TotalBytes() const;
 
     // The options of `settings`; with "Remember list", its games and then its rows, so
@@ -107,11 +102,9 @@ class Compilation {
     // Files chosen together in one folder.
     AddOutcome AddChosen(const std::string& folder, const std::vector<std::string>& names);
     // Dropped or named paths: files, archives and folders (walked below them too, in the
-    // order a file manager shows them). A relative path is taken from the base folder;
-    // messages name a path as it was given.
+    // order a file manager shows them). A relative path is taken from the current
+    // directory; messages name a path as it was given.
     AddOutcome AddPaths(const std::vector<std::string>& paths);
-    // One source: a file as it is, or one member of an archive.
-    AddOutcome AddSource(const RomSource& source);
 
     void RemoveRow(std::size_t index);
     // The row and its neighbour `step` (-1 or 1) change places; false when there is none.
