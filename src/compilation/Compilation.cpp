@@ -58,14 +58,6 @@ std::string FolderLimitText(std::size_t rows, const std::string& folder) {
 
 Compilation::Compilation(std::string baseFolder) : base_(std::move(baseFolder)) {}
 
-std::int64_t Compilation::TotalBytes() const {
-    std::int64_t total = 0;  // 64 bits: many 32-bit sizes add up
-    for (const auto& entry : rows_) {
-        total += entry->size;
-    }
-    return total;
-}
-
 AddOutcome Compilation::Begin() const {
     AddOutcome outcome;
     outcome.firstRow = rows_.size();
@@ -120,7 +112,7 @@ AddOutcome Compilation::Restore(const Settings& settings) {
         }
         // An archive that holds more ROMs now gives more rows: those are written anew.
         if (made == 1) {
-            rows_.back()->rememberedAs = value;
+            rows_[rows_.size() - 1]->rememberedAs = value;
         }
     }
     return outcome;
@@ -144,7 +136,8 @@ void Compilation::AddFile(const std::string& path, const std::string& shown,
                                    "is too large.");
     }
     for (RomEntry& entry : added.entries) {
-        rows_.push_back(std::make_shared<RomEntry>(std::move(entry)));
+        totalBytes_ += entry.size;
+        rows_.insert(rows_.size(), std::make_shared<RomEntry>(std::move(entry)));
         ++outcome.rowsAdded;
     }
 }
@@ -211,7 +204,8 @@ AddOutcome Compilation::AddPaths(const std::vector<std::string>& paths) {
 
 void Compilation::RemoveRow(std::size_t index) {
     if (index < rows_.size()) {
-        rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(index));
+        totalBytes_ -= rows_[index]->size;
+        rows_.erase(index);
     }
 }
 
@@ -225,8 +219,17 @@ bool Compilation::MoveRow(std::size_t index, int step) {
 }
 
 void Compilation::SortByTitle() {
-    vantrel::SortByTitle(rows_,
+    std::vector<std::shared_ptr<RomEntry>> rows;
+    rows.reserve(rows_.size());
+    for (std::size_t row = 0; row < rows_.size(); ++row) {
+        rows.push_back(std::move(rows_[row]));
+    }
+    vantrel::SortByTitle(rows,
                          [](const auto& entry) -> const std::string& { return entry->title; });
+    rows_.clear();
+    for (auto& entry : rows) {
+        rows_.insert(rows_.size(), std::move(entry));
+    }
 }
 
 PreparedBuild Compilation::PrepareBuild(const std::string& outputPath,
@@ -245,9 +248,9 @@ PreparedBuild Compilation::PrepareBuild(const std::string& outputPath,
     // The oversize question counts what the files hold when it is asked: a ROM gone
     // since it was added counts nothing.
     build.entries_.reserve(rows_.size());
-    for (const auto& row : rows_) {
-        auto entry = std::make_unique<RomEntry>(*row);
-        entry->size = MeasuredSize(*row);
+    for (std::size_t row = 0; row < rows_.size(); ++row) {
+        auto entry = std::make_unique<RomEntry>(*rows_[row]);
+        entry->size = MeasuredSize(*entry);
         build.measuredBytes_ += entry->size;
         inputs.entries.push_back(entry.get());
         build.entries_.push_back(std::move(entry));
@@ -275,15 +278,19 @@ bool Compilation::Remember(Settings& settings, const BuildResult& result) const 
     // list order: the most recent games of the section.
     Settings::RememberedList remembered{static_cast<int>(rows_.size()), {}, {}};
     for (const std::size_t row : result.writtenRows) {
-        const RomEntry& entry = *rows_.at(row);
+        if (row >= rows_.size()) {
+            continue;
+        }
+        const RomEntry& entry = *rows_[row];
         remembered.paths.emplace_back(static_cast<int>(row), entry.rememberedAs.empty()
                                                                  ? entry.StoredPath()
                                                                  : entry.rememberedAs);
     }
     if (!MeasureOnly()) {
-        for (const auto& entry : rows_) {
-            remembered.games.emplace_back(
-                entry->crc, RomSettings{entry->title, entry->flags, entry->followValue});
+        for (std::size_t row = 0; row < rows_.size(); ++row) {
+            const RomEntry& entry = *rows_[row];
+            remembered.games.emplace_back(entry.crc,
+                                          RomSettings{entry.title, entry.flags, entry.followValue});
         }
     }
     // One replace of the settings file for the whole list.

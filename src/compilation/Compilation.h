@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "image/BuildProcedure.h"
+#include "platform/GapBuffer.h"
 #include "romlist/RememberedSettings.h"
 #include "romlist/RomEntry.h"
 #include "settings/Settings.h"
@@ -88,11 +89,10 @@ class Compilation {
 
     // The rows in list order, each a file or one member of an archive; a front end edits
     // titles and options through them.
-    const std::vector<std::shared_ptr<RomEntry>>& rows() const { return rows_; }
     std::size_t size() const { return rows_.size(); }
-    const std::shared_ptr<RomEntry>& row(std::size_t index) const { return rows_.at(index); }
+    const std::shared_ptr<RomEntry>& row(std::size_t index) const { return rows_[index]; }
     // The rows' sizes as they were when added.
-    std::int64_t TotalBytes() const;
+    std::int64_t TotalBytes() const { return totalBytes_; }
 
     // The options of `settings`; with "Remember list", its games and then its rows, so
     // that the rows find their titles and options. Relative paths are taken from the
@@ -138,9 +138,11 @@ class Compilation {
     std::string settingsPath_;
     CompilationOptions options_;
     RememberedSettings memory_;
-    std::vector<std::shared_ptr<RomEntry>> rows_;
+    // Rows are removed and moved around the selection: near the last change that is cheap.
+    GapBuffer<std::shared_ptr<RomEntry>> rows_;
     // Rows of one folder share its string, for as long as one of them holds it.
     std::map<std::string, std::weak_ptr<const std::string>, std::less<>> folders_;
+    std::int64_t totalBytes_ = 0;  // 64 bits: many 32-bit sizes add up
     bool crcWhileCopying_ = false;
 };
 

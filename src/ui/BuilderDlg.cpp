@@ -366,7 +366,8 @@ void CBuilderDlg::OnSort() {
     StoreCurrentEntry();
     compilation_.SortByTitle();
     list.ResetContent();
-    for (const auto& entry : compilation_.rows()) {
+    for (std::size_t row = 0; row < compilation_.size(); ++row) {
+        const auto& entry = compilation_.row(row);
         list.AddString(entry->title, entry);
     }
     list.SetCurSel(0);

@@ -20,8 +20,8 @@ using test::TempDir;
 
 std::vector<std::string> Names(const Compilation& list) {
     std::vector<std::string> names;
-    for (const auto& row : list.rows()) {
-        names.push_back(row->fileName);
+    for (std::size_t row = 0; row < list.size(); ++row) {
+        names.push_back(list.row(row)->fileName);
     }
     return names;
 }
