@@ -1,6 +1,7 @@
 #include "compilation/Compilation.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <utility>
 
 #include "image/ImageWriter.h"
@@ -99,6 +100,7 @@ AddOutcome Compilation::Restore(const Settings& settings) {
         const std::string local = LocalSeparators(stored.path);
         if (!SplitAtLastSeparator(local)) {
             outcome.notFound.push_back(value);
+            ++outcome.romsLeftOut;
             continue;
         }
         // A path relative to the settings file stays found after a chooser moved the
@@ -109,6 +111,7 @@ AddOutcome Compilation::Restore(const Settings& settings) {
         const std::size_t made = rows_.size() - before;
         if (made == 0 && outcome.problems.size() == problems) {
             outcome.notFound.push_back(value);
+            ++outcome.romsLeftOut;
         }
         // An archive that holds more ROMs now gives more rows: those are written anew.
         if (made == 1) {
@@ -123,17 +126,23 @@ void Compilation::AddFile(const std::string& path, const std::string& shown,
                           const char* what) {
     const auto split = SplitAtLastSeparator(path);
     AddedRoms added;
-    if (split && path.size() < kListBufferSize) {
+    if (path.size() >= kListBufferSize) {
+        added.error = ENAMETOOLONG;
+    } else if (!split) {
+        added.error = ENOENT;
+    } else {
         added = CreateRomEntries(FolderString(split->folder), split->name, memory_, MeasureOnly(),
                                  member);
     }
+    // Each line names a ROM, or an archive, that gives no row.
+    outcome.romsLeftOut += added.problems.size();
     for (std::string& problem : added.problems) {
         outcome.problems.push_back(std::move(problem));
     }
     if (added.entries.empty() && added.problems.empty() && what) {
-        outcome.problems.push_back("Left out " + std::string(what) + " " + shown +
-                                   ": it does not open or can't be read, or its path or size "
-                                   "is too large.");
+        outcome.problems.push_back("Left out " + std::string(what) + " " +
+                                   LeftOutLine({shown, LeftOutReason(added.error)}) + ".");
+        ++outcome.romsLeftOut;
     }
     for (RomEntry& entry : added.entries) {
         totalBytes_ += entry.size;
@@ -181,7 +190,7 @@ AddOutcome Compilation::AddPaths(const std::vector<std::string>& paths) {
     for (const std::string& given : paths) {
         // A path as long as the buffer was cut short: it would name another file.
         if (given.empty() || given.size() >= kListBufferSize) {
-            AddFile({}, given, std::nullopt, outcome);
+            AddFile(given, given, std::nullopt, outcome);
             continue;
         }
         const std::string full = FullPathName(given);

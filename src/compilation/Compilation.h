@@ -42,6 +42,8 @@ struct AddOutcome {
     // What was left out or cut short, one line each, as the system or the archive spells
     // names (a front end escapes them for its output).
     std::vector<std::string> problems;
+    // ROMs (files, members, remembered rows) that were to be rows and gave none.
+    std::size_t romsLeftOut = 0;
     // Remembered rows whose file is not there (or does not open) now, in the settings
     // file's spelling; the settings file keeps them.
     std::vector<std::string> notFound;

@@ -25,6 +25,7 @@ WriteStatus WriteMemberEntry(std::FILE* out, const RomEntry& entry, MarkerFrom m
                              std::string& problem) {
     const std::string path = entry.FullPath();
     if (path.size() > kMaxPathLength) {
+        errno = ENAMETOOLONG;
         return WriteStatus::kNotOpened;
     }
     auto source = OpenArchiveSource(path);
@@ -40,6 +41,7 @@ WriteStatus WriteMemberEntry(std::FILE* out, const RomEntry& entry, MarkerFrom m
     }
     const auto& members = opened.archive->members();
     if (entry.memberIndex >= members.size() || members[entry.memberIndex].name != entry.member) {
+        errno = ENOENT;
         return WriteStatus::kNotOpened;
     }
     // The header states the length measured when the row was added; a member that now
@@ -75,6 +77,11 @@ WriteStatus WriteMemberEntry(std::FILE* out, const RomEntry& entry, MarkerFrom m
     }
     if (!read.complete && !read.stopped) {
         problem = read.problem;
+        // Measured only, the member is unpacked for the first time here, so its damage is
+        // news, not a change: it is left out as it would have been when added.
+        if (fromData && !read.readFailed) {
+            return CutAt(out, *headerAt) ? WriteStatus::kLeftOut : WriteStatus::kWriteFailed;
+        }
         errno = EIO;
         return WriteStatus::kReadFailed;
     }

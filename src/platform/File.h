@@ -31,11 +31,16 @@ std::optional<std::int64_t> SeekToEnd(std::FILE* file);
 bool SeekTo(std::FILE* file, std::int64_t offset);
 // The stream's position, or nothing on error.
 std::optional<std::int64_t> Tell(std::FILE* file);
+// Flushes, drops everything from `offset` on and leaves the stream there.
+bool CutAt(std::FILE* file, std::int64_t offset);
 
 // The block that files are read, summed and copied through: large blocks let the file
 // system take whole runs of pages per call (1 MiB measured 0.92 of 256 KiB's time for a
 // build, 2 MiB no better), and one block stays small beside the memory a build may use.
 inline constexpr std::size_t kFileBlockSize = 1024 * 1024;
+
+// The most descriptors this process may hold open, where the system sets such a bound.
+std::optional<std::size_t> OpenFileLimit();
 
 // Keeps the process alive when a write crosses the file size limit, so the write
 // fails with an error that the caller can report.

@@ -450,7 +450,11 @@ void CBuilderDlg::BuildCompilation() {
     if (!result.leftOut.empty()) {
         done.append("\n").append(kLeftOutHeading);
         // A box as tall as a long list would not fit the screen, its OK button with it.
-        AppendLines(done, result.leftOut, kMaxLeftOutShown, " more");
+        std::vector<std::string> lines;
+        for (const LeftOutFile& file : result.leftOut) {
+            lines.push_back(LeftOutLine(file));
+        }
+        AppendLines(done, lines, kMaxLeftOutShown, " more");
     }
     ShowMessage(done, kProgramCaption, MessageBoxIcon::kNone);
     PostClose();

@@ -381,10 +381,10 @@ void Dialog::EndDialog(int result) {
 }
 
 void Dialog::PostClose() {
-    posted_.push_back([this] { UserRequestClose(); });
+    posted_.emplace_back([this] { UserRequestClose(); });
 }
 
-void Dialog::ShowMessage(std::string text, std::string caption, MessageBoxIcon icon) {
+void Dialog::ShowMessage(std::string text, const std::string& caption, MessageBoxIcon icon) {
     if (!host_) {
         return;
     }
@@ -392,7 +392,7 @@ void Dialog::ShowMessage(std::string text, std::string caption, MessageBoxIcon i
         MessageBoxRequest{std::move(text), caption.empty() ? applicationName_ : caption, icon});
 }
 
-bool Dialog::AskYesNo(std::string text, std::string caption, MessageBoxIcon icon) {
+bool Dialog::AskYesNo(std::string text, const std::string& caption, MessageBoxIcon icon) {
     if (!host_) {
         return false;
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -39,6 +40,7 @@ TEST(CompilationTest, PathsGiveTheirRowsOrSayWhyNot) {
         std::vector<std::string> rows;
         std::vector<std::string> problems;
         std::string lastFolder;
+        std::size_t leftOut = 0;  // ROMs that were to be rows
     };
     const std::string tooLong(kListBufferSize, 'x');
     const Case cases[] = {
@@ -56,11 +58,10 @@ TEST(CompilationTest, PathsGiveTheirRowsOrSayWhyNot) {
         {"a missing file and a path cut short",
          {dir.file("gone.ngp"), tooLong},
          {},
-         {"Left out ROM " + dir.file("gone.ngp") +
-              ": it does not open or can't be read, or its path or size is too large.",
-          "Left out ROM " + tooLong +
-              ": it does not open or can't be read, or its path or size is too large."},
-         dir.str()},
+         {"Left out ROM " + dir.file("gone.ngp") + " (No such file or directory).",
+          "Left out ROM " + tooLong + " (" + LeftOutReason(ENAMETOOLONG) + ")."},
+         dir.str(),
+         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -69,6 +70,7 @@ TEST(CompilationTest, PathsGiveTheirRowsOrSayWhyNot) {
         EXPECT_EQ(Names(list), c.rows);
         EXPECT_EQ(added.rowsAdded, c.rows.size());
         EXPECT_EQ(added.problems, c.problems);
+        EXPECT_EQ(added.romsLeftOut, c.leftOut);
         EXPECT_EQ(added.lastFolder.value_or("<none>"), c.lastFolder);
     }
 

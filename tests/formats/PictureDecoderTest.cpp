@@ -229,6 +229,99 @@ TEST_F(PictureDecoderTest, EveryUncompressedKindOfBmpGivesItsPixels) {
     }
 }
 
+// A 4 x 2 BMP coded in runs at `bits` (8 or 4): palette entry 0 grey, entry 1 red.
+std::string RunLengthBmp(const std::string& codes, std::uint32_t bits = 8, int height = 2) {
+    std::string info;
+    Put32(info, 40);
+    Put32(info, 4);
+    Put32(info, static_cast<std::uint32_t>(height));
+    Put16(info, 1);
+    Put16(info, bits);
+    Put32(info, bits == 8 ? 1 : 2);
+    Put32(info, static_cast<std::uint32_t>(codes.size()));
+    Put32(info, 0);
+    Put32(info, 0);
+    Put32(info, 2);
+    Put32(info, 0);
+    info += std::string("\x80\x80\x80\x00\x00\x00\xFF\x00", 8);
+    std::string file = "BM";
+    Put32(file, static_cast<std::uint32_t>(14 + info.size() + codes.size()));
+    Put32(file, 0);
+    Put32(file, static_cast<std::uint32_t>(14 + info.size()));
+    return file + info + codes;
+}
+
+TEST_F(PictureDecoderTest, RunLengthBmpsDrawOnlyInsideThePicture) {
+    const Rgba grey{0x80, 0x80, 0x80, 255};
+    const Rgba red{255, 0, 0, 255};
+    const Rgba none{0, 0, 0, 0};
+    struct Case {
+        const char* name;
+        std::string bmp;
+        std::vector<Rgba> pixels;  // from the top left
+    };
+    const std::string end("\0\1", 2);
+    const Case cases[] = {
+        {"a run of 8 bits, an end of row, a run past the end of its row",
+         RunLengthBmp(std::string("\x02\x01\x00\x00\x09\x00", 6) + end),
+         {grey, grey, grey, grey, red, red, none, none}},
+        {"a move right and up, then as they are, padded",
+         RunLengthBmp(std::string("\x00\x02\x01\x01\x00\x03\x01\x00\x01\x00", 10) + end),
+         {none, red, grey, red, none, none, none, none}},
+        {"4 bits: a run of two alternating, as they are with a half byte unused",
+         RunLengthBmp(std::string("\x03\x10\x00\x00\x00\x03\x01\x10", 8) + end, 4),
+         {grey, red, red, none, red, grey, red, none}},
+        {"the picture ends early",
+         RunLengthBmp(std::string("\x01\x01", 2) + end),
+         {none, none, none, none, red, none, none, none}},
+        {"codes after the last row are never read",
+         RunLengthBmp(std::string("\x00\x00\x00\x00\xFF\x01", 6)),
+         {none, none, none, none, none, none, none, none}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PictureResult result = Decode(c.bmp);
+        ASSERT_TRUE(result.picture) << result.reason;
+        ASSERT_EQ(result.picture->rgba.size(), c.pixels.size() * 4);
+        for (std::size_t i = 0; i < c.pixels.size(); ++i) {
+            Rgba got;
+            std::memcpy(got.data(), &result.picture->rgba[i * 4], 4);
+            EXPECT_EQ(got, c.pixels[i]) << i;
+        }
+    }
+
+    std::string topDown = RunLengthBmp(end);
+    topDown.replace(22, 4, std::string("\xFE\xFF\xFF\xFF", 4));
+    std::string sixteen = RunLengthBmp(end);
+    sixteen[28] = 16;
+    const struct {
+        const char* name;
+        std::string bmp;
+        PictureFault fault;
+        std::string reason;
+    } refused[] = {
+        {"no end", RunLengthBmp(std::string("\x02\x01", 2)), PictureFault::kCutShort,
+         "the BMP picture is cut short"},
+        {"cut short inside a stretch", RunLengthBmp(std::string("\x00\x05\x01\x01", 4)),
+         PictureFault::kCutShort, "the BMP picture is cut short"},
+        {"a move past the right", RunLengthBmp(std::string("\x00\x02\x05\x00", 4) + end),
+         PictureFault::kDamaged, "the BMP picture is damaged: a move leaves the picture"},
+        {"a move past the top", RunLengthBmp(std::string("\x00\x02\x01\x02", 4) + end),
+         PictureFault::kDamaged, "the BMP picture is damaged: a move leaves the picture"},
+        {"top-down", topDown, PictureFault::kDamaged,
+         "the BMP picture is damaged: run-length coded from the top down"},
+        {"runs at 16 bits", sixteen, PictureFault::kDamaged,
+         "the BMP picture is damaged: run-length coded at 16 bits"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        const PictureResult result = Decode(c.bmp);
+        EXPECT_FALSE(result.picture);
+        EXPECT_EQ(result.fault, c.fault);
+        EXPECT_EQ(result.reason, c.reason);
+    }
+}
+
 std::string Segment(std::uint8_t marker, const std::string& payload) {
     std::string out = {'\xFF', static_cast<char>(marker)};
     out += static_cast<char>((payload.size() + 2) >> 8);
@@ -278,7 +371,7 @@ std::string InflatingPng(int extraMiB) {
     z_stream z{};
     EXPECT_EQ(deflateInit(&z, 9), Z_OK);
     std::string out;
-    const auto run = [&z, &out](const std::string& in, int flush) {
+    const auto run = [&z](const std::string& in, int flush) {
         std::vector<char> buffer(deflateBound(&z, static_cast<uLong>(in.size())) + 64);
         z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
         z.avail_in = static_cast<uInt>(in.size());

@@ -3,11 +3,11 @@
 namespace vantrel {
 
 void HeadlessHost::ChooseNext(std::vector<std::string> paths, int filterIndex) {
-    answers_.push_back(ChooserAnswer{std::move(paths), filterIndex});
+    answers_.emplace_back(ChooserAnswer{std::move(paths), filterIndex});
 }
 
 void HeadlessHost::CancelNext() {
-    answers_.push_back(std::nullopt);
+    answers_.emplace_back(std::nullopt);
 }
 
 void HeadlessHost::AnswerNext(bool yes) {

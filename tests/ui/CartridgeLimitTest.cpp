@@ -82,8 +82,9 @@ TEST_F(CartridgeLimitTest, TheQuestionCountsOnlyTheROMsStillThere) {
     std::filesystem::remove(dir.file("b.ngp"));
     host.ChooseNext({dir.file("NGP.GBA")});
     dlg->UserClick(kIdSave);
-    EXPECT_EQ(Messages(), (std::vector<std::string>{"Done!\nLeft out, as they no longer open:\n" +
-                                                    dir.file("b.ngp")}))
+    EXPECT_EQ(Messages(),
+              (std::vector<std::string>{"Done!\nLeft out, as they no longer open:\n" +
+                                        dir.file("b.ngp") + " (" + LeftOutReason(ENOENT) + ")"}))
         << "no question for bytes that are not there";
 }
 

@@ -79,6 +79,7 @@ TEST_F(ChoosersAndDropsTest, AChoiceTooLongForTheBufferAddsNothing) {
     WriteIni("[config]\nlastdir=/keep\n");
     Start();
     std::vector<std::string> paths;
+    paths.reserve(200);
     for (int i = 0; i < 200; ++i) {
         paths.push_back(Rom(std::string(90, 'n') + std::to_string(i) + ".ngp"));
     }

@@ -22,13 +22,15 @@ std::string FromCommandLine(const std::string& path) {
 
 // Lines on standard error for what an addition left out; names from folders, archives and
 // the settings file are escaped, so they cannot drive the terminal.
-void Report(const AddOutcome& outcome, std::ostream& err) {
+// Returns how many ROMs the outcome left out.
+std::size_t Report(const AddOutcome& outcome, std::ostream& err) {
     for (const std::string& problem : outcome.problems) {
         err << PrintableText(problem) << '\n';
     }
     for (const std::string& name : outcome.notFound) {
         err << kNotFoundText << ' ' << PrintableText(name) << '\n';
     }
+    return outcome.romsLeftOut;
 }
 
 }  // namespace
@@ -38,6 +40,8 @@ int RunBuildCommand(const BuildOptions& options, std::ostream& out, std::ostream
     // summed as it is copied rather than read twice.
     Compilation list(CurrentDirectory());
     list.SumCrcWhileCopying();
+    // ROMs named or remembered that gave no row: they count among the list's.
+    std::size_t leftOut = 0;
 
     if (options.ini) {
         // Read as the dialog reads it at start-up, once; never written from here.
@@ -49,7 +53,7 @@ int RunBuildCommand(const BuildOptions& options, std::ostream& out, std::ostream
         }
         // Relative paths in it are relative to its folder, wherever it is read from.
         const AddOutcome restored = list.Restore(settings);
-        Report(restored, err);
+        leftOut += Report(restored, err);
         // The list the user asked for is gone: an image without it would be no success.
         if (restored.rowsAdded == 0 && (!restored.notFound.empty() || !restored.problems.empty())) {
             err << "Not written: every ROM of the remembered list in " << *options.ini
@@ -79,19 +83,20 @@ int RunBuildCommand(const BuildOptions& options, std::ostream& out, std::ostream
         emulatorPath = output ? JoinPath(output->folder, kEmulatorFileName) : kEmulatorFileName;
     }
 
-    Report(list.AddPaths(options.roms), err);
+    leftOut += Report(list.AddPaths(options.roms), err);
     if (options.sort) {
         list.SortByTitle();
     }
 
-    const PreparedBuild build = list.PrepareBuild(options.output, emulatorPath);
+    PreparedBuild build = list.PrepareBuild(options.output, emulatorPath);
+    build.inputs().romsLeftOutBefore = leftOut;
     const BuildResult result = RunBuild(build.inputs());
     for (const BuildMessage& message : result.messages) {
         err << message.text << '\n';
     }
     // Files that opened when listed but not when their entry was due.
-    for (const std::string& path : result.leftOut) {
-        err << "Left out " << path << ": it no longer opens.\n";
+    for (const LeftOutFile& file : result.leftOut) {
+        err << "Left out " << LeftOutLine(file) << ".\n";
     }
     if (!result.success) {
         return kExitFailed;

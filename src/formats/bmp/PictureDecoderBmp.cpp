@@ -1,6 +1,7 @@
 // BMP: the uncompressed kinds (1, 4 and 8 bits through a palette, 16 and 32 bits through
-// bit masks, 24 bits), bottom-up or top-down, read by us. Alpha only where the header
-// gives it a mask, as the system's own decoder on Windows reads them.
+// bit masks, 24 bits), bottom-up or top-down, and the run-length coded ones (8 and 4 bits),
+// read by us. Alpha only where the header gives it a mask, as the system's own decoder on
+// Windows reads them.
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -19,9 +20,13 @@ constexpr std::uint32_t kInfoHeaderSize = 40;
 constexpr std::uint32_t kAlphaMaskHeaderSize = 56;  // the first with an alpha mask
 constexpr std::uint32_t kMaxHeaderSize = 124;
 constexpr std::uint32_t kRgb = 0;
+constexpr std::uint32_t kRunLength8 = 1;
+constexpr std::uint32_t kRunLength4 = 2;
 constexpr std::uint32_t kBitFields = 3;
 constexpr std::uint32_t kAlphaBitFields = 6;
 constexpr std::size_t kDecoderReserve = 64 << 10;
+// Run-length codes are read through a buffer of this size.
+constexpr std::size_t kCodeBuffer = 16 << 10;
 
 std::uint32_t U16(const std::uint8_t* p) {
     return p[0] | p[1] << 8;
@@ -82,6 +87,113 @@ PictureResult Damaged(const std::string& detail) {
     return picture::Damaged(PictureFormat::kBmp, detail);
 }
 
+using Palette = std::array<std::array<std::uint8_t, 4>, 256>;
+
+// The run-length codes, read a buffer at a time.
+class CodeReader {
+  public:
+    explicit CodeReader(std::FILE* file) : file_(file), buffer_(kCodeBuffer) {}
+    // False at the end of the stream, or when it fails.
+    bool Next(std::uint8_t& byte) {
+        if (at_ == held_) {
+            const auto got = ReadUpTo(file_, buffer_.data(), buffer_.size());
+            if (!got || *got == 0) {
+                return false;
+            }
+            held_ = *got;
+            at_ = 0;
+        }
+        byte = buffer_[at_++];
+        return true;
+    }
+
+  private:
+    std::FILE* file_;
+    std::vector<std::uint8_t> buffer_;
+    std::size_t held_ = 0;
+    std::size_t at_ = 0;
+};
+
+// Pixels coded in runs of one index (or two alternating ones at 4 bits), stretches of
+// indices as they are, and moves (to the next row, or ahead and up). Pixels that no code
+// reaches stay transparent. Pixels of a run past the end of its row are dropped; codes
+// after the last row are never read. Each code writes at most one row's pixels, so the
+// work is bounded by the picture and the file.
+std::optional<PictureResult> ExpandRuns(std::FILE* file, const Header& h, const Palette& palette,
+                                        DecodedPicture& picture) {
+    CodeReader codes(file);
+    const std::int64_t width = h.width;
+    const bool nibbles = h.bits == 4;
+    std::int64_t x = 0;
+    std::int64_t row = 0;  // from the bottom
+    const auto put = [&](std::int64_t at, unsigned index) {
+        if (at < width) {
+            std::uint8_t* out =
+                &picture.rgba[static_cast<std::size_t>((h.height - 1 - row) * width + at) * 4];
+            std::copy_n(palette[index].begin(), 4, out);
+        }
+    };
+    std::uint8_t count = 0;
+    std::uint8_t value = 0;
+    while (row < h.height) {
+        if (!codes.Next(count) || !codes.Next(value)) {
+            return CutShort(file, PictureFormat::kBmp);
+        }
+        if (count > 0) {
+            const std::int64_t end = std::min<std::int64_t>(x + count, width);
+            for (std::int64_t at = x, i = 0; at < end; ++at, ++i) {
+                put(at, nibbles ? (i % 2 == 0 ? value >> 4 : value & 0x0F) : value);
+            }
+            x += count;
+            continue;
+        }
+        switch (value) {
+            case 0:  // end of the row
+                x = 0;
+                ++row;
+                break;
+            case 1:  // end of the picture
+                return std::nullopt;
+            case 2: {  // a move right and up
+                std::uint8_t right = 0;
+                std::uint8_t up = 0;
+                if (!codes.Next(right) || !codes.Next(up)) {
+                    return CutShort(file, PictureFormat::kBmp);
+                }
+                x += right;
+                row += up;
+                if (x > width || row > h.height || (row == h.height && x > 0)) {
+                    return Damaged("a move leaves the picture");
+                }
+                break;
+            }
+            default: {  // `value` indices as they are, padded to a whole word
+                const std::size_t bytes = nibbles ? (value + 1u) / 2 : value;
+                std::uint8_t byte = 0;
+                for (std::size_t i = 0; i < bytes + bytes % 2; ++i) {
+                    if (!codes.Next(byte)) {
+                        return CutShort(file, PictureFormat::kBmp);
+                    }
+                    if (i >= bytes) {
+                        continue;
+                    }
+                    if (nibbles) {
+                        put(x + static_cast<std::int64_t>(i) * 2, byte >> 4);
+                        if (i * 2 + 1 < value) {
+                            put(x + static_cast<std::int64_t>(i) * 2 + 1, byte & 0x0F);
+                        }
+                    } else {
+                        put(x + static_cast<std::int64_t>(i), byte);
+                    }
+                }
+                x += value;
+                break;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 PictureResult DecodeBmp(std::FILE* file, std::size_t memoryLimit) {
@@ -125,8 +237,15 @@ PictureResult DecodeBmp(std::FILE* file, std::size_t memoryLimit) {
     // Where the masks come from: the header, after it (a short header with bit fields), or
     // the defaults of each depth.
     const bool fields = h.compression == kBitFields || h.compression == kAlphaBitFields;
-    if (h.compression != kRgb && !fields) {
-        return Damaged("compressed, which is not supported");
+    const bool runs = h.compression == kRunLength8 || h.compression == kRunLength4;
+    if (h.compression != kRgb && !fields && !runs) {
+        return Damaged("compressed in a way that is not supported");
+    }
+    if (runs && h.bits != (h.compression == kRunLength8 ? 8u : 4u)) {
+        return Damaged("run-length coded at " + std::to_string(h.bits) + " bits");
+    }
+    if (runs && h.topDown) {
+        return Damaged("run-length coded from the top down");
     }
     if (fields && h.bits != 16 && h.bits != 32) {
         return Damaged("bit masks at " + std::to_string(h.bits) + " bits");
@@ -143,7 +262,7 @@ PictureResult DecodeBmp(std::FILE* file, std::size_t memoryLimit) {
         for (std::uint32_t i = 0; i < count; ++i) {
             h.masks[i] = U32(info + kInfoHeaderSize + i * 4);
         }
-        at = std::max<std::int64_t>(at, kFileHeaderSize + end);
+        at = std::max(at, static_cast<std::int64_t>(kFileHeaderSize + end));
     } else if (h.bits == 16) {
         h.masks = {0x7C00, 0x03E0, 0x001F, 0};
     } else if (h.bits == 24 || h.bits == 32) {
@@ -159,7 +278,7 @@ PictureResult DecodeBmp(std::FILE* file, std::size_t memoryLimit) {
     }
 
     // The palette, for the depths that have one; missing entries are black.
-    std::array<std::array<std::uint8_t, 4>, 256> palette{};
+    Palette palette{};
     for (auto& entry : palette) {
         entry = {0, 0, 0, 0xFF};
     }
@@ -207,10 +326,18 @@ PictureResult DecodeBmp(std::FILE* file, std::size_t memoryLimit) {
     picture.width = static_cast<int>(h.width);
     picture.height = static_cast<int>(h.height);
     picture.rgba.resize(static_cast<std::size_t>(h.width * h.height) * 4);
-    std::vector<std::uint8_t> row(stride);
     if (!SeekTo(file, h.pixelsAt)) {
         return cutShort();
     }
+    if (runs) {
+        if (auto failed = ExpandRuns(file, h, palette, picture)) {
+            return std::move(*failed);
+        }
+        PictureResult result;
+        result.picture = std::move(picture);
+        return result;
+    }
+    std::vector<std::uint8_t> row(stride);
     const bool alpha = channels[3].bits != 0;
     for (std::int64_t y = 0; y < h.height; ++y) {
         // The last row's padding may be left out.

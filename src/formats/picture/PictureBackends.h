@@ -15,7 +15,7 @@ namespace vantrel::picture {
 PictureResult DecodePng(std::FILE* file, std::size_t memoryLimit);
 PictureResult DecodeJpeg(std::FILE* file, std::size_t memoryLimit);
 PictureResult DecodeBmp(std::FILE* file, std::size_t memoryLimit);
-// Windows: the system's imaging component, for every format.
+// Windows: the system's imaging component, for PNG and JPEG.
 PictureResult DecodeWithWic(std::FILE* file, PictureFormat format, std::size_t memoryLimit);
 
 PictureResult Fault(PictureFault fault, std::string reason);

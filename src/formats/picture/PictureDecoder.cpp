@@ -14,6 +14,28 @@ namespace {
 
 constexpr std::array<std::uint8_t, 8> kPngSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
+PictureResult DecodeStored(std::FILE* file, PictureFormat format, std::size_t memoryLimit) {
+#ifdef _WIN32
+    // BMP through our own reader here too: the system's decoders differ between versions
+    // on the kinds with bit masks (and crash on some under Wine), and on what pixels that a
+    // run-length picture skips become.
+    if (format == PictureFormat::kBmp) {
+        return picture::DecodeBmp(file, memoryLimit);
+    }
+    return picture::DecodeWithWic(file, format, memoryLimit);
+#else
+    switch (format) {
+        case PictureFormat::kPng:
+            return picture::DecodePng(file, memoryLimit);
+        case PictureFormat::kJpeg:
+            return picture::DecodeJpeg(file, memoryLimit);
+        case PictureFormat::kBmp:
+            return picture::DecodeBmp(file, memoryLimit);
+    }
+    return picture::Fault(PictureFault::kNotAPicture, "not a PNG, BMP or JPEG picture");
+#endif
+}
+
 }  // namespace
 
 std::optional<PictureFormat> PictureFormatOf(std::FILE* file) {
@@ -60,19 +82,13 @@ PictureResult DecodePicture(std::FILE* file, std::size_t memoryLimit) {
         }
         return picture::Fault(PictureFault::kNotAPicture, "not a PNG, BMP or JPEG picture");
     }
-#ifdef _WIN32
-    return picture::DecodeWithWic(file, *format, memoryLimit);
-#else
-    switch (*format) {
-        case PictureFormat::kPng:
-            return picture::DecodePng(file, memoryLimit);
-        case PictureFormat::kJpeg:
-            return picture::DecodeJpeg(file, memoryLimit);
-        case PictureFormat::kBmp:
-            return picture::DecodeBmp(file, memoryLimit);
+    // Read from the file's bytes by us on every system, so that a picture turns alike.
+    const int orientation = StoredOrientation(file, *format);
+    PictureResult result = DecodeStored(file, *format, memoryLimit);
+    if (result.picture) {
+        result.picture->orientation = orientation;
     }
-    return picture::Fault(PictureFault::kNotAPicture, "not a PNG, BMP or JPEG picture");
-#endif
+    return result;
 }
 
 namespace picture {

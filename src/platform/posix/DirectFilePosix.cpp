@@ -1,6 +1,8 @@
 #include "platform/DirectFile.h"
 
 #include <cerrno>
+#include <csetjmp>
+#include <csignal>
 #include <memory>
 #include <system_error>
 
@@ -13,30 +15,54 @@
 #include <mutex>
 #include <thread>
 
-#include <setjmp.h>
-#include <signal.h>
 #include <sys/mman.h>
 #endif
 
 #include "platform/DirectFileBackend.h"
+#include "platform/SystemError.h"
 
 namespace vantrel {
 
-std::optional<ReadOnlyFile> ReadOnlyFile::Open(const std::string& path) {
+int OpenRegularForReading(const std::string& path, std::int64_t* length) {
     // Only regular files: a pipe or a device could block or never end. The file that
     // opened is the one checked, with no second look-up of the path: a pipe opens without
     // waiting for a writer, a terminal without becoming ours, and either is closed again.
-    // Reads of a regular file do not heed O_NONBLOCK.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        return -1;
+    }
+    struct stat status {};
+    int error = 0;
+    if (fstat(fd, &status) != 0) {
+        error = errno;
+    } else if (!S_ISREG(status.st_mode)) {
+        error = S_ISDIR(status.st_mode) ? EISDIR : kErrorNotRegularFile;
+    } else {
+        // Reads then wait for the data as they always do, on every file system.
+        const int flags = fcntl(fd, F_GETFL);
+        if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+            error = errno;
+        }
+    }
+    if (error != 0) {
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    if (length) {
+        *length = static_cast<std::int64_t>(status.st_size);
+    }
+    return fd;
+}
+
+std::optional<ReadOnlyFile> ReadOnlyFile::Open(const std::string& path) {
+    std::int64_t length = -1;
+    const int fd = OpenRegularForReading(path, &length);
     if (fd < 0) {
         return std::nullopt;
     }
     ReadOnlyFile file(fd);
-    struct stat status {};
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        return std::nullopt;
-    }
-    file.lengthAtOpen_ = static_cast<std::int64_t>(status.st_size);
+    file.lengthAtOpen_ = length;
     return file;
 }
 

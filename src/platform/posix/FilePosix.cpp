@@ -8,8 +8,12 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/DirectFileBackend.h"
+#include "platform/TemporaryName.h"
 
 namespace vantrel {
 
@@ -61,27 +65,37 @@ bool SyncFolderOf(const std::filesystem::path& file) {
     return ok;
 }
 
-std::string TemporaryName(const std::string& target) {
-    static constexpr char kDigits[] = "0123456789abcdef";
+// Tells apart the temporary files of one process for one target.
+std::uint64_t RandomSerial() {
     std::random_device seed;
-    std::minstd_rand rng(seed());
-    std::string name = target + ".tmp-";
-    for (int i = 0; i < 8; ++i) {
-        name.push_back(kDigits[rng() % 16]);
-    }
-    return name;
+    return seed();
 }
+
+std::filesystem::path FolderOf(const std::filesystem::path& file) {
+    return file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+}
+
+#ifdef O_TMPFILE
+// The name under which an open file can be linked into a folder without privileges.
+std::string ProcLinkOf(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+#endif
 
 }  // namespace
 
 FilePtr OpenForReading(const std::string& path) {
-    // Only regular files: a folder would open on some systems, and a pipe or a
-    // device could block or never end.
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
+    const int fd = OpenRegularForReading(path);
+    if (fd < 0) {
         return nullptr;
     }
-    return FilePtr(std::fopen(path.c_str(), "rb"));
+    FilePtr file(fdopen(fd, "rb"));
+    if (!file) {
+        const int error = errno;
+        close(fd);
+        errno = error;
+    }
+    return file;
 }
 
 std::optional<std::int64_t> SeekToEnd(std::FILE* file) {
@@ -104,6 +118,11 @@ std::optional<std::int64_t> Tell(std::FILE* file) {
     return pos < 0 ? std::nullopt : std::optional<std::int64_t>(pos);
 }
 
+bool CutAt(std::FILE* file, std::int64_t offset) {
+    return std::fflush(file) == 0 && ftruncate(fileno(file), static_cast<off_t>(offset)) == 0 &&
+           SeekTo(file, offset);
+}
+
 void IgnoreFileSizeSignal() {
     std::signal(SIGXFSZ, SIG_IGN);
 }
@@ -114,8 +133,24 @@ std::optional<AtomicFile> AtomicFile::Create(const std::string& target) {
         return std::nullopt;
     }
     const std::string file = followed->string();
+    const std::filesystem::path folder = FolderOf(*followed);
+    const std::string name = followed->filename().string();
+    RemoveLeftTemporaries(folder.string(), name);
+#ifdef O_TMPFILE
+    // A file without a name until it is complete: a kill at any moment leaves nothing.
+    // File systems without such files refuse, and then the file gets a temporary name.
+    const int unnamed = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (unnamed >= 0) {
+        if (::access(ProcLinkOf(unnamed).c_str(), F_OK) == 0) {
+            if (FilePtr stream{fdopen(unnamed, "wb")}) {
+                return AtomicFile(std::move(stream), file, std::string());
+            }
+        }
+        ::close(unnamed);
+    }
+#endif
     for (int attempt = 0; attempt < 16; ++attempt) {
-        std::string temp = TemporaryName(file);
+        std::string temp = (folder / TemporaryNameFor(name, RandomSerial())).string();
         // "x": never reuse a name that exists, a stray file or a link included.
         if (FilePtr stream{std::fopen(temp.c_str(), "wbx")}) {
             return AtomicFile(std::move(stream), file, std::move(temp));
@@ -133,15 +168,40 @@ bool AtomicFile::Commit() {
     }
     std::FILE* file = file_.get();
     bool ok = std::ferror(file) == 0 && std::fflush(file) == 0 && SyncToDisk(file);
-    ok = (std::fclose(file_.release()) == 0) && ok;
-    std::error_code ec;
     if (ok) {
         // Keep the mode of the file being replaced.
-        const auto status = std::filesystem::status(target_, ec);
-        if (!ec && std::filesystem::exists(status)) {
-            std::filesystem::permissions(temp_, status.permissions(), ec);
+        struct stat status {};
+        if (::stat(target_.c_str(), &status) == 0) {
+            ok = ::fchmod(fileno(file), status.st_mode & 07777) == 0;
         }
-        ec.clear();
+    }
+#ifdef O_TMPFILE
+    if (ok && temp_.empty()) {
+        // The unnamed file gets its name only now, complete and on disk.
+        const std::filesystem::path target(target_);
+        for (int attempt = 0; attempt < 16; ++attempt) {
+            std::string temp =
+                (FolderOf(target) / TemporaryNameFor(target.filename().string(), RandomSerial()))
+                    .string();
+            if (::linkat(AT_FDCWD, ProcLinkOf(fileno(file)).c_str(), AT_FDCWD, temp.c_str(),
+                         AT_SYMLINK_FOLLOW) == 0) {
+                temp_ = std::move(temp);
+                break;
+            }
+            if (errno != EEXIST) {
+                break;
+            }
+        }
+        ok = !temp_.empty();
+    }
+#endif
+    const int error = errno;
+    ok = (std::fclose(file_.release()) == 0) && ok;
+    if (!ok && errno == 0) {
+        errno = error;
+    }
+    if (ok) {
+        std::error_code ec;
         std::filesystem::rename(temp_, target_, ec);
         ok = !ec;
         if (ec) {
@@ -149,9 +209,9 @@ bool AtomicFile::Commit() {
         }
     }
     if (!ok) {
-        const int error = errno;
+        const int failure = errno;
         Discard();
-        errno = error;
+        errno = failure;
         return false;
     }
     temp_.clear();
@@ -166,6 +226,27 @@ std::optional<bool> SameFileIdentity(const std::string& a, const std::string& b)
         return std::nullopt;
     }
     return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+std::uint64_t CurrentProcessId() {
+    return static_cast<std::uint64_t>(::getpid());
+}
+
+bool ProcessIsRunning(std::uint64_t id) {
+    const auto pid = static_cast<pid_t>(id);
+    if (pid <= 0 || static_cast<std::uint64_t>(pid) != id) {
+        return false;
+    }
+    // EPERM: it runs, under another user.
+    return ::kill(pid, 0) == 0 || errno != ESRCH;
+}
+
+std::optional<std::size_t> OpenFileLimit() {
+    struct rlimit limit {};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(limit.rlim_cur);
 }
 
 }  // namespace vantrel

@@ -3,10 +3,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
+#include <string>
 #include <utility>
 
 #include "platform/OutputFolder.h"
+#include "platform/SystemError.h"
+#include "platform/TemporaryName.h"
 
 namespace vantrel {
 
@@ -21,6 +25,13 @@ std::error_code LastError() {
 std::string NameOf(std::string_view name) {
     return std::string(name);
 }
+
+#ifdef O_TMPFILE
+// The name under which an open file can be linked into a folder without privileges.
+std::string ProcLinkOf(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+#endif
 
 FileIdentity IdentityOfStat(const struct stat& st) {
     return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
@@ -59,6 +70,7 @@ std::optional<FileIdentity> IdentityOfPath(const std::string& path) {
 FolderFile::FolderFile(FolderFile&& other) noexcept
     : handle_(std::exchange(other.handle_, kInvalid)),
       identity_(other.identity_),
+      temporaryName_(std::move(other.temporaryName_)),
       written_(other.written_),
       startedUpTo_(other.startedUpTo_) {}
 
@@ -67,6 +79,7 @@ FolderFile& FolderFile::operator=(FolderFile&& other) noexcept {
         Close();
         handle_ = std::exchange(other.handle_, kInvalid);
         identity_ = other.identity_;
+        temporaryName_ = std::move(other.temporaryName_);
         written_ = other.written_;
         startedUpTo_ = other.startedUpTo_;
     }
@@ -167,14 +180,89 @@ std::optional<FolderFile> OutputFolder::CreateTemporary(std::string_view forName
                                                         std::string& temporaryName,
                                                         std::error_code& error) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temporaryName = "." + NameOf(forName) + ".tmp-" + std::to_string(::getpid()) + "-" +
-                        std::to_string(++temporaries_);
+        temporaryName = TemporaryNameFor(forName, ++temporaries_);
         auto file = CreateNew(temporaryName, error);
+        if (file) {
+            file->temporaryName_ = temporaryName;
+        }
         if (file || error != std::errc::file_exists) {
             return file;
         }
     }
     return std::nullopt;
+}
+
+std::optional<FolderFile> OutputFolder::CreateUnnamed(std::string_view forName,
+                                                      std::error_code& error) {
+#ifdef O_TMPFILE
+    // File systems without unnamed files refuse (EOPNOTSUPP, EISDIR, EINVAL): then a name.
+    const int fd = ::openat(handle_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && ::access(ProcLinkOf(fd).c_str(), F_OK) == 0) {
+            error.clear();
+            return FolderFile(fd, IdentityOfStat(st));
+        }
+        ::close(fd);
+    }
+#endif
+    std::string temporaryName;
+    return CreateTemporary(forName, temporaryName, error);
+}
+
+std::error_code OutputFolder::Place(FolderFile& file, std::string_view name, bool replace) {
+    const std::string target = NameOf(name);
+#ifdef O_TMPFILE
+    if (file.temporaryName_.empty()) {
+        const std::string self = ProcLinkOf(file.handle_);
+        if (!replace) {
+            // A link fails on a name that is taken: nothing there is ever replaced.
+            return ::linkat(AT_FDCWD, self.c_str(), handle_, target.c_str(), AT_SYMLINK_FOLLOW) == 0
+                       ? std::error_code()
+                       : LastError();
+        }
+        // A name of its own first, which then replaces the one there in one step.
+        for (int attempt = 0; attempt < 100 && file.temporaryName_.empty(); ++attempt) {
+            std::string temporary = TemporaryNameFor(name, ++temporaries_);
+            if (::linkat(AT_FDCWD, self.c_str(), handle_, temporary.c_str(), AT_SYMLINK_FOLLOW) ==
+                0) {
+                file.temporaryName_ = std::move(temporary);
+            } else if (errno != EEXIST) {
+                return LastError();
+            }
+        }
+        if (file.temporaryName_.empty()) {
+            return std::make_error_code(std::errc::file_exists);
+        }
+    }
+#endif
+    const char* from = file.temporaryName_.c_str();
+    std::error_code error;
+    if (replace) {
+        error = Replace(file.temporaryName_, name);
+    } else if (::renameat2(handle_, from, handle_, target.c_str(), RENAME_NOREPLACE) != 0) {
+        error = LastError();
+        if (error == std::errc::invalid_argument || error == std::errc::function_not_supported) {
+            // No such rename here: a second name, which fails on a name that is taken, then
+            // the temporary one goes.
+            error = ::linkat(handle_, from, handle_, target.c_str(), 0) == 0 ? std::error_code()
+                                                                             : LastError();
+            if (!error) {
+                ::unlinkat(handle_, from, 0);
+            } else if (error == std::errc::operation_not_permitted ||
+                       error == std::errc::operation_not_supported ||
+                       error == std::errc::function_not_supported) {
+                // No second names either: the nearest there is, a look just before.
+                error = TypeOf(name) != EntryType::kMissing
+                            ? std::make_error_code(std::errc::file_exists)
+                            : Replace(file.temporaryName_, name);
+            }
+        }
+    }
+    if (!error) {
+        file.temporaryName_.clear();
+    }
+    return error;
 }
 
 std::error_code OutputFolder::Replace(std::string_view from, std::string_view to) {
@@ -208,7 +296,10 @@ std::optional<FileIdentity> OutputFolder::IdentityOf(std::string_view name) cons
 
 std::optional<std::string> OutputFolder::ReadSmallFile(std::string_view name, std::size_t limit,
                                                        std::error_code& error) const {
-    const int fd = ::openat(handle_, NameOf(name).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // Without waiting: a pipe put under the name since it was looked at opens at once, and
+    // the descriptor, not the name, is what is checked.
+    const int fd = ::openat(handle_, NameOf(name).c_str(),
+                            O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         error = LastError();
         return std::nullopt;
@@ -216,10 +307,17 @@ std::optional<std::string> OutputFolder::ReadSmallFile(std::string_view name, st
     std::string text;
     struct stat st {};
     error.clear();
-    if (::fstat(fd, &st) != 0) {
-        error = LastError();
-    } else if (!S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > limit) {
+    const bool looked = ::fstat(fd, &st) == 0;
+    const auto blocking = [fd] {
+        const int flags = ::fcntl(fd, F_GETFL);
+        return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+    };
+    if (looked && !S_ISREG(st.st_mode)) {
+        error = {kErrorNotRegularFile, std::generic_category()};
+    } else if (looked && static_cast<std::uint64_t>(st.st_size) > limit) {
         error = std::make_error_code(std::errc::file_too_large);
+    } else if (!looked || !blocking()) {
+        error = LastError();
     } else {
         char buffer[16 * 1024];
         while (text.size() <= limit) {
