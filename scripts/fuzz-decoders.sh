@@ -40,19 +40,15 @@ done
 
 apt_options=()
 if ! apt-get source --print-uris "${packages[0]}" >/dev/null 2>&1; then
-    codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
-    if grep -qi '^ID=debian' /etc/os-release; then
-        mirrors=("http://deb.debian.org/debian $codename $codename-updates"
-            "http://deb.debian.org/debian-security $codename-security")
-        keyring=/usr/share/keyrings/debian-archive-keyring.gpg
-    else
-        mirrors=("http://archive.ubuntu.com/ubuntu $codename $codename-updates $codename-security")
-        keyring=/usr/share/keyrings/ubuntu-archive-keyring.gpg
-    fi
-    for mirror in "${mirrors[@]}"; do
-        read -r uri suites <<<"$mirror"
-        printf 'Types: deb-src\nURIs: %s\nSuites: %s\nComponents: main\nSigned-By: %s\n\n' \
-            "$uri" "$suites" "$keyring" >>"$work/parts/sources.sources"
+    # The machine's own archives, their package lines read as source lines.
+    for file in /etc/apt/sources.list.d/*.sources; do
+        [ -f "$file" ] || continue
+        sed -E 's/^Types:.*/Types: deb-src/' "$file" >>"$work/parts/sources.sources"
+        echo >>"$work/parts/sources.sources"
+    done
+    for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+        [ -f "$file" ] || continue
+        sed -n -E 's/^deb[[:space:]]/deb-src /p' "$file" >>"$work/parts/sources.list"
     done
     apt_options=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$work/parts"
         -o "Dir::State::Lists=$work/lists")

@@ -1,13 +1,18 @@
 #include "settings/Settings.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <filesystem>
 #include <limits>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
 #include "formats/profile/ProfileFileText.h"
+#include "platform/File.h"
 #include "platform/Path.h"
+#include "platform/SystemError.h"
+#include "platform/Utf8.h"
 #include "settings/GamesSection.h"
 
 namespace vantrel {
@@ -42,8 +47,52 @@ std::string PathValue(const ProfileFile& file, std::string_view path) {
     return file.encoding() == ProfileEncoding::kBytes ? AnsiWhereItFits(path) : std::string(path);
 }
 
+// A path as read from the file: bytes that are no UTF-8 name a file as they are where one
+// has that name (a Linux name in another encoding), and are otherwise taken in the ANSI
+// code page of the Windows system that wrote them. Windows names are UTF-16, so there
+// only the second holds.
+std::string PathFromValue(const ProfileFile& file, std::string value) {
+#ifndef _WIN32
+    if (!IsWellFormedUtf8(value)) {
+        const auto folder = SplitAtLastSeparator(file.path());
+        std::error_code ec;
+        if (std::filesystem::exists(
+                PathFromUtf8(folder ? ResolveAgainst(folder->folder, value) : value), ec)) {
+            return value;
+        }
+    }
+#else
+    (void)file;
+#endif
+    return Utf8FromProfileValue(value);
+}
+
 std::string ReadPath(const ProfileFile& file, std::string_view key, std::size_t size) {
-    return Utf8FromProfileValue(file.GetString(kConfigSection, key, {}, size));
+    return PathFromValue(file, file.GetString(kConfigSection, key, {}, size));
+}
+
+// Room for "width,height" and more: a longer value is damage, and so is what is left of it.
+constexpr std::size_t kWindowSizeBufferSize = 32;
+
+// A whole number from 1 to kMaxWindowSizeUnits, digits only.
+std::optional<int> SizeUnits(std::string_view text) {
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    int value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        value = value * 10 + (c - '0');
+        if (value > kMaxWindowSizeUnits) {
+            return std::nullopt;
+        }
+    }
+    if (value < 1) {
+        return std::nullopt;
+    }
+    return value;
 }
 
 }  // namespace
@@ -87,13 +136,17 @@ bool Settings::Apply(Change change) {
     if (batch_) {
         return change(*batch_);
     }
+    errno = 0;
     auto file = ProfileFile::Load(path_);
     if (!file) {
+        NoteWriteError();
         return false;
     }
     // Accepted changes are saved even when another one was refused.
     const bool changed = change(*file);
+    errno = 0;
     if (!file->Save()) {
+        NoteWriteError();
         return false;
     }
     if (read_) {
@@ -126,14 +179,51 @@ bool Settings::SaveConfig(bool rememberList, bool biosGames, std::string_view sp
     });
 }
 
-std::string Settings::LoadLastDir() const {
-    return WithProfile([](const ProfileFile& file) {
-        return Utf8FromProfileValue(
-            file.GetString(kConfigSection, kLastDirKey, kDefaultLastDir, kLastDirBufferSize));
+std::optional<WindowSizeSetting> Settings::LoadWindowSize() const {
+    return WithProfile([](const ProfileFile& file) -> std::optional<WindowSizeSetting> {
+        const std::string value =
+            file.GetString(kConfigSection, kWindowSizeKey, {}, kWindowSizeBufferSize);
+        const std::size_t comma = value.find(',');
+        if (comma == std::string::npos) {
+            return std::nullopt;
+        }
+        const auto width = SizeUnits(std::string_view(value).substr(0, comma));
+        const auto height = SizeUnits(std::string_view(value).substr(comma + 1));
+        if (!width || !height) {
+            return std::nullopt;
+        }
+        return WindowSizeSetting{*width, *height};
     });
 }
 
+bool Settings::SaveWindowSize(WindowSizeSetting size) {
+    return Apply([&](ProfileFile& file) {
+        return file.SetString(kConfigSection, kWindowSizeKey,
+                              std::to_string(size.width) + "," + std::to_string(size.height));
+    });
+}
+
+std::string Settings::LoadLastDir() const {
+    return WithProfile([](const ProfileFile& file) {
+        return PathFromValue(
+            file, file.GetString(kConfigSection, kLastDirKey, kDefaultLastDir, kLastDirBufferSize));
+    });
+}
+
+void Settings::NoteWriteError() {
+    const int error = errno;
+    writeError_ = error != 0 ? ErrorReason(error) : std::string();
+}
+
 bool Settings::SaveLastDir(std::string_view folder) {
+    // A folder the file names already, relative or not, stays as it is written there.
+    const bool named = WithProfile(
+        [](const ProfileFile& file) { return file.Find(kConfigSection, kLastDirKey).has_value(); });
+    const std::string stored = named ? LoadLastDir() : std::string();
+    if (!stored.empty() && !folder.empty() &&
+        SameFile(FullPathName(stored), FullPathName(folder))) {
+        return true;
+    }
     return Apply([&](ProfileFile& file) {
         return file.SetString(kConfigSection, kLastDirKey, PathValue(file, folder));
     });
@@ -148,20 +238,48 @@ std::vector<std::string> Settings::LoadRomList() const {
         }
         // Walk the keys that exist rather than every index below count, which may be huge.
         // ForEachKey already drops later duplicates, so each index appears at most once.
-        std::vector<std::pair<int, std::string_view>> rows;
-        file.ForEachKey(kRomListSection, [&](std::string_view name, std::string_view value) {
+        std::vector<std::pair<int, std::string>> rows;
+        file.ForEachKey(kRomListSection, [&](std::string_view name, std::string_view) {
             const auto index = RowIndex(name);
-            if (index && *index < count && !value.empty()) {
-                rows.emplace_back(*index, value.substr(0, kRomPathBufferSize - 1));
+            if (!index || *index >= count) {
+                return;
+            }
+            // Read as a lookup of the row would read it: cut and unquoted alike.
+            std::string value = file.GetString(kRomListSection, name, {}, kRomPathBufferSize);
+            if (!value.empty()) {
+                rows.emplace_back(*index, std::move(value));
             }
         });
         std::sort(rows.begin(), rows.end(),
                   [](const auto& a, const auto& b) { return a.first < b.first; });
         paths.reserve(rows.size());
-        for (const auto& row : rows) {
-            paths.push_back(Utf8FromProfileValue(row.second));
+        for (auto& row : rows) {
+            paths.push_back(PathFromValue(file, std::move(row.second)));
         }
         return paths;
+    });
+}
+
+std::vector<std::string> Settings::ValuesCutAtNul() const {
+    return WithProfile([](const ProfileFile& file) {
+        std::vector<std::string> lines;
+        const auto check = [&lines](std::string_view section, std::string_view name,
+                                    std::string_view value) {
+            if (value.find('\0') != std::string_view::npos) {
+                lines.push_back("The value of " + PrintableText(name) + " in [" +
+                                std::string(section) +
+                                "] holds a NUL; it is read up to there, as Windows reads it.");
+            }
+        };
+        for (const std::string_view key : {kBios1Key, kBios2Key, kSplashFileKey, kLastDirKey}) {
+            check(kConfigSection, key, file.Find(kConfigSection, key).value_or(""));
+        }
+        file.ForEachKey(kRomListSection, [&](std::string_view name, std::string_view value) {
+            if (RowIndex(name)) {
+                check(kRomListSection, name, value);
+            }
+        });
+        return lines;
     });
 }
 
@@ -242,7 +360,11 @@ bool Settings::CommitBatch() {
     if (!batch_) {
         return false;
     }
+    errno = 0;
     const bool saved = batch_->Save();
+    if (!saved) {
+        NoteWriteError();
+    }
     if (saved && read_) {
         snapshot_ = std::move(batch_);
     }

@@ -1,6 +1,7 @@
 #include "ui/BuilderDlg.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <vector>
@@ -53,7 +54,8 @@ void AppendLines(std::string& text, const std::vector<std::string>& lines, std::
                  const char* end) {
     const std::size_t shown = std::min(lines.size(), most);
     for (std::size_t i = 0; i < shown; ++i) {
-        text.append("\n").append(lines[i]);
+        // Paths, member names and reasons come from outside: escaped as titles are.
+        text.append("\n").append(PrintableText(lines[i]));
     }
     if (shown < lines.size()) {
         text.append("\n... and ").append(std::to_string(lines.size() - shown)).append(end);
@@ -130,11 +132,17 @@ bool CBuilderDlg::OnInitDialog() {
     // One reading for the options, the games and the list, whatever changes the file later.
     if (!settings_->Read()) {
         settingsUnread_ = true;
-        ShowMessage("Can't read " + settingsPath_ + ".\n(" + settings_->readError() + ")\n" +
-                        kSettingsKeptNote,
+        ShowMessage("Can't read " + PrintableText(settingsPath_) + ".\n(" +
+                        PrintableText(settings_->readError()) + ")\n" + kSettingsKeptNote,
                     {}, MessageBoxIcon::kWarning);
     }
 
+    if (const auto cut = settings_->ValuesCutAtNul(); !cut.empty()) {
+        std::string text = PrintableText(settingsPath_) + ":";
+        AppendLines(text, cut, kMaxAddProblemsShown, " more.");
+        ShowMessage(text, {}, MessageBoxIcon::kWarning);
+    }
+    RestoreWindowSize();
     // The options, and with "Remember list" the games and the rows.
     const AddOutcome restored = compilation_.Restore(*settings_);
     const CompilationOptions& options = compilation_.options();
@@ -147,6 +155,7 @@ bool CBuilderDlg::OnInitDialog() {
     ShowPathTips();
     UpdateTotal();
     ShowAdded(restored);
+    AddStartFiles();
     return true;
 }
 
@@ -164,6 +173,7 @@ void CBuilderDlg::OnClose() {
         CheckSettingsWritten(settings_->SaveConfig(IsChecked(kIdRememberList),
                                                    IsChecked(kIdBiosGames), options.splashPath,
                                                    options.bios1Path, options.bios2Path));
+        RememberWindowSize();
     }
     EndDialog(kIdCancel);
 }
@@ -174,7 +184,9 @@ void CBuilderDlg::CheckSettingsWritten(bool written) {
         return;
     }
     settingsFailureShown_ = true;
-    ShowMessage(CantWriteTo(settingsPath_), {}, MessageBoxIcon::kWarning);
+    const std::string& reason = settings_->writeError();
+    ShowMessage(CantWriteTo(settingsPath_) + (reason.empty() ? "" : "\n(" + reason + ")"), {},
+                MessageBoxIcon::kWarning);
 }
 
 void CBuilderDlg::TogglePanel() {
@@ -184,7 +196,7 @@ void CBuilderDlg::TogglePanel() {
     Item<Button>(kIdTogglePanel).SetText(panelExpanded_ ? kHidePanelText : kShowPanelText);
     rect.width += panelExpanded_ ? width : -width;
     // Widened near the right edge of the screen, the window moves left to stay whole.
-    MoveWindow(panelExpanded_ ? KeepOnScreen(rect) : rect);
+    MoveWindow(panelExpanded_ ? FitOnScreen(rect) : rect);
 }
 
 void CBuilderDlg::ShowCurrentEntry() {
@@ -285,13 +297,8 @@ void CBuilderDlg::ShowNotFound(const std::vector<std::string>& names) {
     if (names.empty()) {
         return;
     }
-    std::vector<std::string> shown;
-    shown.reserve(names.size());
-    for (const std::string& name : names) {
-        shown.push_back(PrintableText(name));
-    }
     std::string text = kNotFoundText;
-    AppendLines(text, shown, kMaxAddProblemsShown, " more.");
+    AppendLines(text, names, kMaxAddProblemsShown, " more.");
     ShowMessage(text, kOhNoCaption, MessageBoxIcon::kWarning);
 }
 
@@ -536,6 +543,35 @@ void CBuilderDlg::OnBiosOption(int id, std::string& path, const char* pattern) {
     TogglePathOption(id, path, kBiosTitle, pattern);
     EnableBiosGames();
     ShowPathTips();
+}
+
+void CBuilderDlg::RestoreWindowSize() {
+    if (const auto size = settings_->LoadWindowSize()) {
+        // On a small screen the options column must still fit beside the list.
+        const int column = panelExpanded_ ? 0 : ScaleReferencePixels(kPanelWidth);
+        GrowWindow(WindowSize{size->width - tmpl().width, size->height - tmpl().height},
+                   WindowSize{column, 0});
+    }
+}
+
+void CBuilderDlg::RememberWindowSize() {
+    const WindowSize grown = GrowthInDialogUnits();
+    // A window never made larger leaves a file without the key as it was.
+    if (grown == WindowSize{} && !settings_->LoadWindowSize()) {
+        return;
+    }
+    CheckSettingsWritten(settings_->SaveWindowSize(
+        WindowSizeSetting{tmpl().width + grown.width, tmpl().height + grown.height}));
+}
+
+void CBuilderDlg::AddStartFiles() {
+    if (startFiles_.empty()) {
+        return;
+    }
+    // As a drop of them; a name typed wrong is said as any file that does not open.
+    const AddOutcome added = compilation_.AddPaths(startFiles_);
+    startFiles_.clear();
+    ShowAdded(added);
 }
 
 }  // namespace vantrel

@@ -59,6 +59,10 @@ class CBuilderDlg : public Dialog {
     const std::string& settingsPath() const { return settingsPath_; }
     const std::string& startDir() const { return startDir_; }
     std::shared_ptr<RomEntry> EntryAt(int row) const;
+    // Files given to the program, added as a drop on the list would add them once the
+    // dialog has started, after the remembered list. Relative paths are taken from the
+    // start folder.
+    void AddAtStart(std::vector<std::string> paths) { startFiles_ = std::move(paths); }
 
   protected:
     bool OnInitDialog() override;
@@ -74,6 +78,11 @@ class CBuilderDlg : public Dialog {
     void StoreCurrentEntry();
     void UpdateTotal();
     void TogglePanel();
+    // The window's size in the settings file: the template's size and what the user
+    // grew it by, in dialog units.
+    void RestoreWindowSize();
+    void RememberWindowSize();
+    void AddStartFiles();
 
     // Shows the rows an addition made, where the next chooser opens, and what was left out.
     void ShowAdded(const AddOutcome& outcome);
@@ -118,6 +127,7 @@ class CBuilderDlg : public Dialog {
     // The settings file did not read at start-up: closing must not replace it with defaults.
     bool settingsUnread_ = false;
     ChooserRecord chooser_;
+    std::vector<std::string> startFiles_;
 };
 
 }  // namespace vantrel

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -11,6 +12,7 @@
 #include "TempDir.h"
 #include "formats/profile/ProfileFile.h"
 #include "platform/Path.h"
+#include "platform/SystemError.h"
 
 #ifdef _WIN32
 #include "platform/win32/Wide.h"
@@ -381,6 +383,41 @@ TEST(SettingsTest, PathsAreWrittenAsOlderBuildersOnWindowsReadThem) {
     EXPECT_EQ(test::ReadFile(marked), "\xEF\xBB\xBF[config]\r\nlastdir=C:\\\u00dcber\r\n");
 }
 
+// Folders made on Windows open on Linux and the other way round: a row in the ANSI code
+// page (here 1252: "\xDC" is "\u00dc") finds the file named in UTF-8, unless a file has
+// that very name in those bytes.
+TEST(SettingsTest, RowsAndTitlesInTheAnsiCodePageReadAsTheirLetters) {
+#ifdef _WIN32
+    if (LegacyAnsiCodePage() != 1252) {
+        GTEST_SKIP() << "the system's ANSI code page is " << LegacyAnsiCodePage() << ", not 1252";
+    }
+#endif
+    test::TempDir dir;
+    dir.write("\u00dcber Caf\u00e9.ngp", "rom");
+    const Settings settings(dir.write(
+        "NGP.ini", "[config]\nsplashfile=\x80 splash.raw\n[romlist]\ncount=2\n0=" + dir.str() +
+                       "/\xDC" +
+                       "ber Caf\xE9.ngp\n1=\x93quoted\x94.ngp\n"
+                       "[games]\n1A2B3C4D=0,0,\"Pok\xE9mon\"\n"));
+    EXPECT_EQ(settings.LoadRomList(),
+              (Paths{dir.str() + "/\u00dcber Caf\u00e9.ngp", "\u201cquoted\u201d.ngp"}));
+    EXPECT_EQ(settings.LoadConfig().splashFile, "\u20ac splash.raw");
+    RememberedSettings games;
+    settings.LoadGames(games);
+    const auto game = games.FindRememberedSettings(0x1A2B3C4D);
+    ASSERT_TRUE(game);
+    EXPECT_EQ(game->title, "Pok\u00e9mon");
+#ifndef _WIN32
+    // A Linux name in those very bytes is taken as it is.
+    const std::string asBytes = dir.write(
+        "\xDC"
+        "ber.ngp",
+        "rom");
+    const Settings bytes(dir.write("bytes.ini", "[romlist]\ncount=1\n0=" + asBytes + "\n"));
+    EXPECT_EQ(bytes.LoadRomList(), Paths{asBytes});
+#endif
+}
+
 TEST(SettingsTest, PathIsFixedAtConstruction) {
     test::TempDir first;
     test::TempDir second;
@@ -394,6 +431,36 @@ TEST(SettingsTest, PathIsFixedAtConstruction) {
     EXPECT_FALSE(fs::exists(second.path() / kSettingsFileName));
     EXPECT_TRUE(fs::equivalent(settings.filePath(), first.path() / kSettingsFileName));
     EXPECT_EQ(settings.LoadLastDir(), "/x");
+}
+
+// The folder a relative lastdir names, chosen again, leaves the file as it was written;
+// another folder replaces it.
+TEST(SettingsTest, ARelativeLastDirStaysAsWritten) {
+    test::TempDir dir;
+    const CurrentDirectoryGuard guard;
+    ASSERT_TRUE(ChangeCurrentDirectory(dir.str()));
+    fs::create_directories(dir.path() / "roms");
+    fs::create_directories(dir.path() / "other");
+    for (const char* written : {"roms", "./roms", "roms/"}) {
+        const std::string text = std::string("[config]\nlastdir=") + written + "\n";
+        dir.write("NGP.ini", text);
+        Settings settings(kSettingsFileName);
+        EXPECT_TRUE(settings.SaveLastDir(dir.file("roms")));
+        EXPECT_EQ(test::ReadFile(dir.file("NGP.ini")), text) << written;
+        EXPECT_TRUE(settings.SaveLastDir(dir.file("other")));
+        EXPECT_EQ(settings.LoadLastDir(), dir.file("other"));
+    }
+}
+
+TEST(SettingsTest, AFailedWriteSaysWhy) {
+    test::TempDir dir;
+    dir.write("plain", "a file, not a folder");
+    Settings settings(dir.file("plain") + "/NGP.ini");
+    EXPECT_FALSE(settings.SaveLastDir("/x"));
+    EXPECT_FALSE(settings.writeError().empty());
+#ifndef _WIN32
+    EXPECT_EQ(settings.writeError(), ErrorReason(ENOTDIR));
+#endif
 }
 
 }  // namespace

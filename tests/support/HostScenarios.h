@@ -27,6 +27,8 @@ class HostDriver {
     virtual void Press(KeyPress key) = 0;
     virtual void Drop(int id, const std::vector<std::string>& paths) = 0;
     virtual void CloseBox() = 0;
+    // Drags the window's frame: `width` and `height` pixels larger (or smaller).
+    virtual void GrowBy(int width, int height) = 0;
     // Lets the messages waiting run, as the message loop would.
     virtual void Settle() = 0;
     // The next chooser gets this answer; nothing cancels it. A window host's hooks take
@@ -46,6 +48,8 @@ class HostDriver {
     virtual bool TakesDrops(int id) const = 0;
     // Where the control stands, and how wide its text is drawn.
     virtual WindowRect ShownPlace(int id) const = 0;
+    // The window's size, in the measure of the dialog's rectangle.
+    virtual WindowSize ShownSize() const = 0;
     virtual int ShownTextWidth(int id) const = 0;
     // Whether the row stands in the visible part of the list, once the window has
     // caught up with the changes (it may wait for that).

@@ -1,4 +1,8 @@
+#include <cerrno>
+
+#include "ArchiveMaker.h"
 #include "DialogFixture.h"
+#include "platform/SystemError.h"
 
 namespace vantrel::test {
 namespace {
@@ -165,6 +169,19 @@ TEST_F(ChoosersAndDropsTest, AnEmptyDroppedFolderAddsNothingButBecomesTheLastFol
         << "without the separator at its end";
 }
 
+#ifndef _WIN32
+// A name from outside reaches the box escaped, as titles are, so it shows what it holds.
+TEST_F(ChoosersAndDropsTest, NamesInBoxesAreEscaped) {
+    Start();
+    const std::string broken = dir.write("bad\x1B[2J.zip", "PK nothing");
+    EXPECT_TRUE(dlg->UserDropFiles(kIdRomList, {broken}));
+    const std::vector<std::string> messages = Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].find('\x1B'), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find("bad\\u{001B}[2J.zip"), std::string::npos) << messages[0];
+}
+#endif
+
 TEST_F(ChoosersAndDropsTest, OnlyTheListTakesDrops) {
     Start();
     const std::string a = Rom("a.ngp");
@@ -173,6 +190,27 @@ TEST_F(ChoosersAndDropsTest, OnlyTheListTakesDrops) {
     }
     EXPECT_EQ(List().GetCount(), 0);
     EXPECT_FALSE(std::filesystem::exists(Ini()));
+}
+
+// Files, folders and archives given to the program come after the remembered list, as a
+// drop of them would add them; relative ones are taken from the start folder.
+TEST_F(ChoosersAndDropsTest, FilesGivenToTheProgramAreAddedAfterTheRememberedList) {
+    const std::string kept = Rom("Kept.ngp");
+    WriteIni("[config]\nsavelist=1\n[romlist]\ncount=1\n0=" + kept + "\n");
+    Rom("Given.ngp");
+    std::filesystem::create_directories(dir.file("set"));
+    dir.write("set/Inner.ws", std::string(100, 'i'));
+    dir.write("pack.zip", MakeZip({{"Packed.ngp", std::string(90, 'p')}}));
+    dlg = std::make_unique<CBuilderDlg>(kAppName);
+    dlg->AddAtStart({"Given.ngp", dir.file("set"), "pack.zip", "missing.ngp"});
+    dlg->Create(host);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"Kept", "Given", "Inner", "Packed"}));
+    EXPECT_EQ(dlg->EntryAt(1)->FullPath(), dir.file("Given.ngp"));
+    EXPECT_EQ(IniValue("config", "lastdir"), dir.str()) << "as after a drop";
+    // A name typed wrong is said, in the words of the command line.
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Left out ROM missing.ngp (" +
+                                                   LeftOutReason(ENOENT) + ")."});
+    ExpectInStep();
 }
 
 }  // namespace

@@ -48,16 +48,20 @@ int RunBuildCommand(const BuildOptions& options, std::ostream& out, std::ostream
         // An input like every other: never the output.
         Settings settings(*options.ini);
         if (!settings.Read()) {
-            err << "Can't read " << *options.ini << ".\n(" << settings.readError() << ")\n";
+            err << "Can't read " << PrintableText(*options.ini) << ".\n("
+                << PrintableText(settings.readError()) << ")\n";
             return kExitFailed;
+        }
+        for (const std::string& line : settings.ValuesCutAtNul()) {
+            err << "Warning: " << PrintableText(*options.ini) << ": " << line << '\n';
         }
         // Relative paths in it are relative to its folder, wherever it is read from.
         const AddOutcome restored = list.Restore(settings);
         leftOut += Report(restored, err);
         // The list the user asked for is gone: an image without it would be no success.
         if (restored.rowsAdded == 0 && (!restored.notFound.empty() || !restored.problems.empty())) {
-            err << "Not written: every ROM of the remembered list in " << *options.ini
-                << " was left out.\n";
+            err << "Not written: every ROM of the remembered list in "
+                << PrintableText(*options.ini) << " was left out.\n";
             return kExitFailed;
         }
     }
@@ -104,7 +108,7 @@ int RunBuildCommand(const BuildOptions& options, std::ostream& out, std::ostream
     if (result.bytesWritten > kCartridgeLimit) {
         err << "Warning: " << OversizeText(result.bytesWritten) << '\n';
     }
-    out << "Wrote " << options.output << ": " << result.entriesWritten
+    out << "Wrote " << PrintableText(options.output) << ": " << result.entriesWritten
         << (result.entriesWritten == 1 ? " entry, " : " entries, ") << result.bytesWritten
         << " bytes\n";
     return kExitOk;

@@ -107,7 +107,7 @@ WindowRect QtHost::OpenWindow(Dialog& dialog) {
             UserClosed();  // the dialog decides; the window goes once it has ended
             return true;
         },
-        [this] { OnMoved(); }});
+        [this] { OnMoved(); }, [this] { OnResized(); }});
     filter_ = std::make_unique<KeyAndDropFilter>(
         [this](const KeyPress& press) { return UserPressed(press); });
     if (!style_) {
@@ -151,7 +151,7 @@ WindowRect QtHost::OpenWindow(Dialog& dialog) {
     rect.moveCenter(AvailableScreen().center());
     Drawing([&] {
         window_->setWindowTitle(FromUtf8(dialog.caption()));
-        window_->setFixedSize(rect.size());
+        SetSizeLimits(dialog, rect.size());
         window_->setGeometry(rect);
     });
     for (const auto& control : dialog.controls()) {
@@ -409,8 +409,10 @@ void QtHost::WindowChanged(const Dialog& dialog) {
         window_->setWindowTitle(FromUtf8(dialog.caption()));
         window_->setWindowIcon(MakeIcon(dialog.icon()));
         const WindowRect rect = dialog.GetWindowRect();
-        window_->setFixedSize(rect.width, rect.height);
+        const WindowSize minimum = dialog.MinimumWindowSize();
+        SetSizeLimits(dialog, QSize(minimum.width, minimum.height));
         window_->setGeometry(rect.left, rect.top, rect.width, rect.height);
+        PlaceControls();
         ApplyVisibility();
     });
 }

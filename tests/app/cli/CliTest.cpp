@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,8 @@
 #include "image/ImageWriter.h"
 #include "image/SplashPicture.h"
 #include "platform/File.h"
+#include "platform/Path.h"
+#include "platform/SystemError.h"
 #include "platform/Utf8.h"
 #include "romlist/EntryFlags.h"
 #include "romlist/RememberedSettings.h"
@@ -276,6 +279,37 @@ TEST_F(CliTest, SettingsFilesInEveryFormWindowsReadsBuildTheSameImage) {
     }
 }
 
+// Paths from the command line and from NGP.ini are printed escaped, as titles are, so they
+// cannot drive the terminal; a NUL in a row ends it, as Windows reads it, and is named.
+TEST_F(CliTest, OutsideTextIsPrintedEscaped) {
+#ifdef _WIN32
+    const std::string output = "out.gba";  // Windows names hold no control characters
+#else
+    const std::string output = "out\x1B.gba";
+#endif
+    const Outcome run =
+        Shell(dir.str(), "CLI build -o '" + output + "' 'evil\x1B[2J\n.ngp' Alpha.gg");
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.err.find("Left out ROM evil\\u{001B}[2J\\u{000A}.ngp ("), std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.out.rfind("Wrote " + PrintableText(output) + ": 1 entry, ", 0), 0u) << run.out;
+
+    dir.write("NGP.ini", "[config]\nsavelist=1\n[romlist]\ncount=2\n0=" + dir.str() +
+                             "/gone\x1B]0;x\x07.ngp\n1=" + dir.str() +
+                             std::string("/Alpha.gg\0/tail\n", 16));
+    const Outcome ini = Shell(dir.str(), "CLI build -o ini.gba --ini NGP.ini");
+    ASSERT_EQ(ini.code, 0) << ini.err;
+    EXPECT_NE(ini.err.find("/gone\\u{001B}]0;x\\u{0007}.ngp"), std::string::npos) << ini.err;
+    EXPECT_NE(ini.err.find("NGP.ini: The value of 1 in [romlist] holds a NUL; it is read up "
+                           "to there, as Windows reads it.\n"),
+              std::string::npos)
+        << ini.err;
+    EXPECT_EQ(ini.out.find("1 entry"), ini.out.find(": ") + 2) << ini.out;
+    for (const std::string* text : {&run.out, &run.err, &ini.out, &ini.err}) {
+        EXPECT_EQ(text->find('\x1B'), std::string::npos) << *text;
+    }
+}
+
 TEST_F(CliTest, UsageErrorsExitWithTwo) {
     for (const char* command : {"CLI", "CLI build --bogus", "CLI inspect",
                                 "CLI build --ini no-such.ini", "CLI frobnicate"}) {
@@ -309,7 +343,6 @@ TEST_F(CliTest, BuildFailuresExitWithOne) {
         const char* message;
     };
     std::vector<Case> cases = {
-        {"CLI build -o out.gba --emulator none.gba Alpha.gg", "Can't open none.gba\n"},
         {"CLI build -o Alpha.gg Beta_Game_\\(J\\).ngp Alpha.gg",
          "Can't write to Alpha.gg.\nIt is one of the files the image is built from.\n"},
         // A build without a game would replace a good image with an empty one.
@@ -334,6 +367,11 @@ TEST_F(CliTest, BuildFailuresExitWithOne) {
 #endif
     };
     std::deque<std::string> texts;
+    // A missing emulator image: where it was looked for, and why it did not open.
+    texts.push_back("Can't open none.gba\nin " +
+                    SplitAtLastSeparator(FullPathName(dir.file("none.gba")))->folder + " (" +
+                    ErrorReason(ENOENT) + ")\n");
+    cases.push_back({"CLI build -o out.gba --emulator none.gba Alpha.gg", texts.back().c_str()});
     for (const auto& [ini, output] : settingsCases) {
         texts.push_back("CLI build --ini " + ini);
         texts.back() += " -o " + output + " Alpha.gg";
