@@ -8,11 +8,13 @@
 
 #include "compilation/Compilation.h"
 #include "image/BuildProcedure.h"
+#include "platform/File.h"
 #include "romlist/RomEntry.h"
 #include "settings/Settings.h"
 #include "ui/ControlIds.h"
 #include "window/Chooser.h"
 #include "window/Dialog.h"
+#include "window/PictureControl.h"
 
 namespace vantrel {
 
@@ -56,6 +58,9 @@ class CBuilderDlg : public Dialog {
     const std::string& splashPath() const { return compilation_.options().splashPath; }
     // The list the window shows, in its order.
     const Compilation& compilation() const { return compilation_; }
+    const RgbPicture& splashPreview() const {
+        return Item<PictureControl>(kIdSplashPreview).GetPicture();
+    }
     const std::string& settingsPath() const { return settingsPath_; }
     const std::string& startDir() const { return startDir_; }
     std::shared_ptr<RomEntry> EntryAt(int row) const;
@@ -68,6 +73,7 @@ class CBuilderDlg : public Dialog {
     bool OnInitDialog() override;
     bool OnCommand(int id, Notice notice) override;
     void OnClose() override;
+    void OnActivate() override;
 
   private:
     ListBox& List() const { return Item<ListBox>(kIdRomList); }
@@ -104,6 +110,10 @@ class CBuilderDlg : public Dialog {
     void OnAddFiles();
     void OnDropFiles(const DroppedFiles& files);
     void OnSplashOption();
+    // The preview shows the splash file as it is now: read again when the path is new or
+    // the file's size or time changed since it was last read.
+    void RefreshSplashPreview();
+    void OnSplashPreviewClicked();
     void OnBiosOption(int id, std::string& path, const char* pattern);
     // Keeps a check box and its path in step: checked exactly when a file is set.
     void TogglePathOption(int id, std::string& path, const char* title, const char* pattern);
@@ -120,6 +130,9 @@ class CBuilderDlg : public Dialog {
     bool panelExpanded_ = false;
     // The rows (the list box's items are the same entries), the splash and BIOS paths.
     Compilation compilation_{std::string()};
+    // What the preview shows: the path it was read from and the file's stamp then.
+    std::string previewedPath_;
+    std::optional<FileStamp> previewedStamp_;
     std::string settingsPath_;
     std::string startDir_;
     std::optional<Settings> settings_;
