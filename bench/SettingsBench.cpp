@@ -3,14 +3,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BenchSupport.h"
 #include "platform/File.h"
+#include "settings/GamesSection.h"
 #include "settings/Settings.h"
 
 namespace vantrel {
@@ -81,9 +84,37 @@ void BM_WriteFinalFileOnce(benchmark::State& state) {
     }
 }
 
+// A build's games, 1,000 of them, recorded into a games section in memory: `held` games
+// already in it (none, or the most it keeps), so the ratio of the two is what a full
+// section costs each build.
+std::vector<std::pair<std::uint32_t, RomSettings>> Games(std::uint32_t first, std::size_t count) {
+    std::vector<std::pair<std::uint32_t, RomSettings>> games;
+    for (std::uint32_t crc = first; crc < first + count; ++crc) {
+        games.push_back({crc, {"Title " + std::to_string(crc), 0, 0}});
+    }
+    return games;
+}
+
+void BM_RecordGames(benchmark::State& state) {
+    Settings settings("NGP.ini");
+    settings.BeginBatchOn({});
+    settings.SaveGames(Games(0x100000, static_cast<std::size_t>(state.range(0))));
+    const std::string held = settings.BatchText();
+    const auto list = Games(0x200000, 1000);
+    for (auto _ : state) {
+        settings.BeginBatchOn(held);
+        if (!settings.SaveGames(list)) {
+            state.SkipWithError("recording the games failed");
+            break;
+        }
+        benchmark::DoNotOptimize(settings.BatchText());
+    }
+}
+
 // Wall time: most of both is waiting for the disk.
 BENCHMARK(BM_RecordRomList)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WriteFinalFileOnce)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RecordGames)->Arg(0)->Arg(kMaxRememberedGames)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace vantrel

@@ -5,6 +5,7 @@ cmake_minimum_required(VERSION 3.25)
 #   app/qt  app/win32  app/cli      front ends, side by side
 #   ui                              the main dialog
 #   window                          controls, dialogs, hosts' interface
+#   compilation                     the list of games and its parts, for every front end
 #   romlist  image  settings        the core
 #   formats                         outside data: archives, pictures, the profile grammar
 #   platform                        system services: files, folders, paths, errors
@@ -22,11 +23,13 @@ set(VANTREL_LAYER_window "platform")
 set(VANTREL_LAYER_romlist "formats;platform")
 set(VANTREL_LAYER_image "romlist;formats;platform")
 set(VANTREL_LAYER_settings "romlist;formats;platform")
-set(VANTREL_LAYER_ui "window;romlist;image;settings;formats;platform")
-set(VANTREL_LAYER_app/qt "ui;window;romlist;image;settings;formats;platform")
-set(VANTREL_LAYER_app/win32 "ui;window;romlist;image;settings;formats;platform")
-set(VANTREL_LAYER_app/cli "romlist;image;settings;formats;platform")
-set(VANTREL_LAYERS platform formats window romlist image settings ui app/qt app/win32 app/cli)
+set(VANTREL_LAYER_compilation "romlist;image;settings;formats;platform")
+set(VANTREL_LAYER_ui "window;compilation;romlist;image;settings;formats;platform")
+set(VANTREL_LAYER_app/qt "ui;window;compilation;romlist;image;settings;formats;platform")
+set(VANTREL_LAYER_app/win32 "ui;window;compilation;romlist;image;settings;formats;platform")
+set(VANTREL_LAYER_app/cli "compilation;romlist;image;settings;formats;platform")
+set(VANTREL_LAYERS platform formats window romlist image settings compilation ui app/qt app/win32
+                   app/cli)
 
 # Our libraries and the folder each is built from.
 set(VANTREL_LIBRARY_vantrel_platform platform)
@@ -35,6 +38,7 @@ set(VANTREL_LIBRARY_vantrel_window window)
 set(VANTREL_LIBRARY_vantrel_romlist romlist)
 set(VANTREL_LIBRARY_vantrel_image image)
 set(VANTREL_LIBRARY_vantrel_settings settings)
+set(VANTREL_LIBRARY_vantrel_compilation compilation)
 set(VANTREL_LIBRARY_vantrel_ui ui)
 set(VANTREL_LIBRARY_vantrel_qthost app/qt)
 set(VANTREL_LIBRARY_vantrel_win32host app/win32)
@@ -42,7 +46,7 @@ set(VANTREL_LIBRARY_vantrel-cli app/cli)
 
 function(vantrel_check_layer_links)
     foreach(target vantrel_platform vantrel_formats vantrel_window vantrel_romlist vantrel_image
-                   vantrel_settings vantrel_ui vantrel_qthost vantrel_win32host vantrel-cli)
+                   vantrel_settings vantrel_compilation vantrel_ui vantrel_qthost vantrel_win32host vantrel-cli)
         if(NOT TARGET ${target})
             continue()
         endif()

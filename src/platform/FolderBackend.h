@@ -23,8 +23,9 @@ struct ItemFacts {
 // Nothing when nothing is there, or a link leads nowhere.
 std::optional<ItemFacts> LookAt(const std::string& path);
 
-// The names in `folder`, "." and ".." left out; nothing when it cannot be read.
-std::optional<std::vector<std::string>> FolderNames(const std::string& folder);
+// The names in `folder`, "." and ".." left out, at most `most` of them (a huge folder
+// stays bounded); nothing when it cannot be read.
+std::optional<std::vector<std::string>> FolderNames(const std::string& folder, std::size_t most);
 
 // One spelling for each folder, every link followed, so that a folder inside another starts
 // with its path; nothing when it does not resolve (Wine resolves none beyond MAX_PATH).

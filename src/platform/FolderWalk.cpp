@@ -95,21 +95,22 @@ class Walker {
     }
 
     void Visit(const std::string& folder, int depth) {
-        auto names = FolderNames(folder);
+        // One name past the limit tells that the folder holds more.
+        auto names = FolderNames(folder, kMaxFolderEntries - seen_ + 1);
         if (!names) {
             listing_.problems.push_back("Can't read folder " + folder + ".");
             return;
         }
-        if (seen_ + names->size() > kMaxFolderEntries) {
-            stopped_ = true;
-            listing_.problems.push_back("Stopped looking in " + folder + " after " +
-                                        std::to_string(kMaxFolderEntries) + " files and folders.");
-            return;
+        const bool last = seen_ + names->size() > kMaxFolderEntries;
+        if (last) {
+            // What was found is kept: as many of this folder's names as the limit leaves.
+            names->resize(kMaxFolderEntries - seen_);
+            listing_.reachedLimit = true;
         }
         seen_ += names->size();
         std::sort(names->begin(), names->end(), NaturalLess);
         for (const std::string& name : *names) {
-            if (stopped_) {
+            if (listing_.reachedLimit && !last) {
                 return;
             }
             const std::string path = JoinPath(folder, name);
@@ -118,7 +119,10 @@ class Walker {
                 continue;
             }
             if (facts->kind == ItemKind::kFolder) {
-                EnterFolder(path, *facts, depth + 1);
+                // At the limit no folder is entered: its files would lie beyond it.
+                if (!last) {
+                    EnterFolder(path, *facts, depth + 1);
+                }
             } else if (facts->kind == ItemKind::kFile && wanted_(name)) {
                 listing_.files.push_back(path);
             }
@@ -145,7 +149,6 @@ class Walker {
     std::optional<std::string> root_;  // resolved
     std::set<std::pair<std::uint64_t, std::uint64_t>> visited_;
     std::size_t seen_ = 0;
-    bool stopped_ = false;
 };
 
 }  // namespace

@@ -23,6 +23,9 @@ bool NaturalLess(std::string_view a, std::string_view b);
 struct FolderListing {
     std::vector<std::string> files;     // full paths, below the folder as it was given
     std::vector<std::string> problems;  // what was left out, one line each
+    // The walk looked at kMaxFolderEntries files and folders and stopped: `files` holds
+    // those found until then, in the walk's order.
+    bool reachedLimit = false;
 };
 
 // The files in `folder` and its subfolders whose names `wanted` takes, each folder's

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,6 +13,9 @@ namespace vantrel {
 // Our own section of the settings file: the title and options of each game of the last
 // remembered list, keyed by its CRC, so they outlive the run.
 inline constexpr std::string_view kGamesSection = "games";
+// The section keeps the games most recently built, up to this many, so it cannot grow
+// without end while a game whose file is missing for a while keeps its line.
+inline constexpr std::size_t kMaxRememberedGames = 10000;
 
 // The CRC as eight upper-case hex digits.
 std::string GameKey(std::uint32_t crc);

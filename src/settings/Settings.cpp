@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <limits>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "formats/profile/ProfileFileText.h"
@@ -315,17 +316,33 @@ bool Settings::SaveGames(const std::vector<std::pair<std::uint32_t, RomSettings>
         for (const auto& [crc, settings] : games) {
             latest[crc] = &settings;
         }
-        // Another spelling of a kept key (lower case, fewer digits) goes too, so each CRC
-        // has one line, in our spelling.
-        file.RemoveKeys(kGamesSection, [&latest](std::string_view name) {
+        // The games held before, each once, in the section's order; lines that name no
+        // game go.
+        std::vector<std::pair<std::uint32_t, std::string>> earlier;
+        std::unordered_set<std::uint32_t> seen;
+        file.ForEachKey(kGamesSection, [&](std::string_view name, std::string_view value) {
             const auto crc = ParseGameKey(name);
-            return !crc || !latest.contains(*crc) || name != GameKey(*crc);
-        });
-        bool ok = true;
-        for (const auto& [crc, settings] : games) {
-            if (latest[crc] == &settings) {
-                ok = file.SetString(kGamesSection, GameKey(crc), EncodeGameValue(settings)) && ok;
+            if (crc && !latest.contains(*crc) && DecodeGameValue(value) &&
+                seen.insert(*crc).second) {
+                earlier.emplace_back(*crc, std::string(value));
             }
+        });
+        // Written anew in their order, each CRC in our spelling.
+        file.RemoveKeys(kGamesSection, [](std::string_view) { return true; });
+        bool ok = true;
+        std::size_t kept = 0;
+        for (const auto& [crc, settings] : games) {
+            if (kept < kMaxRememberedGames && latest[crc] == &settings) {
+                ok = file.SetString(kGamesSection, GameKey(crc), EncodeGameValue(settings)) && ok;
+                ++kept;
+            }
+        }
+        for (const auto& [crc, value] : earlier) {
+            if (kept == kMaxRememberedGames) {
+                break;
+            }
+            ok = file.SetString(kGamesSection, GameKey(crc), value) && ok;
+            ++kept;
         }
         return ok;
     });

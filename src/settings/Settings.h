@@ -112,8 +112,9 @@ class Settings {
     // The games section into `memory`, as records of this run would be; values that do not
     // parse are skipped.
     void LoadGames(RememberedSettings& memory) const;
-    // Makes the games section hold exactly these games: others are removed, so it never
-    // holds more than the last remembered list. A later record of a CRC wins.
+    // Puts these games at the head of the games section, most recent first, with the
+    // games it held behind them in their order, up to kMaxRememberedGames: a game stays
+    // remembered while its file is missing. A later record of a CRC wins.
     bool SaveGames(const std::vector<std::pair<std::uint32_t, RomSettings>>& games);
 
     // What a remembering build records: the list's length, each written row's path as it

@@ -4,8 +4,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <functional>
-#include <map>
 #include <vector>
 
 #include "image/BuildProcedure.h"
@@ -14,9 +12,7 @@
 #include "image/ImageWriter.h"
 #include "image/SplashPicture.h"
 #include "platform/File.h"
-#include "platform/FolderWalk.h"
 #include "platform/Path.h"
-#include "platform/SystemError.h"
 #include "platform/Utf8.h"
 #include "romlist/ArchiveEntries.h"
 #include "romlist/Title.h"
@@ -73,22 +69,6 @@ std::string Kilobytes(std::int64_t bytes) {
     return std::to_string(bytes / 1024) + "k";
 }
 
-// A BIOS path without a folder is never written, as before; only one with a folder is
-// resolved.
-std::string ResolveBios(const std::string& path, const std::string& startDir) {
-    return SplitAtLastSeparator(LocalSeparators(path)) ? ResolveAgainst(startDir, path) : path;
-}
-
-// Some shells hand a folder over as "dir/"; its files are joined to it without a doubled
-// separator. A root keeps its own.
-std::string WithoutTrailingSeparator(std::string path) {
-    while (path.size() > 1 && (path.back() == '/' || path.back() == kPathSeparator) &&
-           path[path.size() - 2] != ':') {
-        path.pop_back();
-    }
-    return path;
-}
-
 }  // namespace
 
 std::optional<std::int32_t> ParseFollowValue(std::string_view text) {
@@ -118,10 +98,12 @@ CBuilderDlg::CBuilderDlg(std::string applicationName)
         Route::OnDelta(kIdMove, [this](int step) { return OnMove(step); }),
         Route::On(Notice::kClicked, kIdTogglePanel, [this] { TogglePanel(); }),
         Route::On(Notice::kDoubleClicked, kIdRomList, [this] { TogglePanel(); }),
-        Route::On(Notice::kClicked, kIdBios1,
-                  [this] { OnBiosOption(kIdBios1, bios1Path_, kBios1Pattern); }),
-        Route::On(Notice::kClicked, kIdBios2,
-                  [this] { OnBiosOption(kIdBios2, bios2Path_, kBios2Pattern); }),
+        Route::On(
+            Notice::kClicked, kIdBios1,
+            [this] { OnBiosOption(kIdBios1, compilation_.options().bios1Path, kBios1Pattern); }),
+        Route::On(
+            Notice::kClicked, kIdBios2,
+            [this] { OnBiosOption(kIdBios2, compilation_.options().bios2Path, kBios2Pattern); }),
     });
     // The up-down is no tab stop; Alt or Ctrl with Up and Down moves rows from the list.
     SetRowMover(kIdRomList, kIdMove);
@@ -142,13 +124,13 @@ bool CBuilderDlg::OnInitDialog() {
     Item<Edit>(kIdFollowValue).LimitText(kFollowValueLimit);
 
     currentIndex_ = -1;
-    totalBytes_ = 0;
     ShowCurrentEntry();
 
     panelExpanded_ = true;
     TogglePanel();
 
     startDir_ = CurrentDirectory();
+    compilation_ = Compilation(startDir_);
     settingsPath_ = Settings::DefaultFilePath();
     settings_.emplace(settingsPath_);
     // One reading for the options, the games and the list, whatever changes the file later.
@@ -165,24 +147,19 @@ bool CBuilderDlg::OnInitDialog() {
         ShowMessage(text, {}, MessageBoxIcon::kWarning);
     }
     RestoreWindowSize();
-    const ConfigSettings config = settings_->LoadConfig();
-    ButtonItem(kIdRememberList).SetCheck(config.rememberList);
-    ButtonItem(kIdBiosGames).SetCheck(config.biosGames);
-    bios1Path_ = config.bios1;
-    bios2Path_ = config.bios2;
-    splashPath_ = config.splashFile;
-    ButtonItem(kIdBios1).SetCheck(!bios1Path_.empty());
-    ButtonItem(kIdBios2).SetCheck(!bios2Path_.empty());
-    ButtonItem(kIdSplash).SetCheck(!splashPath_.empty());
+    // The options, and with "Remember list" the games and the rows.
+    const AddOutcome restored = compilation_.Restore(*settings_);
+    const CompilationOptions& options = compilation_.options();
+    ButtonItem(kIdRememberList).SetCheck(options.rememberList);
+    ButtonItem(kIdBiosGames).SetCheck(options.biosGames);
+    ButtonItem(kIdBios1).SetCheck(!options.bios1Path.empty());
+    ButtonItem(kIdBios2).SetCheck(!options.bios2Path.empty());
+    ButtonItem(kIdSplash).SetCheck(!options.splashPath.empty());
     EnableBiosGames();
     ShowPathTips();
     UpdateTotal();
     RefreshSplashPreview();
-    if (IsChecked(kIdRememberList)) {
-        // Before the rows come back, so they find their titles and options.
-        settings_->LoadGames(memory_);
-        RestoreRomList();
-    }
+    ShowAdded(restored);
     AddStartFiles();
     return true;
 }
@@ -197,9 +174,10 @@ bool CBuilderDlg::OnCommand(int id, Notice notice) {
 
 void CBuilderDlg::OnClose() {
     if (settings_ && !settingsUnread_) {
+        const CompilationOptions& options = compilation_.options();
         CheckSettingsWritten(settings_->SaveConfig(IsChecked(kIdRememberList),
-                                                   IsChecked(kIdBiosGames), splashPath_, bios1Path_,
-                                                   bios2Path_));
+                                                   IsChecked(kIdBiosGames), options.splashPath,
+                                                   options.bios1Path, options.bios2Path));
         RememberWindowSize();
     }
     EndDialog(kIdCancel);
@@ -281,11 +259,11 @@ void CBuilderDlg::StoreCurrentEntry() {
     flags |= IsChecked(kIdSms2) ? kFlagSms2 : 0;
     flags |= IsChecked(kIdFollowMem) ? kFlagFollowMem : 0;
     entry->flags = flags;
-    memory_.RememberSettings(*entry);
+    compilation_.RememberSettings(*entry);
 }
 
 void CBuilderDlg::UpdateTotal() {
-    const std::int64_t total = totalBytes_ + (IsChecked(kIdSplash) ? kSplashSize : 0);
+    const std::int64_t total = compilation_.TotalBytes() + (IsChecked(kIdSplash) ? kSplashSize : 0);
     GetDlgItem(kIdTotal)->SetText(Kilobytes(total));
     // Past one cartridge, how many the list would split into.
     std::string gauge = FillText(total);
@@ -304,21 +282,6 @@ void CBuilderDlg::UpdateTotal() {
     GetDlgItem(kIdGauge)->SetText(total == 0 ? std::string() : gauge);
 }
 
-std::vector<std::shared_ptr<RomEntry>> CBuilderDlg::MakeRows(
-    const std::shared_ptr<const std::string>& directory, const std::string& fileName,
-    const std::optional<std::string>& member) {
-    AddedRoms added = CreateRomEntries(directory, fileName, memory_, false, member);
-    for (std::string& problem : added.problems) {
-        addProblems_.push_back(std::move(problem));
-    }
-    std::vector<std::shared_ptr<RomEntry>> rows;
-    rows.reserve(added.entries.size());
-    for (RomEntry& made : added.entries) {
-        rows.push_back(std::make_shared<RomEntry>(std::move(made)));
-    }
-    return rows;
-}
-
 void CBuilderDlg::ShowRowsAdded() {
     UpdateTotal();
     if (currentIndex_ == -1 && List().GetCount() > 0) {
@@ -328,75 +291,39 @@ void CBuilderDlg::ShowRowsAdded() {
     }
 }
 
-void CBuilderDlg::AddRomFile(const std::shared_ptr<const std::string>& directory,
-                             const std::string& fileName,
-                             const std::optional<std::string>& member) {
-    for (auto& entry : MakeRows(directory, fileName, member)) {
-        const std::int32_t size = entry->size;
-        std::string title = entry->title;
-        List().AddString(std::move(title), std::move(entry));
-        totalBytes_ += size;
-        ShowRowsAdded();
-    }
-}
-
-void CBuilderDlg::AddPath(
-    const std::string& path,
-    std::map<std::string, std::shared_ptr<const std::string>, std::less<>>& folders) {
-    const auto split = SplitAtLastSeparator(path);
-    if (!split) {
-        return;
-    }
-    auto& folder = folders[split->folder];
-    if (!folder) {
-        folder = std::make_shared<const std::string>(split->folder);
-    }
-    AddRomFile(folder, split->name);
-}
-
-void CBuilderDlg::ShowAddProblems() {
-    if (addProblems_.empty()) {
-        return;
-    }
-    std::string text;
-    AppendLines(text, addProblems_, kMaxAddProblemsShown, " more.");
-    text.erase(0, 1);  // the first line starts the box
-    addProblems_.clear();
-    ShowMessage(text, kOhNoCaption, MessageBoxIcon::kWarning);
-}
-
-void CBuilderDlg::RestoreRomList() {
-    // All rows in one change: the window then lays out the list once. Rows of one folder
-    // share its name, as the rows of one drop do.
+void CBuilderDlg::ShowAdded(const AddOutcome& outcome) {
+    // All rows in one change: the window then lays out the list once.
     std::vector<ListBox::NewRow> rows;
-    std::shared_ptr<const std::string> folder;
-    for (const std::string& value : settings_->LoadRomList()) {
-        // "a.zip|member" names one ROM of an archive; the member's name stays as it is.
-        const StoredRom stored = ParseStoredPath(value);
-        const std::string local = LocalSeparators(stored.path);
-        if (!SplitAtLastSeparator(local)) {
-            continue;
-        }
-        // A path relative to the settings file stays found after a chooser moved the
-        // current directory.
-        auto split = SplitAtLastSeparator(ResolveAgainst(startDir_, local));
-        if (!folder || split->folder != *folder) {
-            folder = std::make_shared<const std::string>(std::move(split->folder));
-        }
-        auto made = MakeRows(folder, split->name, stored.member);
-        // An archive that holds more ROMs now gives more rows: those are written anew.
-        if (made.size() == 1) {
-            made.front()->rememberedAs = value;
-        }
-        for (auto& entry : made) {
-            totalBytes_ += entry->size;
-            std::string title = entry->title;
-            rows.push_back({std::move(title), std::move(entry)});
-        }
+    for (std::size_t row = outcome.firstRow; row < compilation_.size(); ++row) {
+        const auto& entry = compilation_.row(row);
+        rows.push_back({entry->title, entry});
     }
     List().AddStrings(std::move(rows));
     ShowRowsAdded();
-    ShowAddProblems();
+    if (outcome.lastFolder) {
+        CheckSettingsWritten(settings_->SaveLastDir(*outcome.lastFolder));
+    }
+    ShowAddProblems(outcome.problems);
+    ShowNotFound(outcome.notFound);
+}
+
+void CBuilderDlg::ShowAddProblems(const std::vector<std::string>& problems) {
+    if (problems.empty()) {
+        return;
+    }
+    std::string text;
+    AppendLines(text, problems, kMaxAddProblemsShown, " more.");
+    text.erase(0, 1);  // the first line starts the box
+    ShowMessage(text, kOhNoCaption, MessageBoxIcon::kWarning);
+}
+
+void CBuilderDlg::ShowNotFound(const std::vector<std::string>& names) {
+    if (names.empty()) {
+        return;
+    }
+    std::string text = kNotFoundText;
+    AppendLines(text, names, kMaxAddProblemsShown, " more.");
+    ShowMessage(text, kOhNoCaption, MessageBoxIcon::kWarning);
 }
 
 void CBuilderDlg::OnRemove() {
@@ -405,9 +332,7 @@ void CBuilderDlg::OnRemove() {
     if (row == -1) {
         return;
     }
-    if (const auto entry = EntryAt(row)) {
-        totalBytes_ -= entry->size;
-    }
+    compilation_.RemoveRow(static_cast<std::size_t>(row));
     list.DeleteString(row);
     if (row >= list.GetCount()) {
         --row;
@@ -437,7 +362,7 @@ void CBuilderDlg::OnTitleKillFocus() {
     list.DeleteString(currentIndex_);
     list.InsertString(currentIndex_, entry->title, entry);
     list.SetCurSel(currentIndex_);
-    memory_.RememberSettings(*entry);
+    compilation_.RememberSettings(*entry);
 }
 
 bool CBuilderDlg::OnMove(int step) {
@@ -454,6 +379,7 @@ bool CBuilderDlg::OnMove(int step) {
     }
     // Taking the neighbour out and putting it back on the other side keeps the
     // selection on the moving row.
+    compilation_.MoveRow(static_cast<std::size_t>(selected), step);
     std::string text = list.GetText(neighbour);
     auto item = list.GetItemData(neighbour);
     list.DeleteString(neighbour);
@@ -469,16 +395,11 @@ void CBuilderDlg::OnSort() {
         return;
     }
     StoreCurrentEntry();
-    std::vector<std::shared_ptr<RomEntry>> entries;
-    entries.reserve(static_cast<std::size_t>(list.GetCount()));
-    for (int row = 0; row < list.GetCount(); ++row) {
-        entries.push_back(EntryAt(row));
-    }
-    SortByTitle(entries, [](const auto& entry) -> const std::string& { return entry->title; });
+    compilation_.SortByTitle();
     list.ResetContent();
-    for (auto& entry : entries) {
-        std::string title = entry->title;
-        list.AddString(std::move(title), std::move(entry));
+    for (std::size_t row = 0; row < compilation_.size(); ++row) {
+        const auto& entry = compilation_.row(row);
+        list.AddString(entry->title, entry);
     }
     list.SetCurSel(0);
     currentIndex_ = 0;
@@ -490,9 +411,10 @@ void CBuilderDlg::EnableBiosGames() {
 }
 
 void CBuilderDlg::ShowPathTips() {
-    GetDlgItem(kIdSplash)->SetToolTip(splashPath_);
-    GetDlgItem(kIdBios1)->SetToolTip(bios1Path_);
-    GetDlgItem(kIdBios2)->SetToolTip(bios2Path_);
+    const CompilationOptions& options = compilation_.options();
+    GetDlgItem(kIdSplash)->SetToolTip(options.splashPath);
+    GetDlgItem(kIdBios1)->SetToolTip(options.bios1Path);
+    GetDlgItem(kIdBios2)->SetToolTip(options.bios2Path);
 }
 
 bool CBuilderDlg::ChooseOutputFile(std::string& path) {
@@ -512,9 +434,7 @@ bool CBuilderDlg::ChooseOutputFile(std::string& path) {
 }
 
 void CBuilderDlg::BuildCompilation() {
-    ListBox& list = List();
-    const int rows = list.GetCount();
-    if (rows == 0) {
+    if (compilation_.size() == 0) {
         return;
     }
     StoreCurrentEntry();
@@ -524,23 +444,13 @@ void CBuilderDlg::BuildCompilation() {
         return;
     }
 
-    BuildInputs inputs;
-    inputs.outputPath = output;
+    compilation_.options().rememberList = IsChecked(kIdRememberList);
+    compilation_.options().biosGames = IsChecked(kIdBiosGames);
     // After the choice the current directory is the output's folder.
-    inputs.emulatorPath = kEmulatorFileName;
-    // Paths from the settings file may be relative to it, that is to the start directory.
-    inputs.splashPath = ResolveAgainst(startDir_, splashPath_);
-    inputs.bios1Path = ResolveBios(bios1Path_, startDir_);
-    inputs.bios2Path = ResolveBios(bios2Path_, startDir_);
-    inputs.biosGames = IsChecked(kIdBiosGames);
-    std::vector<std::shared_ptr<RomEntry>> entries;
-    for (int row = 0; row < rows; ++row) {
-        entries.push_back(EntryAt(row));
-        inputs.entries.push_back(entries.back().get());
-    }
-    inputs.settingsPath = settingsPath_;
+    PreparedBuild build = compilation_.PrepareBuild(output, kEmulatorFileName);
     // The warnings that arose while the image was measured come before the question.
     std::size_t shown = 0;
+    BuildInputs& inputs = build.inputs();
     bool split = false;
     inputs.approveOversize = [this, &shown, &split, &inputs](
                                  std::int64_t size, const std::vector<BuildMessage>& earlier) {
@@ -592,23 +502,16 @@ void CBuilderDlg::BuildCompilation() {
         }
     }
 
-    if (result.splashForgotten) {
-        splashPath_.clear();
-    }
-    if (result.bios1Forgotten) {
-        bios1Path_.clear();
-    }
-    if (result.bios2Forgotten) {
-        bios2Path_.clear();
-    }
+    compilation_.TakeResult(result);
     for (std::size_t i = shown; i < result.messages.size(); ++i) {
         ShowBuildMessage(result.messages[i]);
     }
     if (!result.success) {
         // The window stays open: keep every box in step with its path.
-        ButtonItem(kIdSplash).SetCheck(!splashPath_.empty());
-        ButtonItem(kIdBios1).SetCheck(!bios1Path_.empty());
-        ButtonItem(kIdBios2).SetCheck(!bios2Path_.empty());
+        const CompilationOptions& options = compilation_.options();
+        ButtonItem(kIdSplash).SetCheck(!options.splashPath.empty());
+        ButtonItem(kIdBios1).SetCheck(!options.bios1Path.empty());
+        ButtonItem(kIdBios2).SetCheck(!options.bios2Path.empty());
         EnableBiosGames();
         ShowPathTips();
         UpdateTotal();
@@ -616,19 +519,7 @@ void CBuilderDlg::BuildCompilation() {
         return;
     }
     if (IsChecked(kIdRememberList)) {
-        // One replace of the settings file for the whole list.
-        Settings::RememberedList remembered{rows, {}, {}};
-        for (const std::size_t row : result.writtenRows) {
-            const RomEntry& entry = *entries[row];
-            remembered.paths.emplace_back(static_cast<int>(row), entry.rememberedAs.empty()
-                                                                     ? entry.StoredPath()
-                                                                     : entry.rememberedAs);
-            remembered.games.emplace_back(entry.crc,
-                                          RomSettings{entry.title, entry.flags, entry.followValue});
-        }
-        settings_->BeginBatch();
-        settings_->SaveList(remembered);
-        CheckSettingsWritten(settings_->CommitBatch());
+        CheckSettingsWritten(compilation_.Remember(*settings_, result));
     }
     std::string done = kDoneMessage;
     for (WrittenPart& image : images) {
@@ -700,53 +591,17 @@ void CBuilderDlg::OnAddFiles() {
         return;
     }
     // The character before the first name ends the folder.
-    const auto folder =
-        std::make_shared<const std::string>(chooser_.file.substr(0, chooser_.fileOffset - 1));
-    for (const std::string& name : ChosenNames(chooser_)) {
-        AddRomFile(folder, name);
-    }
-    CheckSettingsWritten(settings_->SaveLastDir(*folder));
-    ShowAddProblems();
+    const std::string folder = chooser_.file.substr(0, chooser_.fileOffset - 1);
+    ShowAdded(compilation_.AddChosen(folder, ChosenNames(chooser_)));
 }
 
 void CBuilderDlg::OnDropFiles(const DroppedFiles& files) {
-    // Each file comes from its own folder; the entries of one folder share its string.
-    std::map<std::string, std::shared_ptr<const std::string>, std::less<>> folders;
-    std::optional<std::string> lastDir;
+    std::vector<std::string> paths;
+    paths.reserve(files.Count());
     for (std::size_t i = 0; i < files.Count(); ++i) {
-        const std::string& path = files.Path(i);
-        // A path longer than the buffer is skipped: cut short it would name another file.
-        if (path.size() >= kListBufferSize) {
-            continue;
-        }
-        if (IsFolder(path)) {
-            // A folder gives its ROMs and archives, and is where the next chooser opens.
-            const std::string folder = WithoutTrailingSeparator(path);
-            FolderListing listing = ListFolder(folder, IsOfferedName);
-            for (std::string& problem : listing.problems) {
-                addProblems_.push_back(std::move(problem));
-            }
-            for (const std::string& file : listing.files) {
-                AddPath(file, folders);
-            }
-            if (!lastDir) {
-                lastDir = folder;
-            }
-            continue;
-        }
-        const auto split = SplitAtLastSeparator(path);
-        if (!split) {
-            continue;
-        }
-        if (!lastDir) {
-            lastDir = split->folder;
-        }
-        AddPath(path, folders);
+        paths.push_back(files.Path(i));
     }
-    if (lastDir) {
-        CheckSettingsWritten(settings_->SaveLastDir(*lastDir));
-    }
-    ShowAddProblems();
+    ShowAdded(compilation_.AddPaths(paths));
 }
 
 void CBuilderDlg::TogglePathOption(int id, std::string& path, const char* title,
@@ -763,7 +618,7 @@ void CBuilderDlg::TogglePathOption(int id, std::string& path, const char* title,
 }
 
 void CBuilderDlg::OnSplashOption() {
-    TogglePathOption(kIdSplash, splashPath_, kSplashTitle, kSplashPattern);
+    TogglePathOption(kIdSplash, compilation_.options().splashPath, kSplashTitle, kSplashPattern);
     ShowPathTips();
     UpdateTotal();
     // Ticked again, even the same file is read again.
@@ -773,13 +628,13 @@ void CBuilderDlg::OnSplashOption() {
 
 void CBuilderDlg::RefreshSplashPreview() {
     auto& preview = Item<PictureControl>(kIdSplashPreview);
-    if (splashPath_.empty()) {
+    if (compilation_.options().splashPath.empty()) {
         previewedPath_.clear();
         previewedStamp_.reset();
         preview.ClearPicture();
         return;
     }
-    const std::string path = ResolveAgainst(startDir_, splashPath_);
+    const std::string path = ResolveAgainst(startDir_, compilation_.options().splashPath);
     const std::optional<FileStamp> stamp = StampOf(path);
     if (stamp && path == previewedPath_ && stamp == previewedStamp_) {
         return;
@@ -831,20 +686,10 @@ void CBuilderDlg::AddStartFiles() {
     if (startFiles_.empty()) {
         return;
     }
-    std::vector<std::string> paths;
-    for (const std::string& given : startFiles_) {
-        std::string path = FullPathName(given);
-        // A name typed wrong is said, unlike a drop, which only names what exists.
-        errno = 0;
-        if (!IsFolder(path) && !OpenForReading(path)) {
-            addProblems_.push_back("Left out " + path + ": it does not open (" +
-                                   ErrorReason(errno) + ").");
-            continue;
-        }
-        paths.push_back(std::move(path));
-    }
+    // As a drop of them; a name typed wrong is said as any file that does not open.
+    const AddOutcome added = compilation_.AddPaths(startFiles_);
     startFiles_.clear();
-    OnDropFiles(DroppedFiles(std::move(paths)));
+    ShowAdded(added);
 }
 
 }  // namespace vantrel

@@ -1,17 +1,15 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "compilation/Compilation.h"
 #include "image/BuildProcedure.h"
 #include "platform/File.h"
 #include "platform/Limits.h"
-#include "romlist/RememberedSettings.h"
 #include "romlist/RomEntry.h"
 #include "settings/Settings.h"
 #include "ui/ControlIds.h"
@@ -53,11 +51,13 @@ class CBuilderDlg : public Dialog {
 
     // Exposed for tests and hosts; each mirrors what the window shows.
     int currentIndex() const { return currentIndex_; }
-    std::int64_t totalBytes() const { return totalBytes_; }
+    std::int64_t totalBytes() const { return compilation_.TotalBytes(); }
     bool panelExpanded() const { return panelExpanded_; }
-    const std::string& bios1Path() const { return bios1Path_; }
-    const std::string& bios2Path() const { return bios2Path_; }
-    const std::string& splashPath() const { return splashPath_; }
+    const std::string& bios1Path() const { return compilation_.options().bios1Path; }
+    const std::string& bios2Path() const { return compilation_.options().bios2Path; }
+    const std::string& splashPath() const { return compilation_.options().splashPath; }
+    // The list the window shows, in its order.
+    const Compilation& compilation() const { return compilation_; }
     const RgbPicture& splashPreview() const {
         return Item<PictureControl>(kIdSplashPreview).GetPicture();
     }
@@ -90,22 +90,14 @@ class CBuilderDlg : public Dialog {
     void RememberWindowSize();
     void AddStartFiles();
 
-    // The rows a file gives: one, or one per ROM of an archive (only `member`, when given).
-    void AddRomFile(const std::shared_ptr<const std::string>& directory,
-                    const std::string& fileName,
-                    const std::optional<std::string>& member = std::nullopt);
-    // The entries a file gives, what was left out kept for ShowAddProblems(); none when it
-    // gives none.
-    std::vector<std::shared_ptr<RomEntry>> MakeRows(
-        const std::shared_ptr<const std::string>& directory, const std::string& fileName,
-        const std::optional<std::string>& member);
+    // Shows the rows an addition made, where the next chooser opens, and what was left out.
+    void ShowAdded(const AddOutcome& outcome);
     // The total, and the first row made current when none was.
     void ShowRowsAdded();
-    void AddPath(const std::string& path,
-                 std::map<std::string, std::shared_ptr<const std::string>, std::less<>>& folders);
     // One message for all the archives and folders an addition left out.
-    void ShowAddProblems();
-    void RestoreRomList();
+    void ShowAddProblems(const std::vector<std::string>& problems);
+    // One message naming the remembered rows that did not come back.
+    void ShowNotFound(const std::vector<std::string>& names);
     void OnRemove();
     void OnSelectionChanged();
     void OnTitleKillFocus();
@@ -135,11 +127,9 @@ class CBuilderDlg : public Dialog {
                                                 std::vector<ChooserFilter> filters);
 
     int currentIndex_ = -1;
-    std::int64_t totalBytes_ = 0;  // 64 bits: many 32-bit sizes add up
     bool panelExpanded_ = false;
-    std::string bios1Path_;
-    std::string bios2Path_;
-    std::string splashPath_;
+    // The rows (the list box's items are the same entries), the splash and BIOS paths.
+    Compilation compilation_{std::string()};
     // What the preview shows: the path it was read from and the file's stamp then.
     std::string previewedPath_;
     std::optional<FileStamp> previewedStamp_;
@@ -149,9 +139,7 @@ class CBuilderDlg : public Dialog {
     bool settingsFailureShown_ = false;
     // The settings file did not read at start-up: closing must not replace it with defaults.
     bool settingsUnread_ = false;
-    RememberedSettings memory_;
     ChooserRecord chooser_;
-    std::vector<std::string> addProblems_;
     std::vector<std::string> startFiles_;
 };
 

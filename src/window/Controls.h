@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/GapBuffer.h"
 #include "window/DialogTemplate.h"
-#include "window/GapBuffer.h"
 
 namespace vantrel {
 

@@ -58,7 +58,7 @@ TEST(GamesSectionTest, MalformedValuesAndKeysAreRefused) {
     }
 }
 
-TEST(GamesSectionTest, TheSectionHoldsTheLastListOnlyAndLeavesTheRestAlone) {
+TEST(GamesSectionTest, TheLatestListComesFirstAndNoGameIsForgottenBelowTheBound) {
     test::TempDir dir;
     dir.write("NGP.ini",
               "[games]\n; kept\nnot a key\nabc=1,2,\"other spelling of 00000ABC\"\n"
@@ -72,13 +72,27 @@ TEST(GamesSectionTest, TheSectionHoldsTheLastListOnlyAndLeavesTheRestAlone) {
     EXPECT_EQ(memory.FindRememberedSettings(0xABC)->title, "later wins");
     EXPECT_EQ(memory.FindRememberedSettings(0xABC)->followValue, 5);
 
+    // A list without them keeps them behind its own games; an empty one changes nothing.
     ASSERT_TRUE(settings.SaveGames({{0x2, {"two", 0, 0}}}));
-    EXPECT_EQ(test::ReadFile(dir.file("NGP.ini")),
-              "[games]\n00000002=0,0,\"two\"\n; kept\nnot a key\n[romlist]\ncount=0\n");
+    const std::string two =
+        "[games]\n00000002=0,0,\"two\"\n00000001=0,0,\"one\"\n00000ABC=4,5,\"later wins\"\n"
+        "; kept\nnot a key\n[romlist]\ncount=0\n";
+    EXPECT_EQ(test::ReadFile(dir.file("NGP.ini")), two);
     ASSERT_TRUE(settings.SaveGames({}));
-    RememberedSettings none;
-    settings.LoadGames(none);
-    EXPECT_EQ(none.size(), 0u);
+    EXPECT_EQ(test::ReadFile(dir.file("NGP.ini")), two);
+
+    // At the bound, the games least recently built go.
+    std::vector<std::pair<std::uint32_t, RomSettings>> many;
+    for (std::uint32_t crc = 0x10000; crc < 0x10000 + kMaxRememberedGames - 1; ++crc) {
+        many.push_back({crc, {"many", 0, 0}});
+    }
+    ASSERT_TRUE(settings.SaveGames(many));
+    RememberedSettings bounded;
+    settings.LoadGames(bounded);
+    EXPECT_EQ(bounded.size(), kMaxRememberedGames);
+    EXPECT_TRUE(bounded.FindRememberedSettings(0x2));
+    EXPECT_FALSE(bounded.FindRememberedSettings(0x1));
+    EXPECT_FALSE(bounded.FindRememberedSettings(0xABC));
 }
 
 TEST(GamesSectionTest, RemovingKeysKeepsTheRestOfTheFileByteForByte) {

@@ -111,5 +111,21 @@ TEST_F(CartridgeLimitTest, AnImageThatFitsIsNotQuestioned) {
               kCartridgeLimit);
 }
 
+TEST_F(CartridgeLimitTest, TheQuestionCountsOnlyTheROMsStillThere) {
+    dir.write("vantrel.gba", "");
+    std::filesystem::resize_file(dir.file("vantrel.gba"),
+                                 static_cast<std::uintmax_t>(kCartridgeLimit - 500));
+    Rom("b.ngp", 1000);
+    Start();
+    AddFiles({"a.ngp", "b.ngp"});  // 164 and 1064: over the limit as added
+    std::filesystem::remove(dir.file("b.ngp"));
+    host.ChooseNext({dir.file("NGP.GBA")});
+    dlg->UserClick(kIdSave);
+    EXPECT_EQ(Messages(),
+              (std::vector<std::string>{"Done!\nLeft out, as they no longer open:\n" +
+                                        dir.file("b.ngp") + " (" + LeftOutReason(ENOENT) + ")"}))
+        << "no question for bytes that are not there";
+}
+
 }  // namespace
 }  // namespace vantrel::test

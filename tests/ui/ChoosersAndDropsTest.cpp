@@ -160,10 +160,13 @@ TEST_F(ChoosersAndDropsTest, EachDroppedFileComesFromItsOwnFolder) {
 TEST_F(ChoosersAndDropsTest, AnEmptyDroppedFolderAddsNothingButBecomesTheLastFolder) {
     Start();
     std::filesystem::create_directories(dir.file("games/inner"));
-    EXPECT_TRUE(dlg->UserDropFiles(kIdRomList, {dir.file("games/inner")}));
+    EXPECT_TRUE(dlg->UserDropFiles(kIdRomList, {dir.file("games/inner") + "/"}));
     EXPECT_EQ(List().GetCount(), 0);
-    EXPECT_TRUE(host.messageBoxes().empty());
-    EXPECT_EQ(IniValue("config", "lastdir"), dir.file("games/inner"));
+    // Said as the command line says it, so a drop never adds nothing silently.
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"Left out folder " + dir.file("games/inner") +
+                                                    "/: it holds no ROM or archive."}));
+    EXPECT_EQ(IniValue("config", "lastdir"), FullPathName(dir.file("games/inner")))
+        << "without the separator at its end";
 }
 
 #ifndef _WIN32
@@ -204,10 +207,9 @@ TEST_F(ChoosersAndDropsTest, FilesGivenToTheProgramAreAddedAfterTheRememberedLis
     EXPECT_EQ(Rows(), (std::vector<std::string>{"Kept", "Given", "Inner", "Packed"}));
     EXPECT_EQ(dlg->EntryAt(1)->FullPath(), dir.file("Given.ngp"));
     EXPECT_EQ(IniValue("config", "lastdir"), dir.str()) << "as after a drop";
-    // Unlike a drop, which names only what exists, a name typed wrong is said.
-    EXPECT_EQ(Messages(),
-              std::vector<std::string>{"Left out " + dir.file("missing.ngp") +
-                                       ": it does not open (" + ErrorReason(ENOENT) + ")."});
+    // A name typed wrong is said, in the words of the command line.
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Left out ROM missing.ngp (" +
+                                                   LeftOutReason(ENOENT) + ")."});
     ExpectInStep();
 }
 

@@ -1,5 +1,6 @@
 #include "DialogFixture.h"
 #include "Share.h"
+#include "platform/Utf8.h"
 
 namespace vantrel::test {
 namespace {
@@ -44,27 +45,47 @@ TEST_F(GamesRememberedTest, TitlesAndOptionsOutliveTheRun) {
     EXPECT_EQ(Rows().back(), " \"Space\" Race ");
 }
 
-TEST_F(GamesRememberedTest, OnlyTheRecordedRowsAreKept) {
+TEST_F(GamesRememberedTest, AGameStaysRememberedWhileItsFileIsMissing) {
     dir.write("vantrel.gba", 10, 'E');
     Start();
-    AddFiles({"a.ngp", "b.ngp"});
+    AddFiles({"a\xE2\x80\xAE.ngp", "b.ngp", "c.ngp"});
     ShowOptions();
     dlg->UserType(kIdTitle, "Alpha");
+    dlg->UserSelectRow(kIdRomList, 1);
+    dlg->UserType(kIdTitle, "Beta");
+    dlg->UserClick(kIdPalTiming);
+    dlg->UserSelectRow(kIdRomList, 2);
+    dlg->UserType(kIdTitle, "Gamma");
     Save();
-    Restart();
-    dlg->UserClick(kIdRemove);  // "Alpha" leaves the list
-    std::filesystem::remove(dir.file("b.ngp"));
-    AddFiles({"c.ngp"});
-    Save();  // b.ngp no longer opens: neither it nor a are recorded
 
-    const auto ini = ProfileFile::Load(Ini());
-    const auto games = ini->Keys("games");
-    ASSERT_EQ(games.size(), 1u);
-    EXPECT_EQ(games[0].value, "0,0,\"c\"");
-    // Row 0 kept the key of the first build, as a missing file's row does; its game's
-    // title is no longer remembered.
+    host.ClearRecords();
+    // Gone at start-up: named once, escaped for the box (a mark that turns the text round).
+    const std::string b = ReadFile(dir.file("b.ngp"));
+    ASSERT_TRUE(std::filesystem::remove(PathFromUtf8(dir.file("a\xE2\x80\xAE.ngp"))));
+    std::filesystem::remove(dir.file("b.ngp"));
     Restart();
-    EXPECT_EQ(Rows(), (std::vector<std::string>{"a", "c"}));
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"Gamma"}));
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"Not found, kept in the settings:\n" +
+                                                    PrintableText(dir.file("a\xE2\x80\xAE.ngp")) +
+                                                    "\n" + dir.file("b.ngp")}));
+    // Gone at a build too: no line goes, the list's games come first.
+    host.ClearRecords();
+    std::filesystem::remove(dir.file("c.ngp"));
+    AddFiles({"d.ngp"});
+    Save();
+    const auto ini = ProfileFile::Load(Ini());
+    ASSERT_TRUE(ini);
+    const auto games = ini->Keys("games");
+    ASSERT_EQ(games.size(), 4u);
+    EXPECT_EQ(games[0].value, "0,0,\"Gamma\"");
+    EXPECT_EQ(games[1].value, "0,0,\"d\"");
+
+    // Back: the game gets its title and options again.
+    dir.write("b.ngp", b);
+    Restart();
+    AddFiles({"b.ngp"});
+    ASSERT_EQ(Rows(), (std::vector<std::string>{"d", "Beta"}));
+    EXPECT_EQ(dlg->EntryAt(List().GetCount() - 1)->flags, kFlagPalTiming);
 }
 
 TEST_F(GamesRememberedTest, WithRememberListOffNothingIsRecordedOrRead) {

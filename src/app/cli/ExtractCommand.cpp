@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "app/cli/ExitCodes.h"
+#include "compilation/ExtractedList.h"
 #include "image/BuildProcedure.h"
 #include "image/Extraction.h"
 #include "image/ImageReader.h"
@@ -44,11 +45,6 @@ std::string Files(std::size_t count) {
 }
 
 }  // namespace
-
-std::optional<std::string> ExtractedSettingsText(const ListedSettings& extracted,
-                                                 const std::optional<std::string>& existing) {
-    return SettingsTextFor(extracted, existing.value_or(std::string()));
-}
 
 int RunExtractCommand(const ExtractOptions& options, std::ostream& out, std::ostream& err) {
     errno = 0;

@@ -34,8 +34,4 @@ inline constexpr char kExtractRules[] =
 // Writes the parts of a compilation image back into files; returns the exit code.
 int RunExtractCommand(const ExtractOptions& options, std::ostream& out, std::ostream& err);
 
-// NGP.ini as an extraction writes it, through the settings file's own rules.
-std::optional<std::string> ExtractedSettingsText(const ListedSettings& extracted,
-                                                 const std::optional<std::string>& existing);
-
 }  // namespace vantrel::cli

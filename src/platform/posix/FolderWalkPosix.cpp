@@ -35,13 +35,17 @@ std::optional<ItemFacts> LookAt(const std::string& path) {
     return facts;
 }
 
-std::optional<std::vector<std::string>> FolderNames(const std::string& folder) {
+std::optional<std::vector<std::string>> FolderNames(const std::string& folder, std::size_t most) {
     const std::unique_ptr<DIR, FolderCloser> dir(opendir(folder.c_str()));
     if (!dir) {
         return std::nullopt;
     }
     std::vector<std::string> names;
-    while (const dirent* item = readdir(dir.get())) {
+    while (names.size() < most) {
+        const dirent* item = readdir(dir.get());
+        if (!item) {
+            break;
+        }
         const std::string_view name = item->d_name;
         if (name != "." && name != "..") {
             names.emplace_back(name);

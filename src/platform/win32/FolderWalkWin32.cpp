@@ -61,7 +61,7 @@ std::optional<ItemFacts> LookAt(const std::string& path) {
     return facts;
 }
 
-std::optional<std::vector<std::string>> FolderNames(const std::string& folder) {
+std::optional<std::vector<std::string>> FolderNames(const std::string& folder, std::size_t most) {
     std::wstring pattern = SystemPath(folder);
     if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') {
         pattern += L'\\';
@@ -81,8 +81,8 @@ std::optional<std::vector<std::string>> FolderNames(const std::string& folder) {
         if (name != L"." && name != L"..") {
             names.push_back(Utf8FromWide(name));
         }
-    } while (FindNextFileW(search, &found));
-    const bool complete = GetLastError() == ERROR_NO_MORE_FILES;
+    } while (names.size() < most && FindNextFileW(search, &found));
+    const bool complete = names.size() >= most || GetLastError() == ERROR_NO_MORE_FILES;
     FindClose(search);
     if (!complete) {
         return std::nullopt;

@@ -1,4 +1,4 @@
-#include "window/GapBuffer.h"
+#include "platform/GapBuffer.h"
 
 #include <gtest/gtest.h>
 
