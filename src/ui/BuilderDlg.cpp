@@ -15,6 +15,7 @@
 #include "platform/FolderWalk.h"
 #include "platform/Path.h"
 #include "platform/SystemError.h"
+#include "platform/Utf8.h"
 #include "romlist/ArchiveEntries.h"
 #include "romlist/Title.h"
 #include "ui/BuilderTemplate.h"
@@ -58,7 +59,8 @@ void AppendLines(std::string& text, const std::vector<std::string>& lines, std::
                  const char* end) {
     const std::size_t shown = std::min(lines.size(), most);
     for (std::size_t i = 0; i < shown; ++i) {
-        text.append("\n").append(lines[i]);
+        // Paths, member names and reasons come from outside: escaped as titles are.
+        text.append("\n").append(PrintableText(lines[i]));
     }
     if (shown < lines.size()) {
         text.append("\n... and ").append(std::to_string(lines.size() - shown)).append(end);
@@ -149,11 +151,16 @@ bool CBuilderDlg::OnInitDialog() {
     // One reading for the options, the games and the list, whatever changes the file later.
     if (!settings_->Read()) {
         settingsUnread_ = true;
-        ShowMessage("Can't read " + settingsPath_ + ".\n(" + settings_->readError() + ")\n" +
-                        kSettingsKeptNote,
+        ShowMessage("Can't read " + PrintableText(settingsPath_) + ".\n(" +
+                        PrintableText(settings_->readError()) + ")\n" + kSettingsKeptNote,
                     {}, MessageBoxIcon::kWarning);
     }
 
+    if (const auto cut = settings_->ValuesCutAtNul(); !cut.empty()) {
+        std::string text = PrintableText(settingsPath_) + ":";
+        AppendLines(text, cut, kMaxAddProblemsShown, " more.");
+        ShowMessage(text, {}, MessageBoxIcon::kWarning);
+    }
     RestoreWindowSize();
     const ConfigSettings config = settings_->LoadConfig();
     ButtonItem(kIdRememberList).SetCheck(config.rememberList);
