@@ -23,6 +23,7 @@ enum class ControlChangeKind {
     kRowsReset,
     kRowSelected,  // row = new selection or -1
     kToolTip,
+    kPicture,
 };
 
 struct ControlChange {

@@ -103,6 +103,7 @@ void Win32Host::DestroyWindow() {
         window_ = nullptr;
         ::DestroyWindow(window);
     }
+    bitmaps_.clear();
 }
 
 HWND Win32Host::controlAt(std::size_t index) const {
@@ -196,6 +197,7 @@ void Win32Host::DrawText(const Control& control) {
             break;
         case ControlKind::kListBox:
         case ControlKind::kUpDown:
+        case ControlKind::kPicture:
             return;
         default:
             break;
@@ -253,6 +255,27 @@ int Win32Host::MeasureText(const Control& control) const {
     }
     ReleaseDC(window, dc);
     return size.cx;
+}
+
+void Win32Host::DrawPicture(const PictureControl& picture) {
+    HWND window = WindowOf(picture);
+    const std::optional<std::size_t> index = IndexOf(picture);
+    RECT client{};
+    GetClientRect(window, &client);
+    BitmapPtr bitmap = MakePictureBitmap(picture.GetPicture(), client.right, client.bottom);
+    SendMessageW(window, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap.get()));
+    // The old bitmap goes only once the control no longer shows it.
+    bitmaps_[*index] = std::move(bitmap);
+    InvalidateRect(window, nullptr, TRUE);
+}
+
+void Win32Host::ShowPictureBox(const PictureBoxRequest& request) {
+    if (request.picture.empty() || !dialog()) {
+        return;
+    }
+    const DialogTemplate& tmpl = dialog()->tmpl();
+    RunPictureBox(window_, request, ScaleReferencePixels(request.picture.width),
+                  ScaleReferencePixels(request.picture.height), tmpl.fontName, tmpl.fontPointSize);
 }
 
 void Win32Host::PlaceControl(const Control& control, const WindowRect& place) {
