@@ -2,9 +2,9 @@
 # "vantrel-cli build" from archives, against the same build from the unpacked ROMs in the
 # same run:
 #   - 40 ROMs of 512 KiB in one deflated ZIP: time and peak memory as ratios of the build
-#     from the 40 files (each member is unpacked once, whole, just before it is written;
-#     unpacking costs what zlib costs; memory grows by one member at most). The time's
-#     target is at most 1.6.
+#     from the 40 files (each member is unpacked once, whole, on a few threads a few
+#     members ahead of the writer; memory grows by those members). The time's target is
+#     at most 1.6; run under `taskset -c 0,1` for the figure on two cores.
 #   - ZIP bombs (4 GiB of zeros in 4 MiB: declared, hidden behind a small declared size,
 #     and as gzip): time and peak memory of refusing each (with one 512 KiB ROM beside it),
 #     as ratios of building the 40 files. A refusal must stay under a second and 128 MiB.

@@ -10,6 +10,7 @@
 
 #include "image/CartridgeLimit.h"
 #include "image/ImageWriter.h"
+#include "image/MemberUnpacker.h"
 #include "image/SplashPicture.h"
 #include "platform/DirectFile.h"
 #include "platform/File.h"
@@ -78,6 +79,12 @@ std::string ReadErrorText(const std::string& input, const std::string& reason) {
 constexpr char kLengthChanged[] = "its length changed while it was copied";
 constexpr char kIsTheSettingsFile[] = "\nIt is the settings file.";
 
+std::size_t MembersIn(const std::vector<const RomEntry*>& entries) {
+    return static_cast<std::size_t>(std::count_if(
+        entries.begin(), entries.end(),
+        [](const RomEntry* entry) { return entry != nullptr && !entry->member.empty(); }));
+}
+
 // The planned parts of the image, measured before anything is written.
 struct SplashPlan {
     FilePtr raw;  // copied as it is
@@ -143,15 +150,29 @@ class Builder {
                 return false;
             }
         }
+        const MarkerFrom marker =
+            inputs_.crcWhileCopying ? MarkerFrom::kData : MarkerFrom::kEntryCrc;
+        // Ended, its threads with it, when the writing ends, however it ends.
+        std::optional<MemberUnpacker> ahead;
+        if (inputs_.unpackThreads > 0 && MembersIn(inputs_.entries) > 1) {
+            ahead.emplace(inputs_.entries, inputs_.openSource, marker, inputs_.unpackThreads);
+        }
         for (std::size_t row = 0; row < inputs_.entries.size(); ++row) {
             const RomEntry* entry = inputs_.entries[row];
             if (!entry) {
                 continue;
             }
             bool written = false;
-            const MarkerFrom marker =
-                inputs_.crcWhileCopying ? MarkerFrom::kData : MarkerFrom::kEntryCrc;
-            if (!AddEntry(*entry, entry->ShownPath(), written, marker, true)) {
+            std::optional<UnpackedMember> unpacked;
+            if (ahead && !entry->member.empty()) {
+                unpacked = ahead->Take(row);
+            }
+            const bool added = AddEntry(*entry, entry->ShownPath(), written, marker, true,
+                                        unpacked ? &*unpacked : nullptr);
+            if (unpacked) {
+                ahead->GiveBack(std::move(*unpacked));
+            }
+            if (!added) {
                 return false;
             }
             if (written) {
@@ -204,10 +225,12 @@ class Builder {
     }
 
     // One header-and-data entry; a file that no longer opens is left out and noted.
+    // `unpacked`: the member, unpacked ahead.
     bool AddEntry(const RomEntry& entry, const std::string& path, bool& written, MarkerFrom marker,
-                  bool isRom) {
+                  bool isRom, const UnpackedMember* unpacked = nullptr) {
         const EntryWrite write =
-            WriteEntry(out_->get(), entry, buffer_, marker, inputs_.openSource);
+            unpacked ? WriteEntry(out_->get(), entry, *unpacked, buffer_, marker)
+                     : WriteEntry(out_->get(), entry, buffer_, marker, inputs_.openSource);
         const int error = write.error.value();
         const std::string& problem = write.problem;
         switch (write.status) {
@@ -402,11 +425,30 @@ std::string NotSyncedText(std::string_view path, int error) {
     return text;
 }
 
-BuildResult RunBuild(const BuildInputs& inputs) {
-    BuildResult result;
+std::optional<std::int64_t> MeasureFixedParts(const BuildInputs& inputs, BuildResult& result) {
+    errno = 0;
+    FilePtr emulator = inputs.openFile(inputs.emulatorPath);
+    if (!emulator) {
+        result.messages.push_back(Error(CantOpenEmulatorText(inputs.emulatorPath, errno),
+                                        BuildMessageKind::kCannotStart));
+        return std::nullopt;
+    }
+    BuildInputs fixed = inputs;
+    fixed.entries.clear();
+    Builder builder(fixed, result);
+    if (!builder.Plan(std::move(emulator))) {
+        if (builder.failure()) {
+            result.messages.push_back(*builder.failure());
+        }
+        return std::nullopt;
+    }
+    return builder.plannedSize();
+}
+
+std::optional<AtomicFile> WriteBuild(const BuildInputs& inputs, BuildResult& result) {
     const auto refuse = [&result, &inputs](const char* why) {
         result.messages.push_back(Error(CantWriteTo(inputs.outputPath) + why));
-        return result;
+        return std::nullopt;
     };
     // An image without a single game would replace a good one with nothing worth having.
     const auto rows = static_cast<std::size_t>(
@@ -415,18 +457,18 @@ BuildResult RunBuild(const BuildInputs& inputs) {
     const std::size_t roms = rows + inputs.romsLeftOutBefore;
     if (roms == 0) {
         result.messages.push_back(Error(kNothingToBuildText));
-        return result;
+        return std::nullopt;
     }
     if (std::vector<LeftOutFile> reasons; !AnyRomOpens(inputs.entries, reasons)) {
         result.messages.push_back(Error(NoRomReadText(roms, reasons)));
-        return result;
+        return std::nullopt;
     }
     errno = 0;
     FilePtr emulator = inputs.openFile(inputs.emulatorPath);
     if (!emulator) {
         result.messages.push_back(Error(CantOpenEmulatorText(inputs.emulatorPath, errno),
                                         BuildMessageKind::kCannotStart));
-        return result;
+        return std::nullopt;
     }
     if (IsOneOfTheInputs(inputs)) {
         return refuse("\nIt is one of the files the image is built from.");
@@ -443,7 +485,7 @@ BuildResult RunBuild(const BuildInputs& inputs) {
         if (failure) {
             result.messages.push_back(*failure);
         }
-        return result;
+        return std::nullopt;
     };
     if (!builder.Plan(std::move(emulator))) {
         return fail(builder.failure());
@@ -452,14 +494,14 @@ BuildResult RunBuild(const BuildInputs& inputs) {
     if (builder.plannedSize() > kCartridgeLimit && inputs.approveOversize &&
         !inputs.approveOversize(builder.plannedSize(), result.messages)) {
         result.declined = true;
-        return result;
+        return std::nullopt;
     }
 
     errno = 0;
     auto out = AtomicFile::Create(inputs.outputPath);
     if (!out) {
         result.messages.push_back(Error(WriteErrorText(inputs.outputPath, errno)));
-        return result;
+        return std::nullopt;
     }
     // A link in the output's place may lead to the settings file even before it exists.
     if (IsTheSettingsFile(inputs, out->target())) {
@@ -473,25 +515,37 @@ BuildResult RunBuild(const BuildInputs& inputs) {
         written = false;
         failure = Error(NoRomReadText(roms, builder.romsLeftOut()));
     }
-    if (written) {
-        errno = 0;
-        if (!out->Commit()) {
-            const int error = errno;
-            if (out->renamed()) {
-                result.messages.push_back(Warning(NotSyncedText(inputs.outputPath, error)));
-            } else {
-                written = false;
-                failure = Error(WriteErrorText(inputs.outputPath, error));
-            }
-        }
-    }
     if (!written) {
         out->Discard();
-        result.writtenRows.clear();
-        result.leftOut.clear();
-        result.entriesWritten = 0;
-        result.bytesWritten = 0;
+        ClearWritten(result);
         return fail(failure);
+    }
+    return out;
+}
+
+void ClearWritten(BuildResult& result) {
+    result.writtenRows.clear();
+    result.leftOut.clear();
+    result.entriesWritten = 0;
+    result.bytesWritten = 0;
+}
+
+BuildResult RunBuild(const BuildInputs& inputs) {
+    BuildResult result;
+    auto out = WriteBuild(inputs, result);
+    if (!out) {
+        return result;
+    }
+    errno = 0;
+    if (!out->Commit()) {
+        const int error = errno;
+        if (!out->renamed()) {
+            out->Discard();
+            ClearWritten(result);
+            result.messages.push_back(Error(WriteErrorText(inputs.outputPath, error)));
+            return result;
+        }
+        result.messages.push_back(Warning(NotSyncedText(inputs.outputPath, error)));
     }
     result.success = true;
     return result;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,6 +64,10 @@ struct BuildMessage {
     bool operator==(const BuildMessage&) const = default;
 };
 
+// The threads worth starting on this machine to unpack archive members ahead of the
+// writer: one core stays with the writer, and none are started on a single core.
+std::size_t UnpackThreadsForThisMachine();
+
 struct BuildInputs {
     std::string outputPath;
     // The emulator's program image, as the caller resolves it (may be relative).
@@ -90,7 +95,12 @@ struct BuildInputs {
     // Opens the emulator image, the splash screen and the BIOS files (to measure them).
     FileOpener openFile = OpenForReading;
     // Opens the files whose bytes become entries: ROMs, and the archives that hold them.
+    // Called from several threads at once where unpackThreads is not 0.
     SourceOpener openSource = OpenFileSource;
+    // Threads that unpack the archive members of the list ahead of the writer, which still
+    // writes them in row order; 0: each is unpacked on the build's own thread when due. The
+    // image is the same either way, and the threads end before RunBuild() returns.
+    std::size_t unpackThreads = UnpackThreadsForThisMachine();
 };
 
 struct BuildResult {
@@ -124,5 +134,15 @@ struct BuildResult {
 // length it was measured at, fails the build as a write error does. No user interface: messages are
 // returned.
 BuildResult RunBuild(const BuildInputs& inputs);
+
+// RunBuild up to its last byte: the image complete in its temporary file, which the caller
+// commits or drops. Nothing when it failed or was declined, with the messages in `result`.
+std::optional<AtomicFile> WriteBuild(const BuildInputs& inputs, BuildResult& result);
+// Empties what a build reports as written, once its image is dropped.
+void ClearWritten(BuildResult& result);
+// The size of what every image of the build holds whatever its list: the emulator, the
+// splash, the BIOS entries and the empty entry. Nothing, with the message in `result`,
+// when the emulator image cannot be read.
+std::optional<std::int64_t> MeasureFixedParts(const BuildInputs& inputs, BuildResult& result);
 
 }  // namespace vantrel

@@ -72,18 +72,19 @@ EntryWrite WriteFailed() {
 // what was added (kReadFailed). A row `measuredOnly` from the directory is unpacked for the
 // first time here, so damage in it is news, not a change: it is left out (kLeftOut) as it
 // would have been when added.
-std::unique_ptr<ByteSource> UnpackMember(const RomEntry& entry, const SourceOpener& open,
-                                         bool measuredOnly, EntryWrite& failed) {
+// The bytes go to `bytes`, whose capacity is used again.
+bool UnpackMember(const RomEntry& entry, const SourceOpener& open, bool measuredOnly,
+                  EntryWrite& failed, std::vector<unsigned char>& bytes) {
     const auto readFailed = [&failed](std::string problem) {
         failed = Result(WriteStatus::kReadFailed, std::make_error_code(std::errc::io_error),
                         std::move(problem));
-        return nullptr;
+        return false;
     };
     std::error_code error;
     auto file = OpenEntryFile(entry, open, error);
     if (!file) {
         failed = Result(WriteStatus::kNotOpened, error);
-        return nullptr;
+        return false;
     }
     const OpenedArchive opened =
         OpenArchive(std::move(file), ArchiveKindOf(entry.fileName), entry.fileName);
@@ -94,12 +95,12 @@ std::unique_ptr<ByteSource> UnpackMember(const RomEntry& entry, const SourceOpen
     if (entry.memberIndex >= members.size() || members[entry.memberIndex].name != entry.member) {
         failed = Result(WriteStatus::kNotOpened,
                         std::make_error_code(std::errc::no_such_file_or_directory));
-        return nullptr;
+        return false;
     }
     // The header states the length measured when the row was added; a member that now
     // unpacks to another length fails the build rather than leave a wrong header.
     const std::int64_t padded = entry.size - kEntryHeaderSize;
-    std::vector<unsigned char> bytes;
+    bytes.clear();
     bytes.reserve(
         static_cast<std::size_t>(std::clamp<std::int64_t>(padded, 0, kMaxArchiveMemberSize)));
     bool longer = false;
@@ -115,14 +116,14 @@ std::unique_ptr<ByteSource> UnpackMember(const RomEntry& entry, const SourceOpen
     if (!read.complete && !read.stopped) {
         if (measuredOnly && !read.readFailed) {
             failed = Result(WriteStatus::kLeftOut, {}, read.problem);
-            return nullptr;
+            return false;
         }
         return readFailed(read.problem);
     }
     if (longer || RoundUp4(static_cast<std::int64_t>(bytes.size())) != padded) {
         return readFailed("it changed since it was added");
     }
-    return OwnedMemorySource(std::move(bytes));
+    return true;
 }
 
 }  // namespace
@@ -172,23 +173,12 @@ Copied AppendPadded(std::FILE* out, FilePtr in, std::int64_t limit) {
     return {WriteStatus::kWritten, RoundUp4(copied), 0};
 }
 
-EntryWrite WriteEntry(std::FILE* out, const RomEntry& entry, CopyBuffer& buffer, MarkerFrom marker,
-                      const SourceOpener& open) {
-    std::unique_ptr<ByteSource> source;
-    if (entry.member.empty()) {
-        std::error_code error;
-        source = OpenEntryFile(entry, open, error);
-        if (!source) {
-            return Result(WriteStatus::kNotOpened, error);
-        }
-    } else {
-        EntryWrite failed;
-        source = UnpackMember(entry, open, marker == MarkerFrom::kData, failed);
-        if (!source) {
-            return failed;
-        }
-    }
-    const auto length = source->LengthAtOpen();
+namespace {
+
+// Writes the header and the data of one entry from its opened bytes.
+EntryWrite WriteFrom(std::FILE* out, const RomEntry& entry, const ByteSource& source,
+                     CopyBuffer& buffer, MarkerFrom marker) {
+    const auto length = source.LengthAtOpen();
     if (!length || !PaddedLength(*length)) {
         return Result(WriteStatus::kNotOpened,
                       std::error_code(length ? EFBIG : EIO, std::generic_category()));
@@ -213,7 +203,7 @@ EntryWrite WriteEntry(std::FILE* out, const RomEntry& entry, CopyBuffer& buffer,
         return WriteFailed();
     }
     const CopyResult copy =
-        AppendFileData(out, *source, *length, buffer, fromData ? &summer : nullptr);
+        AppendFileData(out, source, *length, buffer, fromData ? &summer : nullptr);
     if (copy.status == CopyStatus::kWriteError) {
         return WriteFailed();
     }
@@ -245,6 +235,38 @@ EntryWrite WriteEntry(std::FILE* out, const RomEntry& entry, CopyBuffer& buffer,
         return WriteFailed();
     }
     return Result(WriteStatus::kWritten);
+}
+
+}  // namespace
+
+UnpackedMember UnpackEntryMember(const RomEntry& entry, const SourceOpener& open, MarkerFrom marker,
+                                 std::vector<unsigned char> reused) {
+    UnpackedMember member;
+    member.bytes = std::move(reused);
+    member.unpacked =
+        UnpackMember(entry, open, marker == MarkerFrom::kData, member.failed, member.bytes);
+    return member;
+}
+
+EntryWrite WriteEntry(std::FILE* out, const RomEntry& entry, CopyBuffer& buffer, MarkerFrom marker,
+                      const SourceOpener& open) {
+    if (!entry.member.empty()) {
+        return WriteEntry(out, entry, UnpackEntryMember(entry, open, marker), buffer, marker);
+    }
+    std::error_code error;
+    const auto source = OpenEntryFile(entry, open, error);
+    if (!source) {
+        return Result(WriteStatus::kNotOpened, error);
+    }
+    return WriteFrom(out, entry, *source, buffer, marker);
+}
+
+EntryWrite WriteEntry(std::FILE* out, const RomEntry& entry, const UnpackedMember& member,
+                      CopyBuffer& buffer, MarkerFrom marker) {
+    if (!member.unpacked) {
+        return member.failed;
+    }
+    return WriteFrom(out, entry, *MemorySource(member.bytes), buffer, marker);
 }
 
 WriteStatus WriteEntry(std::FILE* out, const RomEntry& entry) {

@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "platform/ByteSource.h"
 #include "platform/DirectFile.h"
@@ -64,6 +66,20 @@ struct EntryWrite {
 EntryWrite WriteEntry(std::FILE* out, const RomEntry& entry, CopyBuffer& buffer,
                       MarkerFrom marker = MarkerFrom::kEntryCrc,
                       const SourceOpener& open = OpenFileSource);
+// An archive's member unpacked whole, ready to be written, or why it is not.
+struct UnpackedMember {
+    bool unpacked = false;
+    std::vector<unsigned char> bytes;  // the member's bytes, when unpacked
+    EntryWrite failed;                 // else why not
+};
+// Unpacks the member an entry names, through `open`, as WriteEntry() would when it is
+// due, into `reused`'s memory. Reads only: safe on any thread where `open` is.
+UnpackedMember UnpackEntryMember(const RomEntry& entry, const SourceOpener& open, MarkerFrom marker,
+                                 std::vector<unsigned char> reused = {});
+// WriteEntry() for a member unpacked before, by UnpackEntryMember() with the same marker.
+EntryWrite WriteEntry(std::FILE* out, const RomEntry& entry, const UnpackedMember& member,
+                      CopyBuffer& buffer, MarkerFrom marker);
+
 // 0 when the file that holds the entry's bytes opens and fits an entry, else the errno
 // that says why not, as WriteEntry() would find it now.
 int EntryOpenError(const RomEntry& entry);

@@ -10,6 +10,7 @@
 
 #include "image/BuildProcedure.h"
 #include "image/CartridgeLimit.h"
+#include "image/CartridgeSplit.h"
 #include "image/ImageWriter.h"
 #include "image/SplashPicture.h"
 #include "platform/File.h"
@@ -286,6 +287,21 @@ void CBuilderDlg::StoreCurrentEntry() {
 void CBuilderDlg::UpdateTotal() {
     const std::int64_t total = totalBytes_ + (IsChecked(kIdSplash) ? kSplashSize : 0);
     GetDlgItem(kIdTotal)->SetText(Kilobytes(total));
+    // Past one cartridge, how many the list would split into.
+    std::string gauge = FillText(total);
+    if (total > kCartridgeLimit) {
+        const int rows = List().GetCount();
+        std::vector<std::int64_t> sizes;
+        sizes.reserve(static_cast<std::size_t>(rows));
+        for (int row = 0; row < rows; ++row) {
+            sizes.push_back(EntryAt(row)->size);
+        }
+        const std::size_t carts =
+            PlanCartridges(IsChecked(kIdSplash) ? kSplashSize : 0, sizes, kCartridgeLimit)
+                .parts.size();
+        gauge += ", " + std::to_string(carts) + (carts == 1 ? " cartridge" : " cartridges");
+    }
+    GetDlgItem(kIdGauge)->SetText(total == 0 ? std::string() : gauge);
 }
 
 std::vector<std::shared_ptr<RomEntry>> CBuilderDlg::MakeRows(
@@ -525,15 +541,56 @@ void CBuilderDlg::BuildCompilation() {
     inputs.settingsPath = settingsPath_;
     // The warnings that arose while the image was measured come before the question.
     std::size_t shown = 0;
-    inputs.approveOversize = [this, &shown](std::int64_t size,
-                                            const std::vector<BuildMessage>& earlier) {
+    bool split = false;
+    inputs.approveOversize = [this, &shown, &split, &inputs](
+                                 std::int64_t size, const std::vector<BuildMessage>& earlier) {
         for (const BuildMessage& message : earlier) {
             ShowBuildMessage(message);
         }
         shown = earlier.size();
-        return AskYesNo(OversizeQuestion(size), kProgramCaption, MessageBoxIcon::kWarning);
+        // The same plan the split build follows, so the count asked about is what it writes.
+        const SplitResult plan = RunSplitBuild(inputs, kCartridgeLimit, true);
+        if (!plan.success || plan.parts.size() < 2) {
+            return AskYesNo(OversizeQuestion(size), kProgramCaption, MessageBoxIcon::kWarning);
+        }
+        const SplitAnswer answer = AskYesSplitNo(OversizeSplitQuestion(size, plan.parts.size()),
+                                                 kProgramCaption, MessageBoxIcon::kWarning);
+        split = answer == SplitAnswer::kSplit;
+        return answer == SplitAnswer::kYes;
     };
-    const BuildResult result = RunBuild(inputs);
+    BuildResult result = RunBuild(inputs);
+    std::vector<WrittenPart> images;
+    std::vector<LeftOutFile> tooLargeForAny;
+    if (result.declined && split) {
+        inputs.approveOversize = nullptr;
+        SplitResult parts = RunSplitBuild(inputs, kCartridgeLimit, false);
+        result.success = parts.success;
+        result.declined = false;
+        // What the measuring said is shown already.
+        for (BuildMessage& message : parts.messages) {
+            if (std::find(result.messages.begin(), result.messages.end(), message) ==
+                result.messages.end()) {
+                result.messages.push_back(std::move(message));
+            }
+        }
+        result.splashForgotten = result.splashForgotten || parts.splashForgotten;
+        result.bios1Forgotten = result.bios1Forgotten || parts.bios1Forgotten;
+        result.bios2Forgotten = result.bios2Forgotten || parts.bios2Forgotten;
+        // The games too large come first; the rest no longer opened when due.
+        const auto tooLarge = static_cast<std::ptrdiff_t>(parts.tooLargeRows.size());
+        tooLargeForAny.assign(parts.leftOut.begin(), parts.leftOut.begin() + tooLarge);
+        result.leftOut.assign(parts.leftOut.begin() + tooLarge, parts.leftOut.end());
+        for (const WrittenPart& part : parts.parts) {
+            result.writtenRows.insert(result.writtenRows.end(), part.rows.begin(), part.rows.end());
+        }
+        if (parts.success) {
+            images = std::move(parts.parts);
+            // The list is remembered whole, a game too large for any cartridge included.
+            result.writtenRows.insert(result.writtenRows.end(), parts.tooLargeRows.begin(),
+                                      parts.tooLargeRows.end());
+            std::sort(result.writtenRows.begin(), result.writtenRows.end());
+        }
+    }
 
     if (result.splashForgotten) {
         splashPath_.clear();
@@ -574,6 +631,22 @@ void CBuilderDlg::BuildCompilation() {
         CheckSettingsWritten(settings_->CommitBatch());
     }
     std::string done = kDoneMessage;
+    for (WrittenPart& image : images) {
+        // The folder is the one just chosen: the names say enough.
+        if (auto named = SplitAtLastSeparator(image.path)) {
+            image.path = named->name;
+        }
+        done.append("\n").append(PartLine(image));
+    }
+    if (!tooLargeForAny.empty()) {
+        std::vector<std::string> lines;
+        lines.reserve(tooLargeForAny.size());
+        for (const LeftOutFile& file : tooLargeForAny) {
+            lines.push_back(LeftOutLine(file));
+        }
+        done.append("\n").append(kTooLargeHeading);
+        AppendLines(done, lines, kMaxLeftOutShown, " more");
+    }
     if (!result.leftOut.empty()) {
         done.append("\n").append(kLeftOutHeading);
         // A box as tall as a long list would not fit the screen, its OK button with it.

@@ -26,6 +26,7 @@ inline constexpr char kOhNoCaption[] = "Oh no!";
 inline constexpr char kDoneMessage[] = "Done!";
 // Below "Done!", ahead of the files that opened when added but not at the build.
 inline constexpr char kLeftOutHeading[] = "Left out, as they no longer open:";
+inline constexpr char kTooLargeHeading[] = "Left out, as they fit no cartridge:";
 // The "Done!" box lists this many left-out files at most, then how many more there are.
 inline constexpr std::size_t kMaxLeftOutShown = 15;
 // After "Can't read FILE.\n(reason)", when the settings file exists but does not read.

@@ -22,6 +22,7 @@ inline constexpr int kIdSplash = 1031;
 inline constexpr int kIdFileName = 1029;
 inline constexpr int kIdEntrySize = 1035;
 inline constexpr int kIdTotal = 1036;
+inline constexpr int kIdGauge = 1061;  // how much of a cartridge the list fills
 inline constexpr int kIdSms = 1050;
 inline constexpr int kIdSms2 = 1051;
 inline constexpr int kIdGameGear = 1052;

@@ -485,6 +485,16 @@ bool Dialog::AskYesNo(std::string text, const std::string& caption, MessageBoxIc
                                              MessageBoxButtons::kYesNo});
 }
 
+SplitAnswer Dialog::AskYesSplitNo(std::string text, const std::string& caption,
+                                  MessageBoxIcon icon) {
+    if (!host_) {
+        return SplitAnswer::kNo;
+    }
+    return host_->AskYesSplitNo(MessageBoxRequest{std::move(text),
+                                                  caption.empty() ? applicationName_ : caption,
+                                                  icon, MessageBoxButtons::kYesSplitNo});
+}
+
 void Dialog::ShowPicture(RgbPicture picture, const std::string& caption) {
     if (host_ && !picture.empty()) {
         host_->ShowPictureBox(

@@ -197,6 +197,9 @@ class Dialog : private ControlObserver {
     // "Yes" and "No", "No" the default; true for "Yes". Without a host, "No".
     bool AskYesNo(std::string text, const std::string& caption = {},
                   MessageBoxIcon icon = MessageBoxIcon::kWarning);
+    // "Yes", "Split" and "No", "No" the default. Without a host, "No".
+    SplitAnswer AskYesSplitNo(std::string text, const std::string& caption = {},
+                              MessageBoxIcon icon = MessageBoxIcon::kWarning);
     // A box with the picture at its own size and an OK button.
     void ShowPicture(RgbPicture picture, const std::string& caption = {});
     bool ChooseFileToOpen(ChooserRecord& record);

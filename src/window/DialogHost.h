@@ -20,8 +20,14 @@ enum class MessageBoxIcon {
 
 enum class MessageBoxButtons {
     kOk,
-    kYesNo,  // "No" is the default button
+    kYesNo,       // "No" is the default button
+    kYesSplitNo,  // "Yes", "Split" and "No"; "No" is the default button
 };
+
+// The answer to a question of MessageBoxButtons::kYesSplitNo.
+enum class SplitAnswer { kYes, kSplit, kNo };
+// The label of the middle answer.
+inline constexpr char kSplitAnswerLabel[] = "Split";
 
 struct MessageBoxRequest {
     std::string text;
@@ -75,6 +81,8 @@ class DialogHost : public ControlObserver {
     virtual void ShowMessageBox(const MessageBoxRequest& request) = 0;
     // A message with "Yes" and "No"; true for "Yes". Closing the box answers "No".
     virtual bool AskYesNo(const MessageBoxRequest& request) = 0;
+    // A message with "Yes", "Split" and "No". Closing the box answers "No".
+    virtual SplitAnswer AskYesSplitNo(const MessageBoxRequest& request) = 0;
     // Returns once the user has closed the box.
     virtual void ShowPictureBox(const PictureBoxRequest& request) = 0;
     virtual std::optional<ChooserAnswer> RunChooser(const ChooserRequest& request) = 0;

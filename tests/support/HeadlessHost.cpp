@@ -56,6 +56,16 @@ bool HeadlessHost::AskYesNo(const MessageBoxRequest& request) {
     return yes;
 }
 
+SplitAnswer HeadlessHost::AskYesSplitNo(const MessageBoxRequest& request) {
+    messageBoxes_.push_back(request);
+    if (splitAnswers_.empty()) {
+        return SplitAnswer::kNo;
+    }
+    const SplitAnswer answer = splitAnswers_.front();
+    splitAnswers_.pop_front();
+    return answer;
+}
+
 std::optional<ChooserAnswer> HeadlessHost::RunChooser(const ChooserRequest& request) {
     choosers_.push_back(request);
     if (answers_.empty()) {

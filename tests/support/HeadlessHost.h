@@ -22,6 +22,8 @@ class HeadlessHost : public DialogHost {
     void CancelNext();
     // The next Yes/No message gets this answer; one nobody scripted gets "No".
     void AnswerNext(bool yes);
+    // The next Yes/Split/No message gets this answer; one nobody scripted gets "No".
+    void AnswerNextSplit(SplitAnswer answer) { splitAnswers_.push_back(answer); }
 
     // Yes/No messages included, in the order shown.
     const std::vector<MessageBoxRequest>& messageBoxes() const { return messageBoxes_; }
@@ -39,6 +41,7 @@ class HeadlessHost : public DialogHost {
     void ControlChanged(const Control& control, const ControlChange& change) override;
     void ShowMessageBox(const MessageBoxRequest& request) override;
     bool AskYesNo(const MessageBoxRequest& request) override;
+    SplitAnswer AskYesSplitNo(const MessageBoxRequest& request) override;
     void ShowPictureBox(const PictureBoxRequest& request) override;
     std::optional<ChooserAnswer> RunChooser(const ChooserRequest& request) override;
     void PostedWork() override;
@@ -50,6 +53,7 @@ class HeadlessHost : public DialogHost {
     Dialog* dialog_ = nullptr;
     std::deque<std::optional<ChooserAnswer>> answers_;
     std::deque<bool> yesNoAnswers_;
+    std::deque<SplitAnswer> splitAnswers_;
     std::vector<MessageBoxRequest> messageBoxes_;
     std::vector<ChooserRequest> choosers_;
     std::vector<PictureBoxRequest> pictureBoxes_;

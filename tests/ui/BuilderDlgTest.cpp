@@ -452,6 +452,8 @@ TEST_F(BuilderDlgTest, TotalDoesNotWrapForLargeLists) {
     EXPECT_GT(dlg->totalBytes(), INT32_MAX);
     EXPECT_EQ(dlg->totalBytes(), 100 + 64 + 2 * ((std::int64_t{1} << 30) + 64));
     EXPECT_EQ(Text(kIdTotal), std::to_string(dlg->totalBytes() / 1024) + "k");
+    // Games larger than a cartridge are left out of a split.
+    EXPECT_EQ(Text(kIdGauge), "6400% of 32 MiB, 1 cartridge");
 }
 
 }  // namespace

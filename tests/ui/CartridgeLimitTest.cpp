@@ -64,6 +64,45 @@ TEST_F(CartridgeLimitTest, ALargerImageIsWrittenOnlyAfterYes) {
     }
 }
 
+TEST_F(CartridgeLimitTest, SplitWritesOneImagePerCartridgeAndRemembersTheWholeList) {
+    WriteIni("[config]\nsavelist=1\n");
+    dir.write("vantrel.gba", 1000, 'E');
+    // Sparse games of 12 MiB: two fit a cartridge, the third does not.
+    for (const char* name : {"a.ngp", "b.ngp", "c.ngp"}) {
+        dir.write(name, "");
+        std::filesystem::resize_file(dir.file(name), 12 * 1024 * 1024);
+    }
+    Start();
+    AddFiles({"a.ngp", "b.ngp"});
+    EXPECT_EQ(Text(kIdGauge), "75% of 32 MiB");
+    AddFiles({"c.ngp"});
+    EXPECT_EQ(Text(kIdGauge), "112% of 32 MiB, 2 cartridges");
+    dir.write("huge.ngp", "");
+    std::filesystem::resize_file(dir.file("huge.ngp"), kCartridgeLimit);
+    AddFiles({"huge.ngp"});
+    host.ClearRecords();
+    host.ChooseNext({dir.file("NGP.GBA")});
+    host.AnswerNextSplit(SplitAnswer::kSplit);
+    dlg->UserClick(kIdSave);
+
+    ASSERT_EQ(host.messageBoxes().size(), 2u);
+    const MessageBoxRequest& question = host.messageBoxes()[0];
+    EXPECT_EQ(question.buttons, MessageBoxButtons::kYesSplitNo);
+    EXPECT_NE(question.text.find("\n\"Split\" writes 2 images instead, each one cartridge."),
+              std::string::npos)
+        << question.text;
+    EXPECT_EQ(host.messageBoxes()[1].text,
+              "Done!\nNGP-1.GBA: 2 games, 25,166,952 bytes\nNGP-2.GBA: 1 game, 12,583,976 "
+              "bytes\nLeft out, as they fit no cartridge:\n" +
+                  dir.file("huge.ngp") + " (too large for a cartridge of 33,554,432 bytes)");
+    EXPECT_TRUE(dlg->ended());
+    EXPECT_FALSE(std::filesystem::exists(dir.file("NGP.GBA")));
+    EXPECT_EQ(std::filesystem::file_size(dir.file("NGP-2.GBA")), 12583976u);
+    // The list is remembered whole.
+    EXPECT_EQ(IniValue("romlist", "count"), "4");
+    EXPECT_EQ(IniValue("romlist", "3"), dir.file("huge.ngp"));
+}
+
 TEST_F(CartridgeLimitTest, AnImageThatFitsIsNotQuestioned) {
     StartWithRoom(164);
     dlg->UserClick(kIdSave);

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <system_error>
 
 #include "app/cli/ExitCodes.h"
 #include "image/BuildProcedure.h"
 #include "image/CartridgeLimit.h"
+#include "image/CartridgeSplit.h"
 #include "platform/FolderWalk.h"
 #include "platform/Path.h"
 #include "platform/Utf8.h"
@@ -119,6 +121,38 @@ class ListBuilder {
     std::size_t leftOut_ = 0;
 };
 
+// The whole list fits one image unless split: then it is planned, and written unless dry.
+int RunSplitCommand(const BuildOptions& options, const BuildInputs& inputs, std::ostream& out,
+                    std::ostream& err) {
+    const std::int64_t size =
+        options.split ? options.splitSize : std::numeric_limits<std::int64_t>::max();
+    SplitResult result = RunSplitBuild(inputs, size, options.dryRun);
+    for (const BuildMessage& message : result.messages) {
+        err << message.text << '\n';
+    }
+    for (const LeftOutFile& file : result.leftOut) {
+        err << "Left out " << LeftOutLine(file) << ".\n";
+    }
+    if (!result.success) {
+        return kExitFailed;
+    }
+    if (!options.split && !result.parts.empty()) {
+        result.parts.front().path = options.output;
+    }
+    for (WrittenPart& part : result.parts) {
+        part.path = PrintableText(part.path);
+        out << (options.dryRun ? "Would write " : "") << PartLine(part);
+        if (options.dryRun) {
+            out << " (" << FillText(part.bytes, options.split ? size : kCartridgeLimit) << ")";
+        }
+        out << '\n';
+    }
+    if (options.dryRun && options.split) {
+        out << result.parts.size() << (result.parts.size() == 1 ? " cartridge\n" : " cartridges\n");
+    }
+    return kExitOk;
+}
+
 }  // namespace
 
 int RunBuildCommand(const BuildOptions& options, std::ostream& out, std::ostream& err) {
@@ -201,6 +235,9 @@ int RunBuildCommand(const BuildOptions& options, std::ostream& out, std::ostream
 
     inputs.romsLeftOutBefore = list.leftOut();
     inputs.crcWhileCopying = list.CrcWhileCopying();
+    if (options.split || options.dryRun) {
+        return RunSplitCommand(options, inputs, out, err);
+    }
     const BuildResult result = RunBuild(inputs);
     for (const BuildMessage& message : result.messages) {
         err << message.text << '\n';

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "image/BuildProcedure.h"
+#include "image/CartridgeLimit.h"
 
 namespace vantrel::cli {
 
@@ -19,6 +21,9 @@ struct BuildOptions {
     std::optional<bool> biosGames;
     std::optional<std::string> ini;
     bool sort = false;
+    bool split = false;
+    std::int64_t splitSize = kCartridgeLimit;
+    bool dryRun = false;
     std::vector<std::string> roms;
 };
 

@@ -16,6 +16,7 @@
 #include "app/cli/WholeFile.h"
 #include "image/BuildProcedure.h"
 #include "image/CartridgeLimit.h"
+#include "image/CartridgeSplit.h"
 #include "image/ImageReader.h"
 #include "image/ImageWriter.h"
 #include "image/SplashPicture.h"
@@ -188,6 +189,9 @@ int RunInspectCommand(const InspectOptions& options, std::ostream& out, std::ost
     const ImageLayout& layout = *found.layout;
     const char* guess = layout.inferred ? " (inferred)" : "";
     out << PrintableText(options.image) << ": " << image->size() << " bytes\n";
+    if (const auto part = FindPartOfSet(options.image)) {
+        out << "part " << part->number << " of " << part->count << '\n';
+    }
     out << "emulator image: offset 0, " << layout.emulatorLength << " bytes" << guess << '\n';
     if (layout.splashAt) {
         out << "splash screen: offset " << DescribeOffset(*layout.splashAt) << ", " << kSplashSize

@@ -1,5 +1,6 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cstdint>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include "app/cli/ExtractCommand.h"
 #include "app/cli/InspectCommand.h"
 #include "app/cli/SplashCommand.h"
+#include "image/CartridgeLimit.h"
 #include "image/ImageWriter.h"
 #include "image/SplashPicture.h"
 #include "platform/CommandLine.h"
@@ -53,6 +55,9 @@ static int RunCli(int argc, char** argv) {
         "options are the defaults the dialog gives a newly added file, or with --ini what\n"
         "its games section remembers. ROMs that do not open are left out with a warning;\n"
         "without a ROM that opens, nothing is written.\n"
+        "With --split, NAME-1.GBA, NAME-2.GBA, ... from -o NAME.GBA, each with the emulator,\n"
+        "splash and BIOS entries and as many games as fit, in list order; all of them or\n"
+        "none are written.\n"
         "Options given here win over the settings file; relative paths in it are taken\n"
         "from its folder.\n"
         "Exit status: 0 written (warnings included), 1 not written, 2 usage error.");
@@ -83,6 +88,16 @@ static int RunCli(int argc, char** argv) {
                  "the list and its games (placed before the ROMs given here). Never "
                  "written."))
             ->check(CLI::Validator(CLI::ExistingFile).description(""));
+    buildCommand->add_flag("--split", build.split,
+                           "Write NAME-1.GBA, NAME-2.GBA, ...: as many games as fit a cartridge "
+                           "in each, in list order");
+    buildCommand
+        ->add_option("--split-size", build.splitSize,
+                     "With --split, the bytes of one cartridge (default 32 MiB)")
+        ->type_name("BYTES")
+        ->check(CLI::Range(std::int64_t{1}, vantrel::kCartridgeLimit));
+    buildCommand->add_flag("--dry-run", build.dryRun,
+                           "Write nothing; print what each image would hold");
     file(buildCommand->add_option("roms", build.roms, "ROM files, in list order"));
 
     vantrel::cli::InspectOptions inspect;

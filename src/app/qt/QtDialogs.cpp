@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 
 #include "app/qt/QtText.h"
@@ -196,6 +197,25 @@ bool RunYesNoBox(QWidget* parent, const MessageBoxRequest& request) {
     box.setEscapeButton(QMessageBox::No);
     FitLinesToScreen(box);
     return box.exec() == QMessageBox::Yes;
+}
+
+SplitAnswer RunYesSplitNoBox(QWidget* parent, const MessageBoxRequest& request) {
+    QMessageBox box(ToQtIcon(request.icon), FromUtf8(request.caption), FromUtf8(request.text),
+                    QMessageBox::Yes, parent);
+    // The box owns the button it makes.
+    QPushButton* split = box.addButton(FromUtf8(kSplitAnswerLabel), QMessageBox::ActionRole);
+    box.addButton(QMessageBox::No);
+    PrepareMessageBox(box);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    FitLinesToScreen(box);
+    box.exec();
+    if (box.clickedButton() == split) {
+        return SplitAnswer::kSplit;
+    }
+    return box.clickedButton() == box.button(QMessageBox::Yes) ? SplitAnswer::kYes
+                                                               : SplitAnswer::kNo;
 }
 
 }  // namespace vantrel

@@ -26,5 +26,6 @@ int MessageBoxCaptionWidth(const QMessageBox& box);
 void RunMessageBox(QWidget* parent, const MessageBoxRequest& request);
 // A modal box with "Yes" and "No", "No" the default and the answer to Escape; true for "Yes".
 bool RunYesNoBox(QWidget* parent, const MessageBoxRequest& request);
+SplitAnswer RunYesSplitNoBox(QWidget* parent, const MessageBoxRequest& request);
 
 }  // namespace vantrel

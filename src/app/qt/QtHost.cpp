@@ -459,6 +459,13 @@ bool QtHost::AskYesNo(const MessageBoxRequest& request) {
     return RunYesNoBox(window_.get(), request);
 }
 
+SplitAnswer QtHost::AskYesSplitNo(const MessageBoxRequest& request) {
+    if (splitHook_) {
+        return splitHook_(request);
+    }
+    return RunYesSplitNoBox(window_.get(), request);
+}
+
 void QtHost::ShowPictureBox(const PictureBoxRequest& request) {
     const QSize size(ScaleReferencePixels(request.picture.width),
                      ScaleReferencePixels(request.picture.height));

@@ -36,6 +36,8 @@ class QtHost : public DrawingHost {
     using MessageBoxHook = std::function<void(const MessageBoxRequest&)>;
     // Stands in for the Yes/No QMessageBox::exec; returns the answer, true for "Yes".
     using QuestionHook = std::function<bool(const MessageBoxRequest&)>;
+    // Stands in for the Yes/Split/No box.
+    using SplitHook = std::function<SplitAnswer(const MessageBoxRequest&)>;
     // Stands in for the picture box's exec: gets the box, built and placed.
     using PictureBoxHook = std::function<void(const PictureBoxRequest&, QDialog&)>;
 
@@ -45,6 +47,7 @@ class QtHost : public DrawingHost {
     void SetChooserHook(ChooserHook hook) { chooserHook_ = std::move(hook); }
     void SetMessageBoxHook(MessageBoxHook hook) { messageBoxHook_ = std::move(hook); }
     void SetQuestionHook(QuestionHook hook) { questionHook_ = std::move(hook); }
+    void SetSplitHook(SplitHook hook) { splitHook_ = std::move(hook); }
     void SetPictureBoxHook(PictureBoxHook hook) { pictureBoxHook_ = std::move(hook); }
 
     // Shows the window as RunModal does, centred at its current size the first time,
@@ -64,6 +67,7 @@ class QtHost : public DrawingHost {
     // Qt's own boxes and file dialog, unless a hook stands in.
     void ShowMessageBox(const MessageBoxRequest& request) override;
     bool AskYesNo(const MessageBoxRequest& request) override;
+    SplitAnswer AskYesSplitNo(const MessageBoxRequest& request) override;
     // A box with the picture, each of its pixels as many as the desktop's scale makes
     // of one, and an OK button.
     void ShowPictureBox(const PictureBoxRequest& request) override;
@@ -121,6 +125,7 @@ class QtHost : public DrawingHost {
     ChooserHook chooserHook_;
     MessageBoxHook messageBoxHook_;
     QuestionHook questionHook_;
+    SplitHook splitHook_;
     PictureBoxHook pictureBoxHook_;
 };
 

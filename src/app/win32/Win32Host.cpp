@@ -27,7 +27,13 @@ void EnsureCommonControls() {
 }
 
 UINT MessageBoxType(const MessageBoxRequest& request) {
-    UINT type = request.buttons == MessageBoxButtons::kYesNo ? MB_YESNO | MB_DEFBUTTON2 : MB_OK;
+    UINT type = MB_OK;
+    if (request.buttons == MessageBoxButtons::kYesNo) {
+        type = MB_YESNO | MB_DEFBUTTON2;
+    } else if (request.buttons == MessageBoxButtons::kYesSplitNo) {
+        // Its "No" and "Cancel" are relabelled "Split" and "No" once the box is made.
+        type = MB_YESNOCANCEL | MB_DEFBUTTON3;
+    }
     switch (request.icon) {
         case MessageBoxIcon::kError:
             type |= MB_ICONERROR;
@@ -407,6 +413,41 @@ bool Win32Host::AskYesNo(const MessageBoxRequest& request) {
     question.buttons = MessageBoxButtons::kYesNo;
     // Closing the box answers IDNO, as its default button does.
     return RunMessageBox(question) == IDYES;
+}
+
+namespace {
+
+// Relabels the buttons of the box about to open on this thread; the hook ends itself.
+LRESULT CALLBACK RelabelSplitBox(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_ACTIVATE) {
+        const auto box = reinterpret_cast<HWND>(wParam);  // NOLINT(performance-no-int-to-ptr)
+        SetDlgItemTextW(box, IDNO, WideFromUtf8(kSplitAnswerLabel).c_str());
+        SetDlgItemTextW(box, IDCANCEL, L"No");
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+}  // namespace
+
+SplitAnswer Win32Host::AskYesSplitNo(const MessageBoxRequest& request) {
+    MessageBoxRequest question = request;
+    question.buttons = MessageBoxButtons::kYesSplitNo;
+    HHOOK hook = messageBoxHook_
+                     ? nullptr
+                     : SetWindowsHookExW(WH_CBT, RelabelSplitBox, nullptr, GetCurrentThreadId());
+    const int answer = RunMessageBox(question);
+    if (hook) {
+        UnhookWindowsHookEx(hook);
+    }
+    // Closing the box answers IDCANCEL, the button labelled "No".
+    switch (answer) {
+        case IDYES:
+            return SplitAnswer::kYes;
+        case IDNO:
+            return SplitAnswer::kSplit;
+        default:
+            return SplitAnswer::kNo;
+    }
 }
 
 std::optional<ChooserAnswer> Win32Host::RunChooser(const ChooserRequest& request) {

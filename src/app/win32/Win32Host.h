@@ -65,6 +65,7 @@ class Win32Host : public DrawingHost {
     std::optional<ChooserAnswer> RunChooser(const ChooserRequest& request) override;
     void ShowMessageBox(const MessageBoxRequest& request) override;
     bool AskYesNo(const MessageBoxRequest& request) override;
+    SplitAnswer AskYesSplitNo(const MessageBoxRequest& request) override;
     // A box of the dialog's own with the picture at the desktop's scale and an OK button.
     void ShowPictureBox(const PictureBoxRequest& request) override;
     // The client rectangle: the dialog's rectangle holds the frame.

@@ -1,6 +1,10 @@
 // vantrel-cli build with archives and folders among its ROMs.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+#include <vector>
+
 #include "ArchiveMaker.h"
 #include "RunProgram.h"
 #include "TempDir.h"
@@ -108,6 +112,44 @@ TEST(CliArchiveTest, AMemberDamagedWhileWrittenIsTakenBackWhole) {
               std::string::npos)
         << none.err;
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "none.gba"));
+}
+
+// Members are unpacked ahead of the writer: damaged ones further apart than it looks ahead,
+// the first and the last among them, are each left out in their place, in order.
+TEST(CliArchiveTest, DamagedMembersAmongManyAreLeftOutInOrder) {
+    TempDir dir;
+    dir.write("vantrel.gba", 1001, 'E');
+    constexpr int kMembers = 24;
+    const std::set<int> damaged = {0, 5, 9, 13, 23};
+    std::vector<ZipMember> members;
+    std::vector<std::string> files = {"build", "-o", "files.gba"};
+    std::string expected;
+    for (int i = 0; i < kMembers; ++i) {
+        const std::string name =
+            "Game " + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".ngp";
+        const std::string data = Bytes(name, 20000 + 4099 * static_cast<std::size_t>(i));
+        ZipMember member{name, data};
+        if (i == 9) {
+            member.declaredSize = data.size() + 1000;
+            expected += "Left out " + name + " in " + dir.file("set.zip") +
+                        ": it unpacks to less than its declared size.\n";
+        } else if (damaged.contains(i)) {
+            member.crc = 1234;
+            expected += "Left out " + name + " in " + dir.file("set.zip") +
+                        ": its data is damaged (the CRC does not match).\n";
+        } else {
+            dir.write(name, data);
+            files.push_back(name);
+        }
+        members.push_back(member);
+    }
+    const Outcome fromFiles = Cli(dir, files);
+    ASSERT_EQ(fromFiles.code, 0) << fromFiles.err;
+    dir.write("set.zip", MakeZip(members));
+    const Outcome run = Cli(dir, {"build", "-o", "archive.gba", "set.zip"});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.err, expected);
+    EXPECT_TRUE(ReadFile(dir.path() / "archive.gba") == ReadFile(dir.path() / "files.gba"));
 }
 
 }  // namespace

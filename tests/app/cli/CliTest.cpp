@@ -735,6 +735,33 @@ TEST_F(CliTest, AnImageBeyondTheCartridgeLimitIsWrittenWithAWarning) {
     EXPECT_EQ(fs::file_size(dir.file("out.gba")), 33557500u);
 }
 
+TEST_F(CliTest, SplitWritesOneImagePerCartridgeAndADryRunWritesNothing) {
+    dir.write("Huge.ngp", 6000, 'h');
+    const std::string roms = " Beta_Game_(J).ngp Huge.ngp Alpha.gg";
+    const Outcome dry =
+        Shell(dir.str(), "CLI build --split --split-size 6000 --dry-run -o out.gba" + roms);
+    EXPECT_EQ(dry.code, 0) << dry.err;
+    EXPECT_EQ(dry.out,
+              "Would write out-1.gba: 1 game, 5,068 bytes (84% of 6,000 bytes)\n"
+              "Would write out-2.gba: 1 game, 4,072 bytes (67% of 6,000 bytes)\n"
+              "2 cartridges\n");
+    EXPECT_FALSE(fs::exists(dir.file("out-1.gba")));
+    const Outcome whole = Shell(dir.str(), "CLI build --dry-run -o out.gba" + roms);
+    EXPECT_EQ(whole.out, "Would write out.gba: 3 games, 14,200 bytes (0% of 32 MiB)\n");
+    EXPECT_FALSE(fs::exists(dir.file("out.gba")));
+
+    const Outcome run = Shell(dir.str(), "CLI build --split --split-size 6000 -o out.gba" + roms);
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out, "out-1.gba: 1 game, 5,068 bytes\nout-2.gba: 1 game, 4,072 bytes\n");
+    EXPECT_NE(run.err.find("Huge.ngp (too large for a cartridge of 6,000 bytes).\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(fs::file_size(dir.file("out-2.gba")), 4072u);
+    const Outcome inspect = Shell(dir.str(), "CLI inspect out-2.gba");
+    EXPECT_NE(inspect.out.find("\npart 2 of 2\n"), std::string::npos) << inspect.out;
+    EXPECT_EQ(Shell(dir.str(), "CLI build --split --split-size 0" + roms).code, 2);
+}
+
 TEST_F(InspectTest, SavesTheSplashAsAPictureThatBuildsBackTheSameBytes) {
     Outcome run = Shell(dir.str(), "CLI inspect out.gba --splash-png shown.png");
     ASSERT_EQ(run.code, 0) << run.err;

@@ -117,6 +117,27 @@ if [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=64k,mode=0777 none "$work/smal
     check "naming the reason" grep -qF "(No space left on device)" "$work/err"
     check "no NGP.ini on the full disk" test ! -e "$work/small/out/NGP.ini"
     check "and no partial file" test "$(ls -A "$work/small/out")" = vantrel.gba
+
+    # A split whose third image finds the disk full replaces none of the earlier parts.
+    rm -rf "$work/small/out"
+    for part in 1 2 3; do
+        echo "earlier part $part" >"$work/small/cart-$part.gba"
+        head -c 20000 /dev/urandom >"r$part.ngp"
+    done
+    chown nobody "$work/small"/cart-*.gba
+    set +e
+    run build --split --split-size 25000 -o "$work/small/cart.gba" --emulator vantrel.gba \
+        r1.ngp r2.ngp r3.ngp >"$work/out" 2>"$work/err"
+    code=$?
+    set -e
+    check "a split onto a full disk fails" test "$code" -eq 1
+    check "naming the third image" grep -qF "Can't write to $work/small/cart-3.gba." "$work/err"
+    check "and the reason" grep -qF "(No space left on device)" "$work/err"
+    check "replacing no part" test "$(cat "$work/small"/cart-*.gba | tr '\n' ,)" = \
+        "earlier part 1,earlier part 2,earlier part 3,"
+    check "leaving no temporary file" test "$(ls -A "$work/small" | tr '\n' ,)" = \
+        "cart-1.gba,cart-2.gba,cart-3.gba,"
+    check "with no success line" test ! -s "$work/out"
 else
     echo "skipped: no small file system can be mounted here for a full disk"
 fi

@@ -250,6 +250,7 @@ class QtHostTest : public QObject {
     void choosersAreConfiguredFromTheRequest();
     void chooserAndMessageBoxAnswers();
     void yesNoBoxAnswersBothWays();
+    void yesSplitNoBoxGivesEachAnswer();
     void modalLoopRunsPostedWorkAndEnds();
     void longListsKeepTheCurrentRowInSight();
     void rowsAreOneHeightWithRoomForAccents();
@@ -580,6 +581,36 @@ void QtHostTest::yesNoBoxAnswersBothWays() {
     });
     QVERIFY(!w.host.AskYesNo(
         {"Write it anyway?", "Vantrel", MessageBoxIcon::kWarning, MessageBoxButtons::kYesNo}));
+}
+
+void QtHostTest::yesSplitNoBoxGivesEachAnswer() {
+    Window w;
+    const MessageBoxRequest question{"Write it anyway?", "Vantrel", MessageBoxIcon::kWarning,
+                                     MessageBoxButtons::kYesSplitNo};
+    const QString labels[] = {QStringLiteral("&Yes"), QStringLiteral("Split"),
+                              QStringLiteral("&No"), QString()};
+    const SplitAnswer expected[] = {SplitAnswer::kYes, SplitAnswer::kSplit, SplitAnswer::kNo,
+                                    SplitAnswer::kNo};
+    for (int i = 0; i < 4; ++i) {
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            QCOMPARE(box->buttons().size(), 3);
+            QCOMPARE(box->defaultButton(), box->button(QMessageBox::No));
+            if (labels[i].isEmpty()) {
+                box->reject();  // Escape or the close box
+                return;
+            }
+            for (QAbstractButton* button : box->buttons()) {
+                if (button->text().remove(u'&') == QString(labels[i]).remove(u'&')) {
+                    button->click();
+                    return;
+                }
+            }
+            QFAIL("no such button");
+        });
+        QCOMPARE(w.host.AskYesSplitNo(question), expected[i]);
+    }
 }
 
 void QtHostTest::longListsKeepTheCurrentRowInSight() {

@@ -471,6 +471,14 @@ TEST_F(Win32HostTest, QuestionsOfferYesAndNoWithNoTheDefault) {
               static_cast<unsigned int>(MB_YESNO | MB_DEFBUTTON2 | MB_ICONWARNING));
 }
 
+TEST_F(Win32HostTest, TheSplitQuestionHasThreeButtonsWithNoTheDefault) {
+    const MessageBoxRequest question{"Go on?", kProgramCaption, MessageBoxIcon::kWarning};
+    EXPECT_EQ(host.AskYesSplitNo(question), SplitAnswer::kNo);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].type,
+              static_cast<unsigned int>(MB_YESNOCANCEL | MB_DEFBUTTON3 | MB_ICONWARNING));
+}
+
 TEST_F(Win32HostTest, FilesComeFromTheChooserAndFromDrops) {
     const std::string one = WriteRom(dir, "\u65e5\u672c\u306e\u30b2\u30fc\u30e0 (J).ngp");
     const std::string two = WriteRom(dir, "Two.ws");
