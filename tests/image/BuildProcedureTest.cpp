@@ -914,7 +914,7 @@ TEST_F(SplitBuildTest, AFailureInTheThirdImageReplacesNoPart) {
     int opens = 0;
     inputs.openFile = [&](const std::string& path) {
         if (path == inputs.emulatorPath && ++opens == 4) {
-            return OpenWithReadFaults(path, {100, std::nullopt});
+            return OpenWithReadFaults(path, {100, std::nullopt, {}});
         }
         return OpenForReading(path);
     };
