@@ -199,7 +199,7 @@ bool IsRawSplashLength(std::int64_t length) {
 
 SplashConversion SplashScreenOf(std::FILE* file) {
     SplashConversion screen;
-    const auto failed = [&screen, file] {
+    const auto failed = [&screen] {
         screen.fault = PictureFault::kReadFailed;
         screen.error = errno != 0 ? errno : EIO;
         screen.reason = ErrorReason(screen.error);
