@@ -14,6 +14,7 @@
 #include "platform/Path.h"
 #include "romlist/ArchiveEntries.h"
 #include "romlist/Title.h"
+#include "ui/BuilderNames.h"
 #include "ui/BuilderTemplate.h"
 
 namespace vantrel {
@@ -47,19 +48,6 @@ std::vector<ChooserFilter> SplashFilters() {
             {kSplashPicturesText, kSplashPicturesPattern},
             {kAllSplashText, kAllSplashPattern},
             {kAllFilesPattern, kAllFilesPattern}};
-}
-
-// Each of the first `most` lines after a line break, then "... and N more" and `end`
-// for the rest.
-void AppendLines(std::string& text, const std::vector<std::string>& lines, std::size_t most,
-                 const char* end) {
-    const std::size_t shown = std::min(lines.size(), most);
-    for (std::size_t i = 0; i < shown; ++i) {
-        text.append("\n").append(lines[i]);
-    }
-    if (shown < lines.size()) {
-        text.append("\n... and ").append(std::to_string(lines.size() - shown)).append(end);
-    }
 }
 
 std::string Kilobytes(std::int64_t bytes) {
@@ -97,7 +85,7 @@ std::optional<std::int32_t> ParseFollowValue(std::string_view text) {
 }
 
 CBuilderDlg::CBuilderDlg(std::string applicationName)
-    : Dialog(MakeBuilderTemplate(), std::move(applicationName)) {
+    : Dialog(NameBuilderControls(MakeBuilderTemplate()), std::move(applicationName)) {
     SetRoutes({
         Route::On(Notice::kClicked, kIdAddFiles, [this] { OnAddFiles(); }),
         Route::On(Notice::kClicked, kIdRemove, [this] { OnRemove(); }),
@@ -117,6 +105,8 @@ CBuilderDlg::CBuilderDlg(std::string applicationName)
     });
     // The up-down is no tab stop; Alt or Ctrl with Up and Down moves rows from the list.
     SetRowMover(kIdRomList, kIdMove);
+    // Delete in the list removes the selected row, as the red cross does.
+    SetRowRemover(kIdRomList, kIdRemove);
 }
 
 std::shared_ptr<RomEntry> CBuilderDlg::EntryAt(int row) const {
@@ -168,6 +158,7 @@ bool CBuilderDlg::OnInitDialog() {
         settings_->LoadGames(memory_);
         RestoreRomList();
     }
+    builtList_ = ListState();
     return true;
 }
 
@@ -176,10 +167,34 @@ bool CBuilderDlg::OnCommand(int id, Notice notice) {
     if (id == kIdOk && notice == Notice::kClicked) {
         return true;
     }
+    if (id == kIdCancel && notice == Notice::kClicked && !ConfirmClose()) {
+        return true;
+    }
     return Dialog::OnCommand(id, notice);
 }
 
+std::vector<std::string> CBuilderDlg::ListState() {
+    StoreCurrentEntry();
+    std::vector<std::string> state;
+    for (int row = 0; row < List().GetCount(); ++row) {
+        const auto entry = EntryAt(row);
+        const std::string title =
+            row == currentIndex_ ? Item<Edit>(kIdTitle).Text(kMaxTitleLength + 1) : entry->title;
+        state.push_back(entry->StoredPath() + '\0' + title + '\0' + std::to_string(entry->flags) +
+                        '\0' + std::to_string(entry->followValue));
+    }
+    return state;
+}
+
+bool CBuilderDlg::ConfirmClose() {
+    return ListState() == builtList_ ||
+           AskYesNo(kCloseQuestion, kProgramCaption, MessageBoxIcon::kWarning);
+}
+
 void CBuilderDlg::OnClose() {
+    if (!ConfirmClose()) {
+        return;
+    }
     if (settings_ && !settingsUnread_) {
         CheckSettingsWritten(settings_->SaveConfig(IsChecked(kIdRememberList),
                                                    IsChecked(kIdBiosGames), splashPath_, bios1Path_,
@@ -320,11 +335,11 @@ void CBuilderDlg::ShowAddProblems() {
     if (addProblems_.empty()) {
         return;
     }
-    std::string text;
-    AppendLines(text, addProblems_, kMaxAddProblemsShown, " more.");
-    text.erase(0, 1);  // the first line starts the box
+    MessageBoxRequest box{addProblems_.front(), kOhNoCaption, MessageBoxIcon::kWarning};
+    box.list.assign(addProblems_.begin() + 1, addProblems_.end());
+    box.listMost = kMaxAddProblemsShown - 1;
     addProblems_.clear();
-    ShowMessage(text, kOhNoCaption, MessageBoxIcon::kWarning);
+    ShowMessage(std::move(box));
 }
 
 void CBuilderDlg::RestoreRomList() {
@@ -549,13 +564,16 @@ void CBuilderDlg::BuildCompilation() {
         settings_->SaveList(remembered);
         CheckSettingsWritten(settings_->CommitBatch());
     }
-    std::string done = kDoneMessage;
+    MessageBoxRequest done{kDoneMessage, kProgramCaption, MessageBoxIcon::kNone};
     if (!result.leftOut.empty()) {
-        done.append("\n").append(kLeftOutHeading);
-        // A box as tall as a long list would not fit the screen, its OK button with it.
-        AppendLines(done, result.leftOut, kMaxLeftOutShown, " more");
+        done.text.append("\n").append(kLeftOutHeading);
+        // The box shows as many as fit the screen, and no more than these.
+        done.list = result.leftOut;
+        done.listMost = kMaxLeftOutShown;
     }
-    ShowMessage(done, kProgramCaption, MessageBoxIcon::kNone);
+    ShowMessage(std::move(done));
+    // What was built is kept: closing now loses nothing.
+    builtList_ = ListState();
     PostClose();
 }
 

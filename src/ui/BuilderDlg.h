@@ -30,6 +30,9 @@ inline constexpr char kSettingsKeptNote[] =
     "The program starts with its defaults and leaves the file as it is when it closes.";
 // Lines of one "left out" message at most; the rest are counted.
 inline constexpr std::size_t kMaxAddProblemsShown = 20;
+// Asked at Escape, the close box and Alt+F4 when the list changed since the last build.
+inline constexpr char kCloseQuestion[] =
+    "Close and forget the changes made to the list since the last build?";
 inline constexpr char kShowPanelText[] = "More >>";
 inline constexpr char kHidePanelText[] = "<< Hide";
 // How much wider the window is with the options column shown, at the reference font.
@@ -75,6 +78,10 @@ class CBuilderDlg : public Dialog {
     void StoreCurrentEntry();
     void UpdateTotal();
     void TogglePanel();
+    // The list as it stands, the title being typed included, to tell whether a close
+    // loses anything; and whether to close when it would.
+    std::vector<std::string> ListState();
+    bool ConfirmClose();
 
     // The rows a file gives: one, or one per ROM of an archive (only `member`, when given).
     void AddRomFile(const std::shared_ptr<const std::string>& directory,
@@ -131,6 +138,8 @@ class CBuilderDlg : public Dialog {
     RememberedSettings memory_;
     ChooserRecord chooser_;
     std::vector<std::string> addProblems_;
+    // The list as the start or the last build left it.
+    std::vector<std::string> builtList_;
 };
 
 }  // namespace vantrel

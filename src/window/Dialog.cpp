@@ -50,6 +50,12 @@ Dialog::Dialog(DialogTemplate tmpl, std::string applicationName)
             byId_[control.id] = controls_.back().get();
         }
     }
+    for (const ControlName& named : tmpl_.names) {
+        if (Control* control = GetDlgItem(named.id)) {
+            control->SetName(named.name);
+            control->SetToolTip(named.toolTip);
+        }
+    }
 }
 
 Dialog::~Dialog() = default;
@@ -390,6 +396,16 @@ void Dialog::ShowMessage(std::string text, std::string caption, MessageBoxIcon i
     }
     host_->ShowMessageBox(
         MessageBoxRequest{std::move(text), caption.empty() ? applicationName_ : caption, icon});
+}
+
+void Dialog::ShowMessage(MessageBoxRequest request) {
+    if (!host_) {
+        return;
+    }
+    if (request.caption.empty()) {
+        request.caption = applicationName_;
+    }
+    host_->ShowMessageBox(request);
 }
 
 bool Dialog::AskYesNo(std::string text, std::string caption, MessageBoxIcon icon) {

@@ -50,6 +50,14 @@ struct ControlTemplate {
     bool tabStop = false;
 };
 
+// What a screen reader calls a control whose text does not say it (icon buttons,
+// lists, fields), and the tooltip it opens with; empty for none.
+struct ControlName {
+    int id = kIdStatic;
+    std::string name;
+    std::string toolTip;
+};
+
 // A dialog described as data: size in dialog units, font and controls in order.
 struct DialogTemplate {
     int id = 0;
@@ -58,6 +66,7 @@ struct DialogTemplate {
     int fontPointSize = 8;
     std::string caption;
     std::vector<ControlTemplate> controls;
+    std::vector<ControlName> names;
 };
 
 }  // namespace vantrel

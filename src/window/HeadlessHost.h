@@ -22,7 +22,7 @@ class HeadlessHost : public DialogHost {
     // The next Yes/No message gets this answer; one nobody scripted gets "No".
     void AnswerNext(bool yes);
 
-    // Yes/No messages included, in the order shown.
+    // Yes/No messages included, in the order shown, each list in its text.
     const std::vector<MessageBoxRequest>& messageBoxes() const { return messageBoxes_; }
     const std::vector<ChooserRequest>& choosers() const { return choosers_; }
     void ClearRecords();
@@ -42,6 +42,8 @@ class HeadlessHost : public DialogHost {
     std::optional<WindowRect> AvailableArea() const override { return availableArea_; }
 
   private:
+    static MessageBoxRequest Recorded(const MessageBoxRequest& request);
+
     Dialog* dialog_ = nullptr;
     std::deque<std::optional<ChooserAnswer>> answers_;
     std::deque<bool> yesNoAnswers_;
