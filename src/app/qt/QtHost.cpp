@@ -51,7 +51,9 @@ QRect AvailableScreen() {
 
 }  // namespace
 
-QtHost::QtHost() = default;
+QtHost::QtHost() {
+    InstallAccessibleRoles();
+}
 
 QtHost::~QtHost() {
     DestroyWindow();
@@ -255,6 +257,13 @@ void QtHost::BuildControl(const Control& control) {
     }
     const WindowRect place = ToPixels(tmpl, baseUnits());
     made->setGeometry(place.left, place.top, place.width, place.height);
+    if (!control.Name().empty()) {
+        const QString name = FromUtf8(control.Name());
+        made->setAccessibleName(name);
+        if (auto* arrows = dynamic_cast<UpDownWidget*>(made.get())) {
+            arrows->SetNames(name + QStringLiteral(" up"), name + QStringLiteral(" down"));
+        }
+    }
 
     QWidget* widget = made.get();
     window_->controls.push_back(std::move(made));
@@ -424,19 +433,30 @@ void QtHost::DrawFocus(const Control& control) {
     WidgetOf(control)->setFocus(reason);
 }
 
+MessageBoxRequest QtHost::LaidOut(const MessageBoxRequest& request) const {
+    const QScreen* screen = window_ ? window_->screen() : nullptr;
+    const QRect work = screen ? screen->availableGeometry() : AvailableScreen();
+    // The box gets a frame like the window's, once the window manager has given it one.
+    const int frame = window_ ? window_->frameGeometry().height() - window_->height() : 0;
+    return FitMessage(request, QtTextMeasure(MessageBoxFont()),
+                      MessageBoxRoom(request, work, frame));
+}
+
 void QtHost::ShowMessageBox(const MessageBoxRequest& request) {
+    const MessageBoxRequest shown = LaidOut(request);
     if (messageBoxHook_) {
-        messageBoxHook_(request);
+        messageBoxHook_(shown);
         return;
     }
-    RunMessageBox(window_.get(), request);
+    RunMessageBox(window_.get(), shown);
 }
 
 bool QtHost::AskYesNo(const MessageBoxRequest& request) {
+    const MessageBoxRequest shown = LaidOut(request);
     if (questionHook_) {
-        return questionHook_(request);
+        return questionHook_(shown);
     }
-    return RunYesNoBox(window_.get(), request);
+    return RunYesNoBox(window_.get(), shown);
 }
 
 std::optional<ChooserAnswer> QtHost::RunChooser(const ChooserRequest& request) {

@@ -84,6 +84,8 @@ class QtHost : public DrawingHost {
 
   private:
     void DestroyWindow();
+    // A box's text laid out for the screen the window is on.
+    MessageBoxRequest LaidOut(const MessageBoxRequest& request) const;
     void BuildControl(const Control& control);
     void Connect(const Control& control, QWidget& widget);
     QWidget* WidgetOf(const Control& control) const;

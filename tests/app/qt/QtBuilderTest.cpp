@@ -1,6 +1,7 @@
 // The builder's dialog in the Qt window, driven with clicks, keys and drops, from a
 // settings file in a fresh folder that is the current directory.
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDropEvent>
@@ -198,7 +199,53 @@ class QtBuilderTest : public QObject {
     void framesAreWholeAtEveryScale();
     void keyboardFocusShowsOnTheListAndTheArrows();
     void choosersAndTheDoneBoxFitTheScreen();
+    void everyControlHasANameAndItsRole();
+    void deleteRemovesTheSelectedGame();
 };
+
+void QtBuilderTest::everyControlHasANameAndItsRole() {
+    Builder b;
+    b.Click(kIdTogglePanel);
+    const auto read = [](QWidget* widget) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+        return std::pair{face ? face->role() : QAccessible::NoRole,
+                         face ? face->text(QAccessible::Name) : QString()};
+    };
+    const DialogTemplate tmpl = MakeBuilderTemplate();
+    for (std::size_t i = 0; i < tmpl.controls.size(); ++i) {
+        const ControlTemplate& c = tmpl.controls[i];
+        if (c.kind == ControlKind::kStatic || c.kind == ControlKind::kGroupBox) {
+            continue;
+        }
+        const auto [role, name] = read(b.host.widgetAt(i));
+        QVERIFY2(!name.isEmpty(), qPrintable(QStringLiteral("control %1 has no name").arg(c.id)));
+        if (c.kind == ControlKind::kRadioButton) {
+            QVERIFY2(role == QAccessible::RadioButton,
+                     qPrintable(QStringLiteral("%1 is no radio button").arg(name)));
+        }
+    }
+    QCOMPARE(read(b.host.widget(kIdAddFiles)).second, QStringLiteral("Add files..."));
+    QCOMPARE(read(b.host.widget(kIdRemove)).second, QStringLiteral("Remove"));
+    QCOMPARE(read(b.host.widget(kIdRomList)).second, QStringLiteral("Games"));
+    QCOMPARE(read(b.host.widget(kIdTitle)).second, QStringLiteral("Title"));
+    QCOMPARE(read(b.host.widget(kIdSms)),
+             std::pair(QAccessible::RadioButton, QStringLiteral("SMS")));
+    auto* arrows = static_cast<UpDownWidget*>(b.host.widget(kIdMove));
+    QCOMPARE(read(&arrows->upButton()).second, QStringLiteral("Move up"));
+    QCOMPARE(read(&arrows->downButton()).second, QStringLiteral("Move down"));
+    for (const int id : {kIdAddFiles, kIdRemove, kIdMove}) {
+        QVERIFY2(!b.host.widget(id)->toolTip().isEmpty(), qPrintable(QString::number(id)));
+    }
+}
+
+void QtBuilderTest::deleteRemovesTheSelectedGame() {
+    Builder b;
+    b.ClickRow(0);
+    PressKey(Qt::Key_Delete);
+    QCOMPARE(b.Rows(), QStringList({"Beta"}));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(b.List()));
+    QCOMPARE(b.dialog->totalBytes(), b.dialog->EntryAt(0)->size);
+}
 
 void QtBuilderTest::opensNarrowAndCentredOnTheRememberedList() {
     Builder b;
