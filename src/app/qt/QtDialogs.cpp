@@ -138,20 +138,33 @@ class LaidOutBox : public QMessageBox {
     using QMessageBox::QMessageBox;
 
   protected:
+    // Qt sizes the box again on every layout request; each time it is given back its size.
+    bool event(QEvent* event) override {
+        const bool handled = QMessageBox::event(event);
+        if (event->type() == QEvent::LayoutRequest && isVisible()) {
+            Fit();
+        }
+        return handled;
+    }
     void showEvent(QShowEvent* event) override {
         QMessageBox::showEvent(event);
-        if (auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
-            label->setWordWrap(false);
-        }
-        layout()->invalidate();
-        layout()->activate();
-        setFixedSize(layout()->totalSizeHint().expandedTo(layout()->totalMinimumSize()));
+        Fit();
         // Centred on its screen's work area, which it fits.
         if (const QScreen* shown = screen()) {
             QRect place(QPoint(0, 0), size());
             place.moveCenter(shown->availableGeometry().center());
             move(place.topLeft());
         }
+    }
+
+  private:
+    void Fit() {
+        if (auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+            label->setWordWrap(false);
+        }
+        layout()->activate();
+        setFixedSize(layout()->totalSizeHint().expandedTo(layout()->totalMinimumSize()));
+        QCoreApplication::removePostedEvents(this, QEvent::LayoutRequest);
     }
 };
 

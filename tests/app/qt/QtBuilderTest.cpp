@@ -710,6 +710,35 @@ void QtBuilderTest::choosersAndTheDoneBoxFitTheScreen() {
     });
     b.host.ShowMessageBox({text, "Vantrel", MessageBoxIcon::kNone});
     QVERIFY(seen);
+
+    // A long question keeps the lines laid out for the screen: Qt wraps them no more.
+    const std::string question =
+        "The image is 35,452,736 bytes, more than the 33,554,432 bytes (32 MiB) the console "
+        "can address: what lies beyond cannot be reached.\nWrite it anyway?";
+    seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        seen = true;
+        auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        QVERIFY(label);
+        QTest::qWait(50);  // layout requests come and go
+        QVERIFY(!label->wordWrap());
+        const QRect available = box->screen()->availableGeometry();
+        QVERIFY(available.contains(box->frameGeometry()));
+        QVERIFY(box->width() * 3 <= available.width() * 2 + 3);
+        const QFontMetrics metrics(label->font());
+        for (const QString& line : label->text().split(u'\n')) {
+            QVERIFY2(metrics.horizontalAdvance(line) <= label->contentsRect().width(),
+                     qPrintable(line));
+        }
+        QCOMPARE(label->text().replace(u'\n', u' '),
+                 QString::fromStdString(question).replace(u'\n', u' '));
+        box->button(QMessageBox::No)->click();
+    });
+    QVERIFY(!b.host.AskYesNo(
+        {question, "Vantrel", MessageBoxIcon::kWarning, MessageBoxButtons::kYesNo}));
+    QVERIFY(seen);
 }
 
 }  // namespace vantrel
