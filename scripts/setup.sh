@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libcli11-dev
-    qt6-base-dev libgl-dev fonts-dejavu-core clang-format libstb-dev
+    qt6-base-dev libgl-dev fonts-dejavu-core fonts-droid-fallback clang-format libstb-dev
     libspng-dev libjpeg62-turbo-dev
     fuse3 libfuse3-dev util-linux
     "$@"

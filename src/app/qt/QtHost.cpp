@@ -1,6 +1,7 @@
 #include "app/qt/QtHost.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QTextLayout>
 
 #include "app/qt/ControlWidgets.h"
 #include "app/qt/HostWindow.h"
@@ -349,6 +351,7 @@ void QtHost::DrawText(const Control& control) {
             } else {
                 static_cast<QLabel&>(widget).setText(text);
             }
+            FitHeight(control);
             break;
         case ControlKind::kGroupBox:
             static_cast<QGroupBox&>(widget).setTitle(text);
@@ -371,6 +374,31 @@ int QtHost::MeasureText(const Control& control) const {
 
 void QtHost::PlaceControl(const Control& control, const WindowRect& place) {
     WidgetOf(control)->setGeometry(place.left, place.top, place.width, place.height);
+    FitHeight(control);
+}
+
+void QtHost::FitHeight(const Control& control) {
+    auto* label = qobject_cast<QLabel*>(WidgetOf(control));
+    if (!label) {
+        return;
+    }
+    // Letters another font stands in for (Japanese, mostly) make a line taller than the
+    // dialog font's: the label grows by as much, evenly above and below, so that no
+    // line is cut and nothing beside it moves.
+    QTextLayout layout(label->text(), label->font());
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    const QMargins margins = label->contentsMargins();
+    const int needed = (line.isValid() ? static_cast<int>(std::ceil(line.height())) : 0) +
+                       margins.top() + margins.bottom() + 2 * label->margin();
+    const WindowRect home = ToPixels(control.tmpl(), baseUnits());
+    const int height = std::max(home.height, needed);
+    const int top = home.top - (height - home.height) / 2;
+    const QRect now = label->geometry();
+    if (now.top() != top || now.height() != height) {
+        label->setGeometry(now.left(), top, now.width(), height);
+    }
 }
 
 void QtHost::DrawCheck(const Button& button) {

@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTextLayout>
 #include <QTimer>
 #include <QUrl>
 #include <QtTest>
@@ -201,7 +202,31 @@ class QtBuilderTest : public QObject {
     void choosersAndTheDoneBoxFitTheScreen();
     void everyControlHasANameAndItsRole();
     void deleteRemovesTheSelectedGame();
+    void japaneseAndAccentedTextIsDrawnWhole();
 };
+
+void QtBuilderTest::japaneseAndAccentedTextIsDrawnWhole() {
+    Builder b;
+    const std::string name = "\u65e5\u672c\u306e\u30b2\u30fc\u30e0 (J).ngp";
+    QVERIFY(Drop(b.List()->viewport(),
+                 {QUrl::fromLocalFile(QString::fromStdString(WriteRom(b.folder.dir, name)))}));
+    b.ClickRow(2);
+    b.Click(kIdTogglePanel);
+    auto* label = b.Get<QLabel>(kIdFileName);
+    QCOMPARE(label->text(), QString::fromStdString(name));
+    QTextLayout layout(label->text(), label->font());
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    QVERIFY2(label->contentsRect().height() >= std::ceil(line.height()),
+             qPrintable(QStringLiteral("%1 high for a line of %2")
+                            .arg(label->contentsRect().height())
+                            .arg(line.height())));
+    for (const int other : {kIdEntrySize, kIdTotal, kIdBios2, kIdBiosGames}) {
+        QVERIFY2(!label->geometry().intersects(b.host.widget(other)->geometry()),
+                 qPrintable(QString::number(other)));
+    }
+}
 
 void QtBuilderTest::everyControlHasANameAndItsRole() {
     Builder b;

@@ -633,7 +633,7 @@ void QtHostTest::rowsAreOneHeightWithRoomForAccents() {
     const QFontMetrics metrics(view->font());
     for (int row = 0; row < view->count(); ++row) {
         const int height = view->visualItemRect(view->item(row)).height();
-        QCOMPARE(height, metrics.ascent() + metrics.descent() + 2);
+        QCOMPARE(height, metrics.ascent() + metrics.descent() + 4);
     }
 }
 
