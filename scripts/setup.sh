@@ -9,6 +9,7 @@ packages=(
     qt6-base-dev libgl-dev fonts-dejavu-core fonts-droid-fallback clang-format libstb-dev
     libspng-dev libjpeg62-turbo-dev
     fuse3 libfuse3-dev util-linux
+    xvfb at-spi2-core python3-pyatspi dbus
     "$@"
 )
 
