@@ -685,28 +685,27 @@ struct SeenBox {
 };
 constexpr UINT_PTR kBoxTimer = 77;
 
+BOOL CALLBACK NoteBox(HWND box, LPARAM found) {
+    wchar_t className[32] = {};
+    GetClassNameW(box, className, 32);
+    if (std::wstring(className) != L"#32770" || !IsWindowVisible(box) ||
+        GetWindow(box, GW_OWNER) == nullptr) {
+        return TRUE;
+    }
+    auto* note = reinterpret_cast<SeenBox*>(found);
+    GetWindowRect(box, &note->box);
+    note->seen = true;
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    return FALSE;
+}
+
 LRESULT CALLBACK NoteAndCloseBox(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                  DWORD_PTR data) {
     if (message != WM_TIMER || wParam != kBoxTimer) {
         return DefSubclassProc(window, message, wParam, lParam);
     }
     auto* seen = reinterpret_cast<SeenBox*>(data);
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND box, LPARAM found) -> BOOL {
-            wchar_t className[32] = {};
-            GetClassNameW(box, className, 32);
-            if (std::wstring(className) != L"#32770" || !IsWindowVisible(box) ||
-                GetWindow(box, GW_OWNER) == nullptr) {
-                return TRUE;
-            }
-            auto* note = reinterpret_cast<SeenBox*>(found);
-            GetWindowRect(box, &note->box);
-            note->seen = true;
-            PostMessageW(box, WM_COMMAND, IDOK, 0);
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(seen));
+    EnumThreadWindows(GetCurrentThreadId(), NoteBox, reinterpret_cast<LPARAM>(seen));
     if (seen->seen) {
         KillTimer(window, kBoxTimer);
     }
