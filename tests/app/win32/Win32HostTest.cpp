@@ -756,6 +756,17 @@ TEST(ChosenPaths, TakesTheBufferApart) {
     for (const Case& c : cases) {
         EXPECT_EQ(ChosenPaths(c.buffer), c.paths);
     }
+    // 2,000 long names, far beyond the 0x4000 characters of the window layer's buffer.
+    std::wstring many = L"C:\\roms";
+    many.push_back(L'\0');
+    for (int i = 0; i < 2000; ++i) {
+        many += std::wstring(200, L'n') + std::to_wstring(i) + L".ngp";
+        many.push_back(L'\0');
+    }
+    many.push_back(L'\0');
+    const std::vector<std::string> paths = ChosenPaths(many);
+    ASSERT_EQ(paths.size(), 2000u);
+    EXPECT_EQ(paths.back(), "C:\\roms\\" + std::string(200, 'n') + "1999.ngp");
 }
 
 }  // namespace
