@@ -108,8 +108,9 @@ int main(int argc, char** argv) {
         if (!detail::CrcPathAvailable(crcPath)) {
             continue;
         }
-        const auto crc = [crcPath](const unsigned char* p, std::size_t n) {
-            return detail::Crc32Via(crcPath, 0, p, n);
+        const auto via = crcPath;
+        const auto crc = [via](const unsigned char* p, std::size_t n) {
+            return detail::Crc32Via(via, 0, p, n);
         };
         benchmark::RegisterBenchmark(
             ("Memory16MiB/" + std::string(name)).c_str(),

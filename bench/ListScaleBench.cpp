@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "HeadlessHost.h"
 #include "romlist/RomCrc.h"
 #include "ui/BuilderDlg.h"
 #include "ui/ControlIds.h"
-#include "window/HeadlessHost.h"
 
 namespace vantrel {
 namespace {

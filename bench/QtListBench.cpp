@@ -23,10 +23,10 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "HeadlessHost.h"
 #include "app/qt/QtHost.h"
 #include "ui/BuilderDlg.h"
 #include "ui/ControlIds.h"
-#include "window/HeadlessHost.h"
 
 namespace vantrel {
 namespace {

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Time and peak memory of "vantrel-cli splash" on the worst pictures of up to 50 MB:
 # the largest that are still converted, files whose compressed data unpacks far past
-# their pixels, a progressive JPEG that repeats its scans up to the decoder's cap, and
-# pictures refused for their size. Each must finish within 1 s and 128 MiB; the ratios
+# their pixels, a progressive JPEG that repeats its scans up to the decoder's cap, a JPEG
+# turned by its Exif orientation, BMPs coded in runs (as saved, and 50 MB of one-pixel
+# runs), and pictures refused for their size. Each must finish within 1 s and 128 MiB; the ratios
 # are against those bounds, and against a 240 x 160 PNG converted in the same run.
 #
 # Usage: bench/cli_splash_bench.sh [path/to/vantrel-cli]
-# Needs python3 (for the hand-made files) and ImageMagick's convert; about 300 MB of
+# Needs python3 (for the hand-made files), ImageMagick's convert and exiftool; about 400 MB of
 # space under $TMPDIR (default /tmp).
 set -euo pipefail
 
@@ -54,6 +55,15 @@ jpeg += segment(0xDA, b"\x01\x01\x00\x00\x00\x00") + bits
 for _ in range(63):
     jpeg += segment(0xDA, b"\x01\x01\x00\x01\x3f\x00") + bits
 open("scans.jpg", "wb").write(jpeg + b"\xff\xd9")
+
+# A 5000 x 5000 BMP coded in runs of one pixel each: 50 MB of codes, every one drawn.
+width = height = 5000
+codes = (b"\x01\x07" * width + b"\x00\x00") * height + b"\x00\x01"
+info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 8, 1, len(codes), 0, 0, 256, 0)
+palette = bytes(range(256)) * 4
+start = 14 + len(info) + len(palette)
+open("runs-hostile.bmp", "wb").write(b"BM" + struct.pack("<IHHI", start + len(codes), 0, 0, start) +
+                                      info + palette + codes)
 EOF
 
 convert -size 240x160 gradient:red-blue small.png
@@ -62,6 +72,9 @@ convert -size 4000x4000 xc: +noise Random -depth 8 -define png:compression-level
 convert -size 5000x5000 xc: +noise Random -quality 85 largest.jpg
 convert -size 4090x4090 xc: +noise Random -type TrueColor bmp3:noise.bmp
 convert -size 6000x4500 gradient:red-blue -colors 256 -type Palette -compress None bmp3:palette.bmp
+convert -size 6000x4500 gradient:red-blue -colors 256 -type Palette bmp3:runs.bmp
+cp largest.jpg turned.jpg
+exiftool -q -n -Orientation=6 -overwrite_original turned.jpg
 convert -size 6000x6000 gradient:red-blue -quality 90 refused-memory.jpg
 convert -size 8000x8000 gradient:red-blue -depth 8 refused-pixels.png
 
@@ -75,8 +88,8 @@ measure() {
 read -r base_s base_kib < <(measure small.png)
 printf '%-20s %7s %6s %9s %7s %7s  %s\n' picture MB seconds "peak MiB" "/ 1 s" "/128MiB" result
 fail=0
-for picture in small.png largest.png noise.png inflating.png largest.jpg scans.jpg noise.bmp \
-    palette.bmp refused-memory.jpg refused-pixels.png; do
+for picture in small.png largest.png noise.png inflating.png largest.jpg turned.jpg scans.jpg \
+    noise.bmp palette.bmp runs.bmp runs-hostile.bmp refused-memory.jpg refused-pixels.png; do
     read -r seconds kib < <(measure "$picture")
     result=$(if [[ -s err.txt ]]; then tail -n 1 err.txt; else echo converted; fi)
     mib=$(awk -v k="$kib" 'BEGIN { printf "%.1f", k / 1024 }')

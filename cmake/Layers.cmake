@@ -6,7 +6,8 @@ cmake_minimum_required(VERSION 3.25)
 #   ui                              the main dialog
 #   window                          controls, dialogs, hosts' interface
 #   romlist  image  settings        the core
-#   platform                        files, paths, profile files
+#   formats                         outside data: archives, pictures, the profile grammar
+#   platform                        system services: files, folders, paths, errors
 #
 # Checked twice: the libraries' links at configure time (vantrel_check_layer_links),
 # and every #include of src/ and tests/ at configure time and by a script that runs as
@@ -16,18 +17,20 @@ cmake_minimum_required(VERSION 3.25)
 
 # What each folder of src/ may include; itself is always allowed.
 set(VANTREL_LAYER_platform "")
+set(VANTREL_LAYER_formats "platform")
 set(VANTREL_LAYER_window "platform")
-set(VANTREL_LAYER_romlist "platform")
-set(VANTREL_LAYER_image "romlist;platform")
-set(VANTREL_LAYER_settings "romlist;platform")
-set(VANTREL_LAYER_ui "window;romlist;image;settings;platform")
-set(VANTREL_LAYER_app/qt "ui;window;romlist;image;settings;platform")
-set(VANTREL_LAYER_app/win32 "ui;window;romlist;image;settings;platform")
-set(VANTREL_LAYER_app/cli "romlist;image;settings;platform")
-set(VANTREL_LAYERS platform window romlist image settings ui app/qt app/win32 app/cli)
+set(VANTREL_LAYER_romlist "formats;platform")
+set(VANTREL_LAYER_image "romlist;formats;platform")
+set(VANTREL_LAYER_settings "romlist;formats;platform")
+set(VANTREL_LAYER_ui "window;romlist;image;settings;formats;platform")
+set(VANTREL_LAYER_app/qt "ui;window;romlist;image;settings;formats;platform")
+set(VANTREL_LAYER_app/win32 "ui;window;romlist;image;settings;formats;platform")
+set(VANTREL_LAYER_app/cli "romlist;image;settings;formats;platform")
+set(VANTREL_LAYERS platform formats window romlist image settings ui app/qt app/win32 app/cli)
 
 # Our libraries and the folder each is built from.
 set(VANTREL_LIBRARY_vantrel_platform platform)
+set(VANTREL_LIBRARY_vantrel_formats formats)
 set(VANTREL_LIBRARY_vantrel_window window)
 set(VANTREL_LIBRARY_vantrel_romlist romlist)
 set(VANTREL_LIBRARY_vantrel_image image)
@@ -38,7 +41,7 @@ set(VANTREL_LIBRARY_vantrel_win32host app/win32)
 set(VANTREL_LIBRARY_vantrel-cli app/cli)
 
 function(vantrel_check_layer_links)
-    foreach(target vantrel_platform vantrel_window vantrel_romlist vantrel_image
+    foreach(target vantrel_platform vantrel_formats vantrel_window vantrel_romlist vantrel_image
                    vantrel_settings vantrel_ui vantrel_qthost vantrel_win32host vantrel-cli)
         if(NOT TARGET ${target})
             continue()
@@ -115,9 +118,11 @@ function(vantrel_check_file_includes source_dir root file layer out)
             if(lower MATCHES "^(${VANTREL_WINDOWS_HEADERS})\\.h$")
                 if(root STREQUAL "src" AND file MATCHES "\\.h$")
                     list(APPEND broken "${root}/${file}: <${header}> (Windows) in a header")
-                elseif(NOT layer STREQUAL "app/win32" AND NOT layer STREQUAL "platform")
+                elseif(NOT layer STREQUAL "app/win32" AND NOT layer STREQUAL "platform"
+                       AND NOT file MATCHES "Win32\\.cpp$")
                     list(APPEND broken
-                         "${root}/${file}: only app/win32 and platform include <${header}>")
+                         "${root}/${file}: only app/win32, platform and the Windows backends "
+                         "include <${header}>")
                 endif()
             endif()
         endif()

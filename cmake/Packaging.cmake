@@ -57,19 +57,25 @@ if(VANTREL_MAN_PAGES)
         # The window reads no command line, so its page is written by hand.
         add_custom_command(
             OUTPUT ${man_dir}/vantrel-builder.1.gz
-            COMMAND ${GZIP} -9n -c ${PROJECT_SOURCE_DIR}/resources/man/vantrel-builder.1
+            COMMAND ${GZIP} -9n -c ${VANTREL_GENERATED_RESOURCES}/vantrel-builder.1
                     > ${man_dir}/vantrel-builder.1.gz
-            DEPENDS ${PROJECT_SOURCE_DIR}/resources/man/vantrel-builder.1)
+            DEPENDS ${VANTREL_GENERATED_RESOURCES}/vantrel-builder.1)
         list(APPEND pages ${man_dir}/vantrel-builder.1.gz)
     endif()
     add_custom_target(man-pages ALL DEPENDS ${pages})
     install(FILES ${pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
+    # Debian's changelog dates its entry as RFC 2822 does, the weekday included.
+    execute_process(COMMAND date -u -R -d "${VANTREL_RELEASE_DATE} 10:00:00"
+                    OUTPUT_VARIABLE VANTREL_RELEASE_RFC2822 OUTPUT_STRIP_TRAILING_WHITESPACE
+                    COMMAND_ERROR_IS_FATAL ANY)
+    configure_file(${PROJECT_SOURCE_DIR}/resources/package/changelog.in
+                   ${VANTREL_GENERATED_RESOURCES}/changelog @ONLY)
     add_custom_command(
         OUTPUT ${PROJECT_BINARY_DIR}/changelog.gz
-        COMMAND ${GZIP} -9n -c ${PROJECT_SOURCE_DIR}/resources/package/changelog
+        COMMAND ${GZIP} -9n -c ${VANTREL_GENERATED_RESOURCES}/changelog
                 > ${PROJECT_BINARY_DIR}/changelog.gz
-        DEPENDS ${PROJECT_SOURCE_DIR}/resources/package/changelog)
+        DEPENDS ${VANTREL_GENERATED_RESOURCES}/changelog)
     add_custom_target(package-changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/changelog.gz)
     install(FILES ${PROJECT_BINARY_DIR}/changelog.gz DESTINATION ${VANTREL_DOC_DIR})
 endif()

@@ -5,7 +5,7 @@
 #include <span>
 
 #include "FuzzCheck.h"
-#include "platform/Archive.h"
+#include "formats/archive/Archive.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "FuzzCheck.h"
-#include "platform/PictureBackends.h"
+#include "formats/picture/PictureBackends.h"
 
 namespace vantrel::fuzz {
 

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "FuzzCheck.h"
-#include "platform/ProfileFile.h"
-#include "platform/ProfileFileText.h"
+#include "formats/profile/ProfileFile.h"
+#include "formats/profile/ProfileFileText.h"
 
 namespace {
 

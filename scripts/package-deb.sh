@@ -22,7 +22,7 @@ else
 fi
 
 desktop-file-validate resources/vantrel-builder.desktop
-appstreamcli validate --no-net resources/io.github.vantrel.builder.metainfo.xml
+appstreamcli validate --no-net "$build_dir/resources/io.github.vantrel.builder.metainfo.xml"
 
 out_dir="$build_dir/package"
 rm -rf "$out_dir"

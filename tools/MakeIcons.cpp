@@ -206,6 +206,7 @@ bool SaveIco(const QString& path, const std::vector<QImage>& images) {
     Put16(out, 1);  // icon
     Put16(out, static_cast<int>(images.size()));
     std::vector<QByteArray> data;
+    data.reserve(images.size());
     for (const QImage& image : images) {
         data.push_back(IconImage(image));
     }

@@ -43,8 +43,7 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
 // A folder with the ROMs and an NGP.ini that remembers them.
 fs::path MakeSampleFolder() {
     std::random_device seed;
-    const fs::path folder =
-        fs::temp_directory_path() / ("vantrel-screenshots-" + std::to_string(seed()));
+    fs::path folder = fs::temp_directory_path() / ("vantrel-screenshots-" + std::to_string(seed()));
     fs::create_directories(folder / "roms");
     std::string ini =
         "[config]\nsavelist=1\n[romlist]\ncount=" + std::to_string(std::size(kRoms)) + "\n";

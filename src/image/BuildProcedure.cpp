@@ -1,5 +1,6 @@
 #include "image/BuildProcedure.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <memory>
@@ -136,7 +137,8 @@ class Builder {
         }
         for (const auto* bios : {&bios1_, &bios2_}) {
             bool written = false;
-            if (*bios && !AddEntry(**bios, (*bios)->FullPath(), written, MarkerFrom::kEntryCrc)) {
+            if (*bios &&
+                !AddEntry(**bios, (*bios)->FullPath(), written, MarkerFrom::kEntryCrc, false)) {
                 return false;
             }
         }
@@ -148,7 +150,7 @@ class Builder {
             bool written = false;
             const MarkerFrom marker =
                 inputs_.crcWhileCopying ? MarkerFrom::kData : MarkerFrom::kEntryCrc;
-            if (!AddEntry(*entry, entry->ShownPath(), written, marker)) {
+            if (!AddEntry(*entry, entry->ShownPath(), written, marker, true)) {
                 return false;
             }
             if (written) {
@@ -170,6 +172,8 @@ class Builder {
     }
 
     const std::optional<BuildMessage>& failure() const { return failure_; }
+    // The list's ROMs that no longer opened when their entry was due.
+    const std::vector<LeftOutFile>& romsLeftOut() const { return romsLeftOut_; }
 
   private:
     bool Fail(std::string text) {
@@ -198,8 +202,8 @@ class Builder {
     }
 
     // One header-and-data entry; a file that no longer opens is left out and noted.
-    bool AddEntry(const RomEntry& entry, const std::string& path, bool& written,
-                  MarkerFrom marker) {
+    bool AddEntry(const RomEntry& entry, const std::string& path, bool& written, MarkerFrom marker,
+                  bool isRom) {
         std::string problem;
         const WriteStatus status = WriteEntry(out_->get(), entry, buffer_, marker, &problem);
         const int error = errno;
@@ -209,7 +213,10 @@ class Builder {
                 ++result_.entriesWritten;
                 return true;
             case WriteStatus::kNotOpened:
-                result_.leftOut.push_back(path);
+                result_.leftOut.push_back({path, LeftOutReason(error)});
+                if (isRom) {
+                    romsLeftOut_.push_back(result_.leftOut.back());
+                }
                 return true;
             case WriteStatus::kReadFailed:
                 return problem.empty() ? ReadFailed(path, error)
@@ -229,7 +236,7 @@ class Builder {
         }
         const auto length = SeekToEnd(splash.get());
         // A raw screen is copied as it is, whatever its first bytes look like.
-        if (length && RoundUp4(*length) == kSplashSize) {
+        if (length && IsRawSplashLength(*length)) {
             splash_.raw = std::move(splash);
             splash_.length = *length;
             plannedSize_ += kSplashSize;
@@ -303,7 +310,23 @@ class Builder {
     std::int64_t plannedSize_ = 0;
     CopyBuffer buffer_;
     std::optional<BuildMessage> failure_;
+    std::vector<LeftOutFile> romsLeftOut_;
 };
+
+// Whether any ROM of the list can be read now; when none can, `reasons` says why for each.
+bool AnyRomOpens(const std::vector<const RomEntry*>& entries, std::vector<LeftOutFile>& reasons) {
+    for (const RomEntry* entry : entries) {
+        if (!entry) {
+            continue;
+        }
+        const int error = EntryOpenError(*entry);
+        if (error == 0) {
+            return true;
+        }
+        reasons.push_back({entry->ShownPath(), LeftOutReason(error)});
+    }
+    return false;
+}
 
 }  // namespace
 std::string CantWriteTo(std::string_view path) {
@@ -314,6 +337,29 @@ std::string CantWriteTo(std::string_view path, int error) {
     std::string text = CantWriteTo(path);
     if (error != 0) {
         text += "\n(" + Reason(error) + ")";
+    }
+    return text;
+}
+
+std::string LeftOutLine(const LeftOutFile& file) {
+    return file.path + " (" + file.reason + ")";
+}
+
+std::string LeftOutReason(int error) {
+    return Reason(error != 0 ? error : EIO);
+}
+
+std::string NoRomReadText(std::size_t roms, const std::vector<LeftOutFile>& reasons) {
+    std::string text = roms == 1
+                           ? std::string("Not written: the one ROM of the list could not be read.")
+                           : "Not written: none of the " + std::to_string(roms) +
+                                 " ROMs of the list could be read.";
+    const std::size_t named = std::min(reasons.size(), kMaxUnreadRomsNamed);
+    for (std::size_t i = 0; i < named; ++i) {
+        text += "\n" + LeftOutLine(reasons[i]);
+    }
+    if (named < reasons.size()) {
+        text += "\n... and " + std::to_string(reasons.size() - named) + " more.";
     }
     return text;
 }
@@ -334,6 +380,19 @@ BuildResult RunBuild(const BuildInputs& inputs) {
         result.messages.push_back(Error(CantWriteTo(inputs.outputPath) + why));
         return result;
     };
+    // An image without a single game would replace a good one with nothing worth having.
+    const auto rows = static_cast<std::size_t>(
+        std::count_if(inputs.entries.begin(), inputs.entries.end(),
+                      [](const RomEntry* entry) { return entry != nullptr; }));
+    const std::size_t roms = rows + inputs.romsLeftOutBefore;
+    if (roms == 0) {
+        result.messages.push_back(Error(kNothingToBuildText));
+        return result;
+    }
+    if (std::vector<LeftOutFile> reasons; !AnyRomOpens(inputs.entries, reasons)) {
+        result.messages.push_back(Error(NoRomReadText(roms, reasons)));
+        return result;
+    }
     FilePtr emulator = inputs.openFile(inputs.emulatorPath);
     if (!emulator) {
         result.messages.push_back(
@@ -380,6 +439,11 @@ BuildResult RunBuild(const BuildInputs& inputs) {
     }
     bool written = builder.Write(*out);
     std::optional<BuildMessage> failure = builder.failure();
+    // Every ROM vanished between the look above and its turn.
+    if (written && result.writtenRows.empty()) {
+        written = false;
+        failure = Error(NoRomReadText(roms, builder.romsLeftOut()));
+    }
     if (written) {
         errno = 0;
         if (!out->Commit()) {

@@ -25,6 +25,26 @@ std::string CantWriteTo(std::string_view path, int error);
 // What to say when a file replaced its target but the folder's sync failed (`error`).
 std::string NotSyncedText(std::string_view path, int error);
 
+// A ROM or BIOS file that is not in the image, and why: the system's reason for a file
+// that does not open, in the words of every other message.
+struct LeftOutFile {
+    std::string path;
+    std::string reason;
+
+    bool operator==(const LeftOutFile&) const = default;
+};
+// "PATH (REASON)", as the messages name a file left out.
+std::string LeftOutLine(const LeftOutFile& file);
+// The reason for an errno of a file that does not open.
+std::string LeftOutReason(int error);
+
+// A build whose list has ROMs but none that can be read writes nothing; its message names
+// this many of them with their reasons, and counts the rest.
+inline constexpr std::size_t kMaxUnreadRomsNamed = 5;
+inline constexpr char kNothingToBuildText[] = "Nothing to build: no ROMs.";
+// "Not written: none of the N ROMs of the list could be read.", and the first reasons.
+std::string NoRomReadText(std::size_t roms, const std::vector<LeftOutFile>& reasons);
+
 // What a message says of the build; each front end chooses how to show it.
 enum class BuildMessageKind {
     kWarning,      // the image is written, without a part or with a caveat
@@ -47,6 +67,9 @@ struct BuildInputs {
     std::string bios1Path;                 // SMS BIOS, empty: none
     std::string bios2Path;                 // GG BIOS, empty: none
     std::vector<const RomEntry*> entries;  // the list rows, in row order
+    // ROMs the list was to hold that gave no row, which the caller reported already: they
+    // count among the list's ROMs when none of them can be read.
+    std::size_t romsLeftOutBefore = 0;
     // The settings file the paths came from, which is written later or must stay as it
     // is: never the output, whether it exists yet or not. Empty: none.
     std::string settingsPath;
@@ -79,9 +102,9 @@ struct BuildResult {
     bool bios2Forgotten = false;
     // Rows whose entry is in the image; empty unless success.
     std::vector<std::size_t> writtenRows;
-    // Full paths of the ROM and BIOS files that no longer opened when their entry was due,
-    // in image order; empty unless success.
-    std::vector<std::string> leftOut;
+    // The ROM and BIOS files that no longer opened when their entry was due, in image
+    // order; empty unless success.
+    std::vector<LeftOutFile> leftOut;
     int entriesWritten = 0;  // BIOS, ROM and empty entries
     std::int64_t bytesWritten = 0;
 };
@@ -91,9 +114,10 @@ struct BuildResult {
 // file that replaces outputPath only once all of it is on disk, so a failure leaves an
 // earlier file of that name as it was. An output that is a link replaces the file it
 // names; one that is one of the inputs or the settings file, or exists but is no regular
-// file, is refused. Every part is measured before the first byte is written.
-// A read error, or a block that no longer has the length it was measured at, fails the
-// build as a write error does. No user interface: messages are returned.
+// file, is refused. A list without ROMs, or with none that can be read, writes nothing. Every part
+// is measured before the first byte is written. A read error, or a block that no longer has the
+// length it was measured at, fails the build as a write error does. No user interface: messages are
+// returned.
 BuildResult RunBuild(const BuildInputs& inputs);
 
 }  // namespace vantrel

@@ -10,6 +10,7 @@
 #include "platform/File.h"
 #include "platform/Path.h"
 #include "platform/SystemError.h"
+#include "platform/TemporaryName.h"
 
 namespace vantrel {
 
@@ -18,8 +19,7 @@ namespace {
 // The system is asked to start writing back after this many bytes, so the syncs at the end
 // find little left to do.
 constexpr std::uint64_t kWritebackStep = 4 * 1024 * 1024;
-// Files kept open until their sync at the end; past this many the oldest is synced at once,
-// so thousands of ROMs never run out of handles.
+// The most files kept open until their sync at the end.
 constexpr std::size_t kMaxFilesAwaitingSync = 256;
 // An NGP.ini already in the folder is kept apart from the keys extract sets, up to this size.
 constexpr std::size_t kMaxExistingSettings = 64 * 1024 * 1024;
@@ -39,13 +39,30 @@ struct Job {
     std::string* planned = nullptr;   // where the name actually used goes
 };
 
-// A file written, awaiting its sync, and the temporary name it has until then when an
-// existing name is to be replaced.
+// A file written, awaiting its sync and then its name: until then it has none, or a
+// temporary one, so no name ever stands for a file cut short.
 struct Pending {
     FolderFile file;
     std::string name;
-    std::string temporary;
+    std::string stem;  // empty: a fixed name, which takes no other
+    std::string extension;
+    std::string* planned = nullptr;
 };
+
+// Files kept open until their sync at the end; past this many the oldest is synced at once,
+// so thousands of ROMs never run out of descriptors. A part of the process's limit, where it
+// has one: the rest stays for the image, the folder and whatever the C library opens.
+constexpr std::size_t kFilesAwaitingSyncWithoutLimit = 64;
+constexpr std::size_t kDescriptorsKeptFree = 32;
+
+std::size_t MaxFilesAwaitingSync() {
+    const auto limit = OpenFileLimit();
+    if (!limit) {
+        return kFilesAwaitingSyncWithoutLimit;
+    }
+    const std::size_t spare = *limit > kDescriptorsKeptFree ? *limit - kDescriptorsKeptFree : 0;
+    return std::clamp<std::size_t>(spare / 2, 1, kMaxFilesAwaitingSync);
+}
 
 class Extractor {
   public:
@@ -79,60 +96,32 @@ class Extractor {
     }
 
     bool Write(Job& job) {
-        std::optional<FolderFile> file;
-        std::string temporary;
-        while (!file) {
-            std::error_code error;
-            file = folder_.CreateNew(job.name, error);
-            if (file) {
-                break;
-            }
-            if (error != std::errc::file_exists) {
-                return Fail(CantWriteTo(PathOf(job.name)) + Reason(error));
-            }
-            const auto there = folder_.IdentityOf(job.name);
-            if (there && std::find(ours_.begin(), ours_.end(), *there) != ours_.end()) {
-                // Taken by a file of this run under another spelling: the folder folds
-                // letter case by rules of its own.
-                if (job.stem.empty()) {
-                    return Fail(CantWriteTo(PathOf(job.name)) + Reason(error));
-                }
-                job.name = names_->Next(job.stem, job.extension);
-                continue;
-            }
-            if (IsInput(job.name)) {
-                return Fail(CantWriteTo(PathOf(job.name)) +
-                            "\nIt is one of the files extracted from.");
-            }
-            if (!options_.force) {
-                return Fail(PathOf(job.name) + " is there already; pass --force to replace it.");
-            }
-            file = folder_.CreateTemporary(job.name, temporary, error);
-            if (!file) {
-                return Fail(CantWriteTo(PathOf(job.name)) + Reason(error));
-            }
+        // Looked at before the bytes are written, so a refusal costs nothing; looked at
+        // again when the file gets its name.
+        if (!NameIsFree(job.name, job.stem, job.extension)) {
+            return false;
+        }
+        std::error_code error;
+        std::optional<FolderFile> file = folder_.CreateUnnamed(job.name, error);
+        if (!file) {
+            return Fail(CantWriteTo(PathOf(job.name)) + Reason(error));
         }
         ours_.push_back(file->identity());
-        const std::string& written = temporary.empty() ? job.name : temporary;
         if (!Fill(*file, job)) {
-            file->Close();
-            folder_.Remove(written);
+            Abandon(*file);
             return false;
         }
         file->StartWriteback();
-        if (job.planned) {
-            *job.planned = job.name;
-        }
-        pending_.push_back({std::move(*file), job.name, std::move(temporary)});
+        pending_.push_back({std::move(*file), job.name, job.stem, job.extension, job.planned});
         // This file is written; a failing sync of an older one is in the errors.
-        if (pending_.size() > kMaxFilesAwaitingSync) {
+        if (pending_.size() > maxAwaitingSync_) {
             SyncOldest();
         }
         return true;
     }
 
-    // Syncs every file still open, puts replacements under their names, then syncs the
-    // folder. On an earlier failure the temporaries go instead.
+    // Syncs every file still open and gives it its name, then syncs the folder. After an
+    // earlier failure a file takes only a name that is free, and replaces nothing.
     bool Finish() {
         bool ok = result_.errors.empty();
         while (!pending_.empty()) {
@@ -195,46 +184,101 @@ class Extractor {
         return true;
     }
 
+    // Whether `name` may be taken. One taken by a file of this run under another spelling
+    // (the folder folds letter case by rules of its own) gives way to the next name.
+    bool NameIsFree(std::string& name, const std::string& stem, const std::string& extension) {
+        for (;;) {
+            if (folder_.TypeOf(name) == EntryType::kMissing) {
+                return true;
+            }
+            const auto there = folder_.IdentityOf(name);
+            if (there && std::find(ours_.begin(), ours_.end(), *there) != ours_.end()) {
+                if (stem.empty() || !names_) {
+                    return Fail(CantWriteTo(PathOf(name)) +
+                                Reason(std::make_error_code(std::errc::file_exists)));
+                }
+                name = names_->Next(stem, extension);
+                continue;
+            }
+            if (IsInput(name)) {
+                return Fail(CantWriteTo(PathOf(name)) + "\nIt is one of the files extracted from.");
+            }
+            return options_.force ||
+                   Fail(PathOf(name) + " is there already; pass --force to replace it.");
+        }
+    }
+
+    // Gives a synced file its name: never over a name that appeared meanwhile, unless
+    // --force, and never over an input.
+    std::error_code PlaceUnderName(Pending& pending, bool replace) {
+        constexpr int kMostTries = 100;
+        for (int attempt = 0; attempt < kMostTries; ++attempt) {
+            if (!NameIsFree(pending.name, pending.stem, pending.extension)) {
+                return std::make_error_code(std::errc::file_exists);
+            }
+            const std::error_code error = folder_.Place(pending.file, pending.name, replace);
+            if (error != std::errc::file_exists || replace) {
+                return error;
+            }
+            // Taken since it was looked at: by this run under another spelling, or else
+            // by someone else, which NameIsFree() now says.
+        }
+        return std::make_error_code(std::errc::file_exists);
+    }
+
     bool SyncOldest() {
         Pending pending = std::move(pending_.front());
         pending_.pop_front();
         std::error_code error = pending.file.Sync();
+        const std::size_t errors = result_.errors.size();
+        if (!error) {
+            error = PlaceUnderName(pending, options_.force);
+        }
         const std::error_code closed = pending.file.Close();
-        error = error ? error : closed;
-        const std::string& current = pending.temporary.empty() ? pending.name : pending.temporary;
-        if (!error && !pending.temporary.empty()) {
-            if (IsInput(pending.name)) {
-                folder_.Remove(current);
-                result_.notWritten.push_back(pending.name);
-                return Fail(CantWriteTo(PathOf(pending.name)) +
-                            "\nIt is one of the files extracted from.");
-            }
-            error = folder_.Replace(pending.temporary, pending.name);
+        if (!error && closed) {
+            // In place but maybe not whole on disk: not the file it claims to be.
+            folder_.Remove(pending.name);
+            error = closed;
         }
         if (error) {
-            folder_.Remove(current);
+            Abandon(pending.file);
             result_.notWritten.push_back(pending.name);
-            return Fail(CantWriteTo(PathOf(pending.name)) + Reason(error));
+            return result_.errors.size() > errors ||
+                   Fail(CantWriteTo(PathOf(pending.name)) + Reason(error));
+        }
+        if (pending.planned) {
+            *pending.planned = pending.name;
         }
         result_.written.push_back(pending.name);
         return true;
     }
 
-    // A file that is complete but whose run failed: kept under its name when it has one of
-    // its own, as the report says; a temporary goes.
+    // A file that is complete but whose run failed: kept under its name when that name is
+    // free, as the report says; it replaces nothing.
     bool Drop() {
         Pending pending = std::move(pending_.front());
         pending_.pop_front();
-        const bool kept =
-            pending.temporary.empty() && !pending.file.Sync() && !pending.file.Close();
-        if (kept) {
+        const bool kept = !pending.file.Sync() &&
+                          folder_.TypeOf(pending.name) == EntryType::kMissing &&
+                          !folder_.Place(pending.file, pending.name, false);
+        if (kept && !pending.file.Close()) {
             result_.written.push_back(pending.name);
         } else {
-            pending.file.Close();
-            folder_.Remove(pending.temporary.empty() ? pending.name : pending.temporary);
+            if (kept) {
+                folder_.Remove(pending.name);
+            }
+            Abandon(pending.file);
             result_.notWritten.push_back(pending.name);
         }
         return true;
+    }
+
+    // Closes a file that is not to be kept and removes the name it has, if any.
+    void Abandon(FolderFile& file) {
+        file.Close();
+        if (!file.temporaryName().empty()) {
+            folder_.Remove(file.temporaryName());
+        }
     }
 
     ImageReader& image_;
@@ -246,6 +290,7 @@ class Extractor {
     std::deque<Pending> pending_;
     std::unique_ptr<std::uint8_t[]> buffer_;
     FileNamer* names_ = nullptr;
+    const std::size_t maxAwaitingSync_ = MaxFilesAwaitingSync();
 };
 
 std::string Relative(std::string_view name) {
@@ -286,6 +331,7 @@ ExtractionResult WriteExtraction(ImageReader& image, ExtractionPlan& plan,
             {rom.name, rom.stem, kExtractedRomExtension, rom.offset, rom.length, {}, &rom.name});
     }
     std::vector<std::string> names;
+    names.reserve(jobs.size() + 1);
     for (const Job& job : jobs) {
         names.push_back(job.name);
     }
@@ -297,6 +343,10 @@ ExtractionResult WriteExtraction(ImageReader& image, ExtractionPlan& plan,
         result.errors.push_back("Can't create the folder " + folderPath + Reason(error));
         result.notWritten = names;
         return result;
+    }
+    // Files a killed extraction left in the making.
+    for (const std::string& left : LeftTemporaries(folder->path())) {
+        folder->Remove(left);
     }
     Extractor extractor(image, *folder, options, result);
     extractor.SetNamer(plan.names);

@@ -158,7 +158,7 @@ PlanResult PlanExtraction(ImageReader& image, std::optional<std::int64_t> emulat
         plan.biosGames = true;
         --last;
         if (!plan.bios1 && !plan.bios2) {
-            plan.warnings.push_back(
+            plan.warnings.emplace_back(
                 "Warning: the image ends with the empty entry but holds no BIOS; a build "
                 "writes that entry only with a BIOS, so a rebuild leaves it out.");
         }

@@ -355,7 +355,7 @@ LayoutResult ImageReader::FindLayout() {
             }
             if (end.headers > 0 && (!longestBroken || end.headers > longestBroken->headers)) {
                 longestStart = offset;
-                longestBroken = std::move(end);
+                longestBroken = end;
             }
         }
         base += static_cast<std::int64_t>(got);

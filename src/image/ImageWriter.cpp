@@ -1,6 +1,7 @@
 #include "image/ImageWriter.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <vector>
 
@@ -31,7 +32,35 @@ bool SeekToEndOfOutput(std::FILE* file) {
     return SeekToEnd(file).has_value();
 }
 
+// The file that holds the entry's bytes, or nothing with the errno that says why.
+std::optional<ReadOnlyFile> OpenEntryFile(const RomEntry& entry, int& error) {
+    const std::string path = entry.FullPath();
+    if (path.size() > kMaxPathLength) {
+        error = ENAMETOOLONG;
+        return std::nullopt;
+    }
+    errno = 0;
+    auto file = ReadOnlyFile::Open(path);
+    error = file ? 0 : (errno != 0 ? errno : EIO);
+    return file;
+}
+
 }  // namespace
+
+int EntryOpenError(const RomEntry& entry) {
+    int error = 0;
+    const auto file = OpenEntryFile(entry, error);
+    if (file && entry.member.empty()) {
+        const auto length = file->LengthAtOpen();
+        if (!length) {
+            return errno != 0 ? errno : EIO;
+        }
+        if (!PaddedLength(*length)) {
+            return EFBIG;
+        }
+    }
+    return error;
+}
 
 Copied AppendPadded(std::FILE* out, FilePtr in, std::int64_t limit) {
     const auto failed = [](WriteStatus status, std::int64_t bytes) {
@@ -73,16 +102,15 @@ WriteStatus WriteEntry(std::FILE* out, const RomEntry& entry, CopyBuffer& buffer
         }
         return status;
     }
-    const std::string path = entry.FullPath();
-    if (path.size() > kMaxPathLength) {
-        return WriteStatus::kNotOpened;
-    }
-    const auto file = ReadOnlyFile::Open(path);
+    int error = 0;
+    const auto file = OpenEntryFile(entry, error);
     if (!file) {
+        errno = error;
         return WriteStatus::kNotOpened;
     }
     const auto length = file->LengthAtOpen();
     if (!length || !PaddedLength(*length)) {
+        errno = length ? EFBIG : errno;
         return WriteStatus::kNotOpened;
     }
     const std::int64_t padded = RoundUp4(*length);

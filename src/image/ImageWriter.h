@@ -26,7 +26,8 @@ inline constexpr std::int64_t kWholeFile = std::numeric_limits<std::int64_t>::ma
 
 enum class WriteStatus {
     kWritten,
-    kNotOpened,  // the file is missing, unreadable or too large: nothing was written
+    kNotOpened,  // the file is missing, unreadable or too large: nothing was written; errno
+                 // says why
     kWriteFailed,
     kReadFailed,  // the file opened but could not be read whole; errno says why
 };
@@ -52,6 +53,10 @@ enum class MarkerFrom { kEntryCrc, kData };
 // unpacked as it is written; `problem`, when given, says why one failed to read.
 WriteStatus WriteEntry(std::FILE* out, const RomEntry& entry, CopyBuffer& buffer,
                        MarkerFrom marker = MarkerFrom::kEntryCrc, std::string* problem = nullptr);
+// 0 when the file that holds the entry's bytes opens and fits an entry, else the errno
+// that says why not, as WriteEntry() would find it now.
+int EntryOpenError(const RomEntry& entry);
+
 // The same with a buffer of its own.
 WriteStatus WriteEntry(std::FILE* out, const RomEntry& entry);
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "formats/archive/Archive.h"
 #include "image/EntryHeader.h"
-#include "platform/Archive.h"
 #include "platform/Path.h"
 #include "romlist/Crc32.h"
 #include "romlist/RomCrc.h"
@@ -25,6 +25,7 @@ WriteStatus WriteMemberEntry(std::FILE* out, const RomEntry& entry, MarkerFrom m
                              std::string& problem) {
     const std::string path = entry.FullPath();
     if (path.size() > kMaxPathLength) {
+        errno = ENAMETOOLONG;
         return WriteStatus::kNotOpened;
     }
     auto source = OpenArchiveSource(path);
@@ -40,6 +41,7 @@ WriteStatus WriteMemberEntry(std::FILE* out, const RomEntry& entry, MarkerFrom m
     }
     const auto& members = opened.archive->members();
     if (entry.memberIndex >= members.size() || members[entry.memberIndex].name != entry.member) {
+        errno = ENOENT;
         return WriteStatus::kNotOpened;
     }
     // The header states the length measured when the row was added; a member that now

@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 #include "image/ImageWriter.h"
 #include "image/StbCalls.h"
+#include "platform/File.h"
+#include "platform/SystemError.h"
+#include "romlist/RomEntry.h"
 
 namespace vantrel {
 
@@ -56,6 +61,63 @@ void PutPixel(SplashPixels& raw, int x, int y, int red, int green, int blue) {
     raw[at + 1] = static_cast<std::uint8_t>(pixel >> 8);
 }
 
+// How the stored picture turns upright: mirrored in its x, its y or both, then its sides
+// swapped (the seen x is the mirrored picture's y).
+struct Turn {
+    bool swapsSides = false;
+    bool mirrorsX = false;
+    bool mirrorsY = false;
+};
+
+Turn TurnOf(int orientation) {
+    switch (orientation) {
+        case 2:
+            return {false, true, false};
+        case 3:
+            return {false, true, true};
+        case 4:
+            return {false, false, true};
+        case 5:
+            return {true, false, false};
+        case 6:
+            return {true, false, true};
+        case 7:
+            return {true, true, true};
+        case 8:
+            return {true, true, false};
+        default:
+            return {};
+    }
+}
+
+// Reverses the rows, the order of the rows, or both, in place.
+void Mirror(DecodedPicture& picture, const Turn& turn) {
+    using Pixel = std::array<std::uint8_t, 4>;
+    const auto width = static_cast<std::size_t>(picture.width);
+    const auto height = static_cast<std::size_t>(picture.height);
+    const auto at = [&picture, width](std::size_t x, std::size_t y) {
+        return picture.rgba.data() + (y * width + x) * 4;
+    };
+    const auto swap = [](std::uint8_t* a, std::uint8_t* b) {
+        Pixel held;
+        std::memcpy(held.data(), a, 4);
+        std::memcpy(a, b, 4);
+        std::memcpy(b, held.data(), 4);
+    };
+    if (turn.mirrorsX) {
+        for (std::size_t y = 0; y < height; ++y) {
+            for (std::size_t x = 0; x < width / 2; ++x) {
+                swap(at(x, y), at(width - 1 - x, y));
+            }
+        }
+    }
+    if (turn.mirrorsY) {
+        for (std::size_t y = 0; y < height / 2; ++y) {
+            std::swap_ranges(at(0, y), at(0, y + 1), at(0, height - 1 - y));
+        }
+    }
+}
+
 }  // namespace
 
 bool IsSplashPicture(std::FILE* file) {
@@ -78,22 +140,33 @@ SplashConversion ConvertSplashPicture(std::FILE* file) {
     const int width = decoded.picture->width;
     const int height = decoded.picture->height;
     const std::size_t pictureBytes = decoded.picture->rgba.size();
+    const Turn turn = TurnOf(decoded.picture->orientation);
+    // The picture as it is seen: a quarter turn swaps its sides.
+    const int seenWidth = turn.swapsSides ? height : width;
+    const int seenHeight = turn.swapsSides ? width : height;
 
     // Fit inside the screen: the limiting side fills it, the other is centred.
     int fitWidth = kSplashWidth;
     int fitHeight = kSplashHeight;
-    if (std::int64_t{width} * kSplashHeight > std::int64_t{height} * kSplashWidth) {
-        fitHeight =
-            std::max(1, static_cast<int>(std::lround(double{kSplashWidth} * height / width)));
+    if (std::int64_t{seenWidth} * kSplashHeight > std::int64_t{seenHeight} * kSplashWidth) {
+        fitHeight = std::max(
+            1, static_cast<int>(std::lround(double{kSplashWidth} * seenHeight / seenWidth)));
     } else {
-        fitWidth =
-            std::max(1, static_cast<int>(std::lround(double{kSplashHeight} * width / height)));
+        fitWidth = std::max(
+            1, static_cast<int>(std::lround(double{kSplashHeight} * seenWidth / seenHeight)));
     }
+    // Mirrored in place, scaled, then its sides swapped while it is put on the screen: no
+    // copy of the large picture, and the scaler sees the mirrored picture as the upright
+    // one (mirrored after scaling, its filter would round some pixels the other way).
+    Mirror(*decoded.picture, turn);
+    const int storedWidth = turn.swapsSides ? fitHeight : fitWidth;
+    const int storedHeight = turn.swapsSides ? fitWidth : fitHeight;
     const std::uint8_t* pixels = decoded.picture->rgba.data();
     std::vector<std::uint8_t> scaled;
-    if (fitWidth != width || fitHeight != height) {
-        scaled.resize(static_cast<std::size_t>(fitWidth) * static_cast<std::size_t>(fitHeight) * 4);
-        if (!stb::ResizeRgbaSrgb(pixels, width, height, scaled.data(), fitWidth, fitHeight,
+    if (storedWidth != width || storedHeight != height) {
+        scaled.resize(static_cast<std::size_t>(storedWidth) *
+                      static_cast<std::size_t>(storedHeight) * 4);
+        if (!stb::ResizeRgbaSrgb(pixels, width, height, scaled.data(), storedWidth, storedHeight,
                                  kSplashMemoryLimit - pictureBytes - scaled.size())) {
             return refuse(PictureFault::kTooLarge, "the picture needs too much memory to convert",
                           0);
@@ -106,7 +179,10 @@ SplashConversion ConvertSplashPicture(std::FILE* file) {
     const int top = (kSplashHeight - fitHeight) / 2;
     for (int y = 0; y < fitHeight; ++y) {
         for (int x = 0; x < fitWidth; ++x) {
-            const std::uint8_t* p = pixels + (static_cast<std::size_t>(y) * fitWidth + x) * 4;
+            const int storedX = turn.swapsSides ? y : x;
+            const int storedY = turn.swapsSides ? x : y;
+            const std::uint8_t* p =
+                pixels + (static_cast<std::size_t>(storedY) * storedWidth + storedX) * 4;
             // Over black: an opaque pixel keeps its exact value.
             const int alpha = p[3];
             const auto over = [alpha](int c) { return (c * alpha + 127) / 255; };
@@ -115,6 +191,42 @@ SplashConversion ConvertSplashPicture(std::FILE* file) {
     }
     conversion.pixels = std::move(raw);
     return conversion;
+}
+
+bool IsRawSplashLength(std::int64_t length) {
+    return RoundUp4(length) == kSplashSize;
+}
+
+SplashConversion SplashScreenOf(std::FILE* file) {
+    SplashConversion screen;
+    const auto failed = [&screen, file] {
+        screen.fault = PictureFault::kReadFailed;
+        screen.error = errno != 0 ? errno : EIO;
+        screen.reason = ErrorReason(screen.error);
+        return std::move(screen);
+    };
+    const auto length = SeekToEnd(file);
+    if (!length || !SeekTo(file, 0)) {
+        return failed();
+    }
+    if (IsRawSplashLength(*length)) {
+        SplashPixels raw(kSplashSize, 0);
+        const auto got = ReadUpTo(file, raw.data(), static_cast<std::size_t>(*length));
+        if (!got || *got != static_cast<std::size_t>(*length)) {
+            return failed();
+        }
+        screen.pixels = std::move(raw);
+        return screen;
+    }
+    if (!IsSplashPicture(file)) {
+        if (std::ferror(file) != 0) {
+            return failed();
+        }
+        screen.fault = PictureFault::kNotAPicture;
+        screen.reason = "wrong format";
+        return screen;
+    }
+    return ConvertSplashPicture(file);
 }
 
 std::vector<std::uint8_t> EncodeSplashPng(std::span<const std::uint8_t> raw) {

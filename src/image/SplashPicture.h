@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/PictureDecoder.h"
+#include "formats/picture/PictureDecoder.h"
 
 namespace vantrel {
 
@@ -34,12 +34,21 @@ struct SplashConversion {
     int error = 0;
 };
 
-// The picture made a splash screen: scaled to fit with its aspect kept, centred on black,
-// transparency over black, colours rounded with ordered dithering. A picture of exactly
+// The picture made a splash screen: turned upright as its Exif orientation says, scaled
+// to fit with its aspect kept, centred on black, transparency over black, colours rounded
+// with ordered dithering. A picture of exactly
 // 240 x 160 whose colours all have 15-bit values comes out unchanged. No pixels when the
 // stream does not decode as a whole picture, or the picture has more than
 // kMaxPicturePixels or needs more than kSplashMemoryLimit.
 SplashConversion ConvertSplashPicture(std::FILE* file);
+
+// Whether a splash file of `length` bytes is a raw screen, taken as it is whatever its
+// first bytes look like: kSplashSize bytes, or up to three fewer (padded with zeros).
+bool IsRawSplashLength(std::int64_t length);
+
+// The screen a build makes of a splash file: a raw one as it is (padded to kSplashSize),
+// a picture converted. kNotAPicture when it is neither.
+SplashConversion SplashScreenOf(std::FILE* file);
 
 // The splash as a PNG file; `raw` is kSplashSize bytes.
 std::vector<std::uint8_t> EncodeSplashPng(std::span<const std::uint8_t> raw);

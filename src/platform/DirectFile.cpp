@@ -19,8 +19,8 @@ constexpr std::size_t kReadBlock = 64 * 1024;
 ReadStatus ReadThroughBuffer(const ReadOnlyFile& file, std::int64_t offset, std::int64_t end,
                              std::span<unsigned char> buffer, ByteSink sink) {
     while (offset < end) {
-        const auto want =
-            static_cast<std::size_t>(std::min<std::int64_t>(buffer.size(), end - offset));
+        const auto want = static_cast<std::size_t>(
+            std::min<std::int64_t>(static_cast<std::int64_t>(buffer.size()), end - offset));
         const auto got = file.ReadAt(offset, buffer.first(want));
         if (!got) {
             return ReadStatus::kReadError;

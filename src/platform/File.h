@@ -37,6 +37,9 @@ std::optional<std::int64_t> Tell(std::FILE* file);
 // build, 2 MiB no better), and one block stays small beside the memory a build may use.
 inline constexpr std::size_t kFileBlockSize = 1024 * 1024;
 
+// The most descriptors this process may hold open, where the system sets such a bound.
+std::optional<std::size_t> OpenFileLimit();
+
 // Keeps the process alive when a write crosses the file size limit, so the write
 // fails with an error that the caller can report.
 void IgnoreFileSizeSignal();

@@ -48,6 +48,11 @@ class FolderFile {
     FileIdentity identity() const {
         return identity_;
     }
+    // The temporary name it has in its folder until OutputFolder::Place() gives it its own;
+    // empty once placed, and for a file that has no name at all until then.
+    const std::string& temporaryName() const {
+        return temporaryName_;
+    }
 
   private:
     friend class OutputFolder;
@@ -55,6 +60,7 @@ class FolderFile {
 
     Handle handle_;
     FileIdentity identity_;
+    std::string temporaryName_;
     std::uint64_t written_ = 0;
     std::uint64_t startedUpTo_ = 0;
 };
@@ -83,6 +89,14 @@ class OutputFolder {
     // Replace(); its name is stored in `temporaryName`.
     std::optional<FolderFile> CreateTemporary(std::string_view forName, std::string& temporaryName,
                                               std::error_code& error);
+    // A new file to go under `forName` with Place() once complete: without any name until
+    // then where the system allows it, so that a kill leaves nothing behind, else under a
+    // temporary name (see TemporaryName.h).
+    std::optional<FolderFile> CreateUnnamed(std::string_view forName, std::error_code& error);
+    // Puts a file from CreateUnnamed() under `name` once it is synced. Without `replace`, a
+    // name that is taken, even since it was last looked at, stays as it is and
+    // std::errc::file_exists says so; with it, the name is replaced as Replace() does.
+    std::error_code Place(FolderFile& file, std::string_view name, bool replace);
     // Renames `from` to `to`, replacing whatever name `to` is (a link stays untouched where
     // it points: the name goes, the target does not change).
     std::error_code Replace(std::string_view from, std::string_view to);

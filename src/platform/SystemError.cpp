@@ -6,6 +6,9 @@
 namespace vantrel {
 
 std::string ErrorReason(int error) {
+    if (error == kErrorNotRegularFile) {
+        return "Not a regular file";
+    }
 #ifdef _WIN32
     // The C library of Windows words these its own way; these are the faults the
     // system's codes are mapped to.

@@ -1,8 +1,9 @@
 #include "romlist/ArchiveEntries.h"
 
 #include <algorithm>
+#include <cerrno>
 
-#include "platform/Archive.h"
+#include "formats/archive/Archive.h"
 #include "platform/Path.h"
 #include "romlist/Crc32.h"
 #include "romlist/RomCrc.h"
@@ -95,23 +96,30 @@ AddedRoms CreateRomEntries(const std::shared_ptr<const std::string>& directory,
     AddedRoms added;
     const ArchiveKind kind = ArchiveKindOf(fileName);
     if (kind == ArchiveKind::kNone) {
+        errno = 0;
         auto entry = measureOnly ? MeasureRomEntry(directory, fileName)
                                  : CreateRomEntry(directory, fileName, memory);
         if (entry) {
             added.entries.push_back(std::move(*entry));
+        } else {
+            added.error = errno != 0 ? errno : EIO;
         }
         return added;
     }
     added.isArchive = true;
     if (!directory) {
+        added.error = ENOENT;
         return added;
     }
     const std::string path = JoinPath(*directory, fileName);
     if (path.size() > kMaxPathLength) {
+        added.error = ENAMETOOLONG;
         return added;
     }
+    errno = 0;
     auto source = OpenArchiveSource(path);
     if (!source) {
+        added.error = errno != 0 ? errno : EIO;
         return added;
     }
     const OpenedArchive opened = OpenArchive(std::move(source), kind, fileName);
@@ -131,9 +139,11 @@ AddedRoms CreateRomEntries(const std::shared_ptr<const std::string>& directory,
         // A member over the member limit is refused unread, so it costs nothing here.
         const std::int64_t declared = std::min(members[i].size.value_or(0), kMaxArchiveMemberSize);
         if (declared > kMaxArchiveRomsSize - unpacked) {
-            added.problems.push_back("Left out " + name + " and the ROMs after it in " + path +
-                                     ": the archive's ROMs unpack to more than " +
-                                     std::to_string(kMaxArchiveRomsSize >> 20) + " MiB together.");
+            std::string problem = "Left out " + name;
+            problem += " and the ROMs after it in " + path;
+            problem += ": the archive's ROMs unpack to more than ";
+            problem += std::to_string(kMaxArchiveRomsSize >> 20) + " MiB together.";
+            added.problems.push_back(std::move(problem));
             break;
         }
         // Counted before the reading: a member that fails still cost its declared size.

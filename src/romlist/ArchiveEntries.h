@@ -29,6 +29,8 @@ struct AddedRoms {
     // One line for each archive or member left out, naming both: "Left out ...".
     std::vector<std::string> problems;
     bool isArchive = false;
+    // Why the file gave no row and no line: the errno of its open, read or measure.
+    int error = 0;
 };
 
 // The rows a file gives: one for a ROM file (as CreateRomEntry, or MeasureRomEntry when

@@ -1,5 +1,6 @@
 #include "romlist/RomEntry.h"
 
+#include <cerrno>
 #include <limits>
 
 #include "platform/DirectFile.h"
@@ -53,10 +54,12 @@ namespace {
 // Opens and measures the file; the open file comes back for reading on.
 std::optional<ReadOnlyFile> OpenAndMeasure(RomEntry& entry, std::int64_t& length) {
     if (!entry.directory) {
+        errno = ENOENT;
         return std::nullopt;
     }
     const std::string path = entry.FullPath();
     if (path.size() > kMaxPathLength || path.find('\0') != std::string::npos) {
+        errno = path.size() > kMaxPathLength ? ENAMETOOLONG : ENOENT;
         return std::nullopt;
     }
     auto file = ReadOnlyFile::Open(path);
@@ -67,6 +70,7 @@ std::optional<ReadOnlyFile> OpenAndMeasure(RomEntry& entry, std::int64_t& length
     const auto measured = file->LengthAtOpen();
     const auto padded = measured ? PaddedLength(*measured) : std::nullopt;
     if (!padded) {
+        errno = measured ? EFBIG : errno;
         return std::nullopt;
     }
     length = *measured;

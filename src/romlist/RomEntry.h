@@ -63,7 +63,8 @@ std::optional<std::int32_t> PaddedSize(std::FILE* file);
 std::int32_t DefaultFlags(std::string_view fileName);
 
 // Makes the entry for directory/fileName, or nothing when the file does not open, cannot
-// be read whole, its full path is longer than kMaxPathLength, or it is too large for an entry.
+// be read whole, its full path is longer than kMaxPathLength, or it is too large for an
+// entry; errno then says which.
 std::optional<RomEntry> CreateRomEntry(std::shared_ptr<const std::string> directory,
                                        std::string_view fileName, const RememberedSettings& memory);
 

@@ -5,8 +5,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "formats/profile/ProfileFileText.h"
 #include "platform/Path.h"
-#include "platform/ProfileFileText.h"
 #include "settings/GamesSection.h"
 
 namespace vantrel {

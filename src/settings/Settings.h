@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/ProfileFile.h"
+#include "formats/profile/ProfileFile.h"
 #include "romlist/ListedSettings.h"
 #include "romlist/RememberedSettings.h"
 

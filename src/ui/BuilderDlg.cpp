@@ -568,7 +568,9 @@ void CBuilderDlg::BuildCompilation() {
     if (!result.leftOut.empty()) {
         done.text.append("\n").append(kLeftOutHeading);
         // The box shows as many as fit the screen, and no more than these.
-        done.list = result.leftOut;
+        for (const LeftOutFile& file : result.leftOut) {
+            done.list.push_back(LeftOutLine(file));
+        }
         done.listMost = kMaxLeftOutShown;
     }
     ShowMessage(std::move(done));

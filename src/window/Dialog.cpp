@@ -387,10 +387,10 @@ void Dialog::EndDialog(int result) {
 }
 
 void Dialog::PostClose() {
-    posted_.push_back([this] { UserRequestClose(); });
+    posted_.emplace_back([this] { UserRequestClose(); });
 }
 
-void Dialog::ShowMessage(std::string text, std::string caption, MessageBoxIcon icon) {
+void Dialog::ShowMessage(std::string text, const std::string& caption, MessageBoxIcon icon) {
     if (!host_) {
         return;
     }
@@ -408,7 +408,7 @@ void Dialog::ShowMessage(MessageBoxRequest request) {
     host_->ShowMessageBox(request);
 }
 
-bool Dialog::AskYesNo(std::string text, std::string caption, MessageBoxIcon icon) {
+bool Dialog::AskYesNo(std::string text, const std::string& caption, MessageBoxIcon icon) {
     if (!host_) {
         return false;
     }

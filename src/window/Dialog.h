@@ -174,12 +174,12 @@ class Dialog : private ControlObserver {
     void EndDialog(int result);
     void PostClose();
     // One OK button; an empty caption means the application's name.
-    void ShowMessage(std::string text, std::string caption = {},
+    void ShowMessage(std::string text, const std::string& caption = {},
                      MessageBoxIcon icon = MessageBoxIcon::kNone);
     // A box with a list below its text; an empty caption means the application's name.
     void ShowMessage(MessageBoxRequest request);
     // "Yes" and "No", "No" the default; true for "Yes". Without a host, "No".
-    bool AskYesNo(std::string text, std::string caption = {},
+    bool AskYesNo(std::string text, const std::string& caption = {},
                   MessageBoxIcon icon = MessageBoxIcon::kWarning);
     bool ChooseFileToOpen(ChooserRecord& record);
     bool ChooseFileToSave(ChooserRecord& record);

@@ -90,7 +90,7 @@ std::string Reason(int error) {
 // Other ways to name the file at `path` in `dir`: through "./", through "../dir/", and
 // relative to the current folder.
 std::vector<std::string> OtherSpellings(const TempDir& dir, const std::string& name) {
-    const fs::path folder = dir.path();
+    const fs::path& folder = dir.path();
     std::vector<std::string> spellings = {(folder / "." / name).string(),
                                           (folder / ".." / folder.filename() / name).string()};
     // None where the current folder is on another drive.
@@ -111,7 +111,7 @@ class BuildProcedureTest : public ::testing::Test {
 
     // Writes a ROM file and adds its entry to the list, as the dialog would.
     std::string AddRom(const std::string& name, std::size_t size, char fill) {
-        const std::string bytes(size, fill);
+        std::string bytes(size, fill);
         dir.write(name, bytes);
         auto entry = CreateRomEntry(folder, name, memory);
         EXPECT_TRUE(entry) << name;
@@ -159,7 +159,8 @@ TEST_F(BuildProcedureTest, WritesEveryPartInOrder) {
     ASSERT_TRUE(result.success);
     EXPECT_TRUE(result.messages.empty());
     EXPECT_EQ(result.writtenRows, (std::vector<std::size_t>{0, 2}));
-    EXPECT_EQ(result.leftOut, std::vector<std::string>{dir.file("Gone.ngp")});
+    EXPECT_EQ(result.leftOut,
+              (std::vector<LeftOutFile>{{dir.file("Gone.ngp"), "No such file or directory"}}));
     EXPECT_EQ(result.entriesWritten, 5);
 
     const std::string image = Image();
@@ -238,6 +239,7 @@ TEST_F(BuildProcedureTest, SplashIsTakenOnlyAtItsSize) {
         {kSplashSize - 4, false, "Skipping splash screen.\n(wrong format)"},
         {-1, false, "Can't open splash file."},
     };
+    AddRom("Game.ngp", 16, 'g');
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
         inputs.splashPath = dir.file("splash.raw");
@@ -254,7 +256,7 @@ TEST_F(BuildProcedureTest, SplashIsTakenOnlyAtItsSize) {
         } else {
             EXPECT_TRUE(result.messages.empty());
         }
-        const std::size_t expected = 1004 + (c.taken ? kSplashSize : 0);
+        const std::size_t expected = 1004 + (c.taken ? kSplashSize : 0) + kEntryHeaderSize + 16;
         EXPECT_EQ(Image().size(), expected);
     }
 }
@@ -591,9 +593,10 @@ TEST_F(BuildProcedureTest, ReadErrorFailsTheBuildAndKeepsTheEarlierImage) {
         const BuildResult result = RunBuild(inputs);
         EXPECT_FALSE(result.success);
         EXPECT_TRUE(result.writtenRows.empty());
+        std::string expected = "Can't read " + faulty;
+        expected += ".\n(" + reason + ")";
         EXPECT_EQ(result.messages,
-                  (std::vector<BuildMessage>{{"Can't read " + faulty + ".\n(" + reason + ")",
-                                              BuildMessageKind::kNotWritten}}));
+                  (std::vector<BuildMessage>{{expected, BuildMessageKind::kNotWritten}}));
         EXPECT_EQ(ReadFile(inputs.outputPath), "an earlier image");
         EXPECT_EQ(Names(), before) << "no temporary file left";
     }
@@ -657,6 +660,76 @@ TEST_F(BuildProcedureTest, BlocksKeepTheLengthTheyWereMeasuredAt) {
     }
 }
 
+// A list whose ROMs are all gone (a stick pulled, a share offline) must not replace a good
+// image with one that holds no game; the window and the command line say so in one message.
+TEST_F(BuildProcedureTest, AListWithNoRomThatReadsWritesNothing) {
+    dir.write("NGP.GBA", "a good image");
+    inputs.splashPath = dir.write("splash.raw", std::string(kSplashSize, 'S'));
+    for (int i = 0; i < 7; ++i) {
+        AddRom("Game" + std::to_string(i) + ".ngp", 40, 'g');
+    }
+    const auto before = Names();
+    const std::string gone = " (No such file or directory)";
+    std::string expected = "Not written: none of the 7 ROMs of the list could be read.";
+    for (int i = 0; i < 5; ++i) {
+        expected += "\n" + dir.file("Game" + std::to_string(i) + ".ngp") + gone;
+    }
+    expected += "\n... and 2 more.";
+    struct Case {
+        const char* what;
+        bool goneBeforeTheBuild;
+    };
+    for (const Case c : {Case{"gone before the build", true}, Case{"gone while it runs", false}}) {
+        SCOPED_TRACE(c.what);
+        const auto removeRoms = [&] {
+            for (int i = 0; i < 7; ++i) {
+                fs::remove(dir.file("Game" + std::to_string(i) + ".ngp"));
+            }
+        };
+        if (c.goneBeforeTheBuild) {
+            removeRoms();
+            inputs.openFile = OpenForReading;
+        } else {
+            // After the list was looked at: the splash is opened to be measured.
+            inputs.openFile = [&](const std::string& path) {
+                if (path == inputs.splashPath) {
+                    removeRoms();
+                }
+                return OpenForReading(path);
+            };
+        }
+        const BuildResult result = RunBuild(inputs);
+        EXPECT_FALSE(result.success);
+        EXPECT_EQ(result.messages,
+                  (std::vector<BuildMessage>{{expected, BuildMessageKind::kNotWritten}}));
+        EXPECT_EQ(Image(), "a good image");
+        auto now = Names();
+        for (int i = 0; i < 7; ++i) {
+            std::erase(now, "Game" + std::to_string(i) + ".ngp");
+        }
+        auto without = before;
+        for (int i = 0; i < 7; ++i) {
+            std::erase(without, "Game" + std::to_string(i) + ".ngp");
+        }
+        EXPECT_EQ(now, without) << "no temporary file is left";
+        for (int i = 0; i < 7; ++i) {
+            dir.write("Game" + std::to_string(i) + ".ngp", std::string(40, 'g'));
+        }
+    }
+
+    // ROMs the caller could not list count too; an empty list builds nothing.
+    inputs.entries.clear();
+    inputs.romsLeftOutBefore = 1;
+    EXPECT_EQ(RunBuild(inputs).messages,
+              (std::vector<BuildMessage>{{"Not written: the one ROM of the list could not be read.",
+                                          BuildMessageKind::kNotWritten}}));
+    inputs.romsLeftOutBefore = 0;
+    EXPECT_EQ(
+        RunBuild(inputs).messages,
+        (std::vector<BuildMessage>{{"Nothing to build: no ROMs.", BuildMessageKind::kNotWritten}}));
+    EXPECT_EQ(Image(), "a good image");
+}
+
 TEST_F(BuildProcedureTest, FilesThatNoLongerOpenAreLeftOutAndNamed) {
     inputs.bios1Path = dir.write("bios.sms", std::string(64, '1'));
     AddRom("A.ngp", 40, 'a');
@@ -674,7 +747,9 @@ TEST_F(BuildProcedureTest, FilesThatNoLongerOpenAreLeftOutAndNamed) {
     const BuildResult result = RunBuild(inputs);
     ASSERT_TRUE(result.success);
     EXPECT_TRUE(result.messages.empty());
-    EXPECT_EQ(result.leftOut, (std::vector<std::string>{inputs.bios1Path, dir.file("Gone.ngp")}));
+    EXPECT_EQ(result.leftOut,
+              (std::vector<LeftOutFile>{{inputs.bios1Path, "No such file or directory"},
+                                        {dir.file("Gone.ngp"), "No such file or directory"}}));
     EXPECT_EQ(result.writtenRows, (std::vector<std::size_t>{0, 2}));
     EXPECT_FALSE(result.bios1Forgotten);
     EXPECT_EQ(EntriesFrom(inputs.outputPath, 1004).size(), 2u);

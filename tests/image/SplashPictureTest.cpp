@@ -14,6 +14,7 @@
 #include "image/BuildProcedure.h"
 #include "image/ImageWriter.h"
 #include "platform/File.h"
+#include "romlist/RomEntry.h"
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -68,6 +69,15 @@ std::string Encode(const Picture& p, Format format) {
 
 class SplashPictureTest : public ::testing::Test {
   protected:
+    // The one game a build needs, kRomEntryBytes at the end of the image.
+    static constexpr std::size_t kRomEntryBytes = kEntryHeaderSize + 4;
+    void AddRom(BuildInputs& inputs) {
+        dir.write("game.ngp", 4, 'g');
+        rom = CreateRomEntry(std::make_shared<const std::string>(dir.str()), "game.ngp", {});
+        ASSERT_TRUE(rom);
+        inputs.entries = {&*rom};
+    }
+    std::optional<RomEntry> rom;
     std::optional<SplashPixels> Convert(const std::string& bytes) {
         const FilePtr file = OpenForReading(dir.write("picture", bytes));
         EXPECT_TRUE(IsSplashPicture(file.get()));
@@ -263,11 +273,12 @@ TEST_F(SplashPictureTest, TheBuildConvertsAPictureSplash) {
     inputs.emulatorPath = dir.file("vantrel.gba");
     inputs.outputPath = dir.file("out.gba");
     inputs.splashPath = dir.write("splash.png", png);
+    AddRom(inputs);
     const BuildResult result = RunBuild(inputs);
     ASSERT_TRUE(result.success);
     EXPECT_TRUE(result.messages.empty());
     const std::string image = test::ReadFile(inputs.outputPath);
-    ASSERT_EQ(image.size(), 8u + kSplashSize);
+    ASSERT_EQ(image.size(), 8u + kSplashSize + kRomEntryBytes);
     EXPECT_EQ(image.substr(8, 2), std::string("\x41\x7C", 2));  // 1 | 2 << 5 | 31 << 10
 
     inputs.splashPath = dir.write("broken.png", png.substr(0, 100));
@@ -276,7 +287,7 @@ TEST_F(SplashPictureTest, TheBuildConvertsAPictureSplash) {
     ASSERT_EQ(broken.messages.size(), 1u);
     EXPECT_EQ(broken.messages[0].text, "Skipping splash screen.\n(the PNG picture is cut short)");
     EXPECT_FALSE(broken.splashForgotten);
-    EXPECT_EQ(test::ReadFile(inputs.outputPath).size(), 8u);
+    EXPECT_EQ(test::ReadFile(inputs.outputPath).size(), 8u + kRomEntryBytes);
 }
 
 TEST_F(SplashPictureTest, AFileOfTheRawScreensLengthIsCopiedEvenWhenItLooksLikeAPicture) {
@@ -287,6 +298,7 @@ TEST_F(SplashPictureTest, AFileOfTheRawScreensLengthIsCopiedEvenWhenItLooksLikeA
     BuildInputs inputs;
     inputs.emulatorPath = dir.file("vantrel.gba");
     inputs.outputPath = dir.file("out.gba");
+    AddRom(inputs);
     for (const std::size_t length : {std::size_t{kSplashSize}, std::size_t{kSplashSize} - 3}) {
         std::string splash = bmp;
         splash.resize(length, '\x11');
@@ -299,7 +311,7 @@ TEST_F(SplashPictureTest, AFileOfTheRawScreensLengthIsCopiedEvenWhenItLooksLikeA
         ASSERT_TRUE(result.success);
         EXPECT_TRUE(result.messages.empty());
         splash.resize(kSplashSize, '\0');
-        EXPECT_TRUE(test::ReadFile(inputs.outputPath).substr(8) == splash) << length;
+        EXPECT_TRUE(test::ReadFile(inputs.outputPath).substr(8, kSplashSize) == splash) << length;
     }
 }
 
@@ -310,6 +322,7 @@ TEST_F(SplashPictureTest, AReadErrorInAPictureFailsTheBuild) {
     BuildInputs inputs;
     inputs.emulatorPath = dir.file("vantrel.gba");
     inputs.outputPath = dir.file("out.gba");
+    AddRom(inputs);
     for (const Format format : {Format::kPng, Format::kBmp, Format::kJpeg}) {
         const std::string bytes = Encode(picture, format);
         inputs.splashPath = dir.write("splash", bytes);

@@ -9,7 +9,16 @@
 #include "TempDir.h"
 
 #ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+#include "platform/SystemError.h"
+#include "platform/TemporaryName.h"
 #endif
 
 namespace vantrel {
@@ -58,7 +67,8 @@ TEST(AtomicFileTest, DroppingUncommittedWorkLeavesOldFileAndNoTemporary) {
             auto file = AtomicFile::Create(target);
             ASSERT_TRUE(file);
             ASSERT_TRUE(Write(*file, "half written"));
-            EXPECT_TRUE(fs::exists(file->temporaryPath()));
+            // Where the system has files without a name, it has none until it is complete.
+            EXPECT_TRUE(file->temporaryPath().empty() || fs::exists(file->temporaryPath()));
             if (explicitDiscard) {
                 file->Discard();
                 EXPECT_FALSE(file->Commit());
@@ -145,6 +155,75 @@ TEST(AtomicFileTest, UnprivilegedAFileTheUserMayNotWriteIsNotReplaced) {
     fs::create_symlink(target, dir.path() / "link.ini");
     EXPECT_FALSE(AtomicFile::Create(dir.file("link.ini")));
     EXPECT_EQ(test::ReadFile(target), "read only");
+}
+#endif
+
+#ifndef _WIN32
+// A name that is a regular file when looked at and a pipe when opened: the open must not wait
+// for a writer, and must not hand back the pipe. Another thread swaps the two under the name;
+// a third opens the pipe for writing now and then, which frees an open stuck on it.
+TEST(OpenForReadingTest, APipeSwappedInAfterALookIsRefusedWithoutWaiting) {
+    test::TempDir dir;
+    const std::string name = dir.file("rom.ngp");
+    const std::string regular = dir.write("regular", "ROM");
+    const std::string pipe = dir.file("pipe");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        for (int i = 0; !stop; ++i) {
+            const std::string& source = i % 2 ? pipe : regular;
+            const std::string step = dir.file("step");
+            if (link(source.c_str(), step.c_str()) == 0) {
+                rename(step.c_str(), name.c_str());
+            }
+        }
+    });
+    std::thread freer([&] {
+        while (!stop) {
+            const int fd = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                close(fd);
+            }
+            usleep(1000);
+        }
+    });
+    int pipes = 0;
+    int refused = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const FilePtr file = OpenForReading(name);
+        struct stat status {};
+        if (file && fstat(fileno(file.get()), &status) == 0 && !S_ISREG(status.st_mode)) {
+            ++pipes;
+        }
+        refused += !file && errno == kErrorNotRegularFile ? 1 : 0;
+    }
+    stop = true;
+    swapper.join();
+    freer.join();
+    EXPECT_EQ(pipes, 0) << "a pipe was opened as a file";
+    EXPECT_GT(refused, 0) << "the pipe was never met";
+}
+
+TEST(TemporaryNameTest, OnlyNamesOfGoneWritersAreLitter) {
+    const std::string ours = TemporaryNameFor("NGP.GBA", 3);
+    EXPECT_EQ(WriterOfTemporary(ours, "NGP.GBA"), CurrentProcessId());
+    EXPECT_FALSE(WriterOfTemporary(ours, "other.gba"));
+    EXPECT_FALSE(IsLeftByGoneWriter(ours)) << "this process runs";
+    const pid_t child = fork();
+    if (child == 0) {
+        _exit(0);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    const std::string gone = ".a b.ngp.vantrel-tmp-" + std::to_string(child) + "-12";
+    EXPECT_EQ(WriterOfTemporary(gone), static_cast<std::uint64_t>(child));
+    EXPECT_TRUE(IsLeftByGoneWriter(gone, "a b.ngp"));
+    for (const char* other :
+         {"a.ngp", ".a.ngp.vantrel-tmp-", ".a.ngp.vantrel-tmp-12", ".a.ngp.vantrel-tmp-x-1",
+          ".a.ngp.vantrel-tmp-1-", "a.vantrel-tmp-1-1", ".vantrel-tmp-1-1"}) {
+        EXPECT_FALSE(WriterOfTemporary(other)) << other;
+    }
 }
 #endif
 

@@ -103,6 +103,25 @@ TEST(FileWin32Test, AFileHeldOpenByAnotherProgramIsSaidToBeInUse) {
     EXPECT_EQ(test::ReadFile(target), "earlier image");
 }
 
+// A ROM another program holds without sharing is left out with that reason, not an
+// unexplained one.
+TEST(FileWin32Test, AFileHeldOpenElsewhereDoesNotOpenForReadingAndSaysWhy) {
+    const test::TempDir dir;
+    const std::string rom = dir.write("Ocean.ngp", "ROM");
+    const HANDLE held = CreateFileW(WideFromUtf8(rom).c_str(), GENERIC_READ, 0, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    errno = 0;
+    const bool opened = ReadOnlyFile::Open(rom).has_value();
+    const int error = errno;
+    CloseHandle(held);
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(ErrorReason(error), "The file is in use by another program");
+    errno = 0;
+    EXPECT_FALSE(ReadOnlyFile::Open("NUL"));
+    EXPECT_EQ(errno, kErrorNotRegularFile);
+}
+
 // Names that only the \\?\ form reaches on a Windows without long paths switched on.
 TEST(FileWin32Test, FilesBeyondMaxPathAndInLongFormsOpenAndAreReplaced) {
     const test::TempDir dir;

@@ -3,8 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 #include "TempDir.h"
+#include "platform/SystemError.h"
+#include "platform/TemporaryName.h"
+#include "platform/Utf8.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace vantrel {
 namespace {
@@ -80,6 +88,55 @@ TEST(OutputFolder, ReadsSmallFilesOnlyUpToTheLimit) {
     EXPECT_EQ(error, std::errc::file_too_large);
     EXPECT_FALSE(folder->ReadSmallFile("missing", 8, error));
 }
+
+std::set<std::string> Names(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& item : fs::directory_iterator(PathFromUtf8(folder))) {
+        names.insert(item.path().filename().string());
+    }
+    return names;
+}
+
+// A kill before Place() leaves no name but one marked as ours; a name that appeared since it
+// was looked at is never taken without `replace`.
+TEST(OutputFolder, AFileGetsItsNameOnlyWhenPlacedAndNeverOneThatIsTaken) {
+    const TempDir dir;
+    std::error_code error;
+    auto folder = OutputFolder::Open(dir.file("out"), error);
+    ASSERT_TRUE(folder);
+    auto file = folder->CreateUnnamed("a.ngp", error);
+    ASSERT_TRUE(file) << error.message();
+    ASSERT_FALSE(file->Write("new", 3));
+    ASSERT_FALSE(file->Sync());
+    for (const std::string& name : Names(dir.file("out"))) {
+        EXPECT_EQ(WriterOfTemporary(name, "a.ngp"), CurrentProcessId()) << name;
+    }
+    dir.write("out/a.ngp", "someone else's");
+    EXPECT_EQ(folder->Place(*file, "a.ngp", false), std::errc::file_exists);
+    EXPECT_EQ(ReadFile(dir.file("out/a.ngp")), "someone else's");
+    EXPECT_FALSE(folder->Place(*file, "a.ngp", true));
+    EXPECT_FALSE(file->Close());
+    EXPECT_EQ(ReadFile(dir.file("out/a.ngp")), "new");
+
+    auto second = folder->CreateUnnamed("b.ngp", error);
+    ASSERT_TRUE(second);
+    ASSERT_FALSE(second->Write("b", 1));
+    EXPECT_FALSE(folder->Place(*second, "b.ngp", false));
+    EXPECT_FALSE(second->Close());
+    EXPECT_EQ(Names(dir.file("out")), (std::set<std::string>{"a.ngp", "b.ngp"}));
+}
+
+#ifndef _WIN32
+TEST(OutputFolder, APipeUnderTheNameIsRefusedWithoutWaiting) {
+    const TempDir dir;
+    std::error_code error;
+    auto folder = OutputFolder::Open(dir.file("in"), error);
+    ASSERT_TRUE(folder);
+    ASSERT_EQ(mkfifo(dir.file("in/NGP.ini").c_str(), 0600), 0);
+    EXPECT_FALSE(folder->ReadSmallFile("NGP.ini", 100, error));
+    EXPECT_EQ(error.value(), kErrorNotRegularFile);
+}
+#endif
 
 }  // namespace
 }  // namespace vantrel

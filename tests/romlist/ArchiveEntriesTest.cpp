@@ -4,7 +4,7 @@
 
 #include "ArchiveMaker.h"
 #include "TempDir.h"
-#include "platform/Archive.h"
+#include "formats/archive/Archive.h"
 #include "platform/Path.h"
 
 namespace vantrel::test {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "TempDir.h"
-#include "platform/ProfileFile.h"
+#include "formats/profile/ProfileFile.h"
 #include "romlist/RememberedSettings.h"
 #include "settings/Settings.h"
 

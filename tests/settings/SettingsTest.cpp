@@ -9,8 +9,8 @@
 
 #include "ProfileReads.h"
 #include "TempDir.h"
+#include "formats/profile/ProfileFile.h"
 #include "platform/Path.h"
-#include "platform/ProfileFile.h"
 
 #ifdef _WIN32
 #include "platform/win32/Wide.h"

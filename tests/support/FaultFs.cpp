@@ -77,7 +77,7 @@ std::string Folded(const std::string& name) {
 
 // The real path of `path`: in a folder that folds case, the name there that matches.
 std::string Real(const char* path) {
-    const std::string full = Fs().folder + path;
+    std::string full = Fs().folder + path;
     const std::string text = path;
     const auto slash = text.rfind('/');
     if (slash == std::string::npos || !Fs().foldedFolders.count(text.substr(0, slash))) {
@@ -221,11 +221,9 @@ int FsyncDir(const char* path, int, fuse_file_info*) {
 }
 
 int Rename(const char* from, const char* to, unsigned int flags) {
-    if (flags != 0) {
-        return -EINVAL;
-    }
     Log(std::string("rename ") + from + " " + to);
-    return Errno(rename(Real(from).c_str(), Real(to).c_str()));
+    // RENAME_NOREPLACE and the others as the folder below has them.
+    return Errno(renameat2(AT_FDCWD, Real(from).c_str(), AT_FDCWD, Real(to).c_str(), flags));
 }
 
 int Unlink(const char* path) {

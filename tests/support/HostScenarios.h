@@ -33,7 +33,9 @@ class HostDriver {
     virtual void Settle() = 0;
     // The next chooser gets this answer; nothing cancels it. A window host's hooks take
     // the answers with NextChoice and NextAnswer, and note each box with Shown.
-    virtual void ChooseNext(std::optional<ChooserAnswer> answer) { choices_.push_back(answer); }
+    virtual void ChooseNext(const std::optional<ChooserAnswer>& answer) {
+        choices_.push_back(answer);
+    }
     virtual void AnswerNext(bool yes) { answers_.push_back(yes); }
     // Every box shown so far, questions included.
     virtual std::vector<MessageBoxRequest> Boxes() const { return boxes_; }

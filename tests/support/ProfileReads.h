@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/ProfileFile.h"
+#include "formats/profile/ProfileFile.h"
 
 namespace vantrel::test {
 

@@ -17,6 +17,7 @@ Outcome RunProgram(const std::string& folder, const std::vector<std::string>& ar
     const std::string outPath = capture.file("out");
     const std::string errPath = capture.file("err");
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (const std::string& argument : arguments) {
         argv.push_back(const_cast<char*>(argument.c_str()));
     }

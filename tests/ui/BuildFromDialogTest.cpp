@@ -144,12 +144,31 @@ TEST_F(BuildFromDialogTest, ALongListOfLeftOutFilesIsCutShort) {
     for (int i = 0; i < 20; ++i) {
         std::filesystem::remove(dir.file(names[i + 1]));
         if (i < 15) {
-            wanted += "\n" + dir.file(names[i + 1]);
+            wanted += "\n" + dir.file(names[i + 1]) + " (No such file or directory)";
         }
     }
     host.ClearRecords();
     Save(dir.file("NGP.GBA"));
     EXPECT_EQ(Messages(), std::vector<std::string>{wanted + "\n... and 5 more"});
+}
+
+TEST_F(BuildFromDialogTest, AListWhoseRomsAreAllGoneKeepsTheImageAndTheWindow) {
+    dir.write("vantrel.gba", 10, 'E');
+    dir.write("NGP.GBA", "a good image");
+    Start();
+    AddFiles({"a.ngp", "b.ngp"});
+    std::filesystem::remove(dir.file("a.ngp"));
+    std::filesystem::remove(dir.file("b.ngp"));
+    host.ClearRecords();
+    Save(dir.file("NGP.GBA"));
+    EXPECT_EQ(Messages(), std::vector<std::string>{
+                              "Not written: none of the 2 ROMs of the list could be read.\n" +
+                              dir.file("a.ngp") + " (No such file or directory)\n" +
+                              dir.file("b.ngp") + " (No such file or directory)"});
+    EXPECT_EQ(LastMessage().icon, MessageBoxIcon::kError);
+    EXPECT_FALSE(dlg->ended());
+    EXPECT_EQ(ReadFile(dir.file("NGP.GBA")), "a good image");
+    EXPECT_EQ(List().GetCount(), 2) << "the rows stay, for when the files are back";
 }
 
 TEST_F(BuildFromDialogTest, TheSettingsFileIsNoOutput) {
@@ -182,9 +201,10 @@ TEST_F(BuildFromDialogTest, MissingPartsAreReportedAndForgotten) {
     std::filesystem::remove(dir.file("b.ngp"));
     Save(dir.file("NGP.GBA"));
     // The ROM that no longer opens is left out, and the box after "Done!" names it.
-    EXPECT_EQ(Messages(), (std::vector<std::string>{
-                              "Can't open splash file.", "Can't open SMS BIOS.",
-                              "Done!\nLeft out, as they no longer open:\n" + dir.file("b.ngp")}));
+    EXPECT_EQ(Messages(),
+              (std::vector<std::string>{"Can't open splash file.", "Can't open SMS BIOS.",
+                                        "Done!\nLeft out, as they no longer open:\n" +
+                                            dir.file("b.ngp") + " (No such file or directory)"}));
     EXPECT_EQ(host.messageBoxes()[0].caption, "Oh no!");
     EXPECT_EQ(host.messageBoxes()[0].icon, MessageBoxIcon::kWarning);
     // The BIOS without a folder is left out silently but still asks for the empty entry.

@@ -81,6 +81,7 @@ TEST_F(ChoosersAndDropsTest, AChoiceLongerThanTheBufferAddsEveryFile) {
     // 2,000 names of 200 characters: far beyond the 0x4000 characters of the buffer.
     constexpr int kFiles = 2000;
     std::vector<std::string> paths;
+    paths.reserve(kFiles);
     for (int i = 0; i < kFiles; ++i) {
         paths.push_back(Rom(std::string(190, 'n') + std::to_string(10000 + i) + ".ngp"));
     }

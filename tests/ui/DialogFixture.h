@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "HeadlessHost.h"
 #include "ProfileReads.h"
 #include "TempDir.h"
+#include "formats/profile/ProfileFile.h"
 #include "platform/Path.h"
-#include "platform/ProfileFile.h"
 #include "ui/BuilderDlg.h"
 #include "ui/ControlIds.h"
-#include "window/HeadlessHost.h"
 
 namespace vantrel::test {
 
@@ -58,6 +58,7 @@ class DialogFixture : public ::testing::Test {
     }
     void AddFiles(const std::vector<std::string>& names, int filterIndex = 1) {
         std::vector<std::string> paths;
+        paths.reserve(names.size());
         for (const auto& name : names) {
             paths.push_back(std::filesystem::exists(dir.file(name)) ? dir.file(name) : Rom(name));
         }
@@ -72,6 +73,7 @@ class DialogFixture : public ::testing::Test {
     const std::string& Text(int id) const { return dlg->GetDlgItem(id)->Text(); }
     std::vector<std::string> Rows() const {
         std::vector<std::string> rows;
+        rows.reserve(static_cast<std::size_t>(List().GetCount()));
         for (int i = 0; i < List().GetCount(); ++i) {
             rows.push_back(List().GetText(i));
         }

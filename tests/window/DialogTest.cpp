@@ -4,10 +4,10 @@
 
 #include <filesystem>
 
+#include "HeadlessHost.h"
 #include "TempDir.h"
 #include "platform/Path.h"
 #include "window/Application.h"
-#include "window/HeadlessHost.h"
 
 namespace vantrel {
 namespace {
@@ -41,17 +41,17 @@ class ProbeDialog : public Dialog {
         SetRoutes({
             Route::On(Notice::kClicked, kButton,
                       [this] {
-                          log.push_back("go");
+                          log.emplace_back("go");
                           if (postClose) {
                               PostClose();
-                              log.push_back("go done");
+                              log.emplace_back("go done");
                           }
                       }),
             Route::On(Notice::kClicked, kCheck,
-                      [this] { log.push_back("check " + std::to_string(CheckState())); }),
-            Route::On(Notice::kSelectionChanged, kList, [this] { log.push_back("selchange"); }),
-            Route::On(Notice::kDoubleClicked, kList, [this] { log.push_back("dblclk"); }),
-            Route::On(Notice::kKillFocus, kEdit, [this] { log.push_back("killfocus"); }),
+                      [this] { log.emplace_back("check " + std::to_string(CheckState())); }),
+            Route::On(Notice::kSelectionChanged, kList, [this] { log.emplace_back("selchange"); }),
+            Route::On(Notice::kDoubleClicked, kList, [this] { log.emplace_back("dblclk"); }),
+            Route::On(Notice::kKillFocus, kEdit, [this] { log.emplace_back("killfocus"); }),
             Route::OnDelta(kUpDown,
                            [this](int step) {
                                log.push_back("delta " + std::to_string(step));
@@ -75,7 +75,7 @@ class ProbeDialog : public Dialog {
 
   protected:
     void OnClose() override {
-        log.push_back("close");
+        log.emplace_back("close");
         EndDialog(kIdCancel);
     }
 };

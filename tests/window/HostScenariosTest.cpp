@@ -5,8 +5,8 @@
 
 #include <memory>
 
+#include "HeadlessHost.h"
 #include "HostScenarios.h"
-#include "window/HeadlessHost.h"
 
 namespace vantrel::test {
 namespace {
@@ -30,7 +30,7 @@ class HeadlessDriver : public HostDriver {
     }
     void CloseBox() override { dialog_->UserRequestClose(); }
     void Settle() override {}
-    void ChooseNext(std::optional<ChooserAnswer> answer) override {
+    void ChooseNext(const std::optional<ChooserAnswer>& answer) override {
         if (answer) {
             host_.ChooseNext(answer->paths, answer->filterIndex);
         } else {
@@ -47,6 +47,7 @@ class HeadlessDriver : public HostDriver {
     std::vector<std::string> ShownRows(int id) const override {
         const auto& list = dialog_->Item<ListBox>(id);
         std::vector<std::string> rows;
+        rows.reserve(static_cast<std::size_t>(list.GetCount()));
         for (int row = 0; row < list.GetCount(); ++row) {
             rows.push_back(list.GetText(row));
         }

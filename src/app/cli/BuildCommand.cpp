@@ -41,6 +41,7 @@ class ListBuilder {
         const std::string local = LocalSeparators(stored.path);
         if (!SplitAtLastSeparator(local)) {
             err_ << "Left out remembered ROM " << value << ": no folder in the path.\n";
+            ++leftOut_;
             return false;
         }
         auto split = SplitAtLastSeparator(ResolveAgainst(base, local));
@@ -67,6 +68,7 @@ class ListBuilder {
         auto split = SplitAtLastSeparator(full);
         if (!split) {
             err_ << "Left out ROM " << argument << ": no folder in the path.\n";
+            ++leftOut_;
             return;
         }
         Add(std::move(split->folder), split->name, "ROM", argument);
@@ -79,6 +81,8 @@ class ListBuilder {
     // With nothing remembered (filled before any row is added), the CRC only sets the BIOS
     // marker: the build then sums each file as it copies it rather than reading it twice.
     bool CrcWhileCopying() const { return memory_.size() == 0; }
+    // ROMs named or remembered that gave no row.
+    std::size_t leftOut() const { return leftOut_; }
 
   private:
     // True when it gave at least one row.
@@ -90,9 +94,12 @@ class ListBuilder {
         for (const std::string& problem : added.problems) {
             err_ << PrintableText(problem) << '\n';
         }
+        // Each line names a ROM, or an archive, that gives no row.
+        leftOut_ += added.problems.size();
         if (added.entries.empty() && added.problems.empty()) {
-            err_ << "Left out " << what << " " << shown
-                 << ": it does not open or can't be read, or its path or size is too large.\n";
+            err_ << "Left out " << what << " " << LeftOutLine({shown, LeftOutReason(added.error)})
+                 << ".\n";
+            ++leftOut_;
             return false;
         }
         for (RomEntry& entry : added.entries) {
@@ -107,6 +114,7 @@ class ListBuilder {
     // As at the dialog's start: what the settings file remembers, if anything.
     RememberedSettings memory_;
     std::vector<RomEntry> entries_;
+    std::size_t leftOut_ = 0;
 };
 
 }  // namespace
@@ -185,14 +193,15 @@ int RunBuildCommand(const BuildOptions& options, std::ostream& out, std::ostream
         inputs.entries.push_back(&entry);
     }
 
+    inputs.romsLeftOutBefore = list.leftOut();
     inputs.crcWhileCopying = list.CrcWhileCopying();
     const BuildResult result = RunBuild(inputs);
     for (const BuildMessage& message : result.messages) {
         err << message.text << '\n';
     }
     // Files that opened when listed but not when their entry was due.
-    for (const std::string& path : result.leftOut) {
-        err << "Left out " << path << ": it no longer opens.\n";
+    for (const LeftOutFile& file : result.leftOut) {
+        err << "Left out " << LeftOutLine(file) << ".\n";
     }
     if (!result.success) {
         return kExitFailed;

@@ -3,10 +3,12 @@
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "app/cli/ExitCodes.h"
 #include "app/cli/OutputFile.h"
 #include "image/BuildProcedure.h"
+#include "image/ImageWriter.h"
 #include "image/SplashPicture.h"
 #include "platform/File.h"
 #include "platform/SystemError.h"
@@ -14,12 +16,29 @@
 
 namespace vantrel::cli {
 
-int RunSplashCommand(const SplashOptions& options, std::ostream& out, std::ostream& err) {
+namespace {
+
+bool SameFile(const std::string& a, const std::string& b) {
     std::error_code ec;
-    if (std::filesystem::equivalent(PathFromUtf8(options.picture), PathFromUtf8(options.output),
-                                    ec) &&
-        !ec) {
-        err << CantWriteTo(options.output) << "\nIt is the picture itself.\n";
+    return a == b || (std::filesystem::equivalent(PathFromUtf8(a), PathFromUtf8(b), ec) && !ec);
+}
+
+}  // namespace
+
+int RunSplashCommand(const SplashOptions& options, std::ostream& out, std::ostream& err) {
+    if (options.output.empty() && options.preview.empty()) {
+        err << "Nothing to write: give -o, --preview or both.\n";
+        return kExitUsage;
+    }
+    for (const std::string* target : {&options.output, &options.preview}) {
+        if (!target->empty() && SameFile(options.picture, *target)) {
+            err << CantWriteTo(*target) << "\nIt is the picture itself.\n";
+            return kExitFailed;
+        }
+    }
+    if (!options.output.empty() && !options.preview.empty() &&
+        SameFile(options.output, options.preview)) {
+        err << CantWriteTo(options.preview) << "\nIt is the raw file too.\n";
         return kExitFailed;
     }
     const FilePtr picture = OpenForReading(options.picture);
@@ -27,30 +46,44 @@ int RunSplashCommand(const SplashOptions& options, std::ostream& out, std::ostre
         err << "Can't open " << options.picture << '\n';
         return kExitFailed;
     }
-    if (!IsSplashPicture(picture.get())) {
-        if (std::ferror(picture.get()) != 0) {
-            err << "Can't read " << options.picture << ".\n(" << ErrorReason(EIO) << ")\n";
-            return kExitFailed;
-        }
-        err << options.picture << " is not a PNG, BMP or JPEG picture.\n";
-        return kExitFailed;
-    }
-    const SplashConversion converted = ConvertSplashPicture(picture.get());
-    if (converted.fault == PictureFault::kReadFailed || std::ferror(picture.get()) != 0) {
-        const int error = converted.error != 0 ? converted.error : EIO;
+    const SplashConversion screen = SplashScreenOf(picture.get());
+    if (screen.fault == PictureFault::kReadFailed || std::ferror(picture.get()) != 0) {
+        const int error = screen.error != 0 ? screen.error : EIO;
         err << "Can't read " << options.picture << ".\n(" << ErrorReason(error) << ")\n";
         return kExitFailed;
     }
-    if (!converted.pixels) {
-        err << "Can't convert " << options.picture << ".\n(" << converted.reason << ")\n";
+    if (screen.fault == PictureFault::kNotAPicture) {
+        err << options.picture << " is neither a raw splash screen of " << kSplashSize
+            << " bytes nor a PNG, BMP or JPEG picture.\n";
         return kExitFailed;
     }
-    const SplashPixels& raw = *converted.pixels;
-    if (!WriteWholeFile(options.output, raw.data(), raw.size(), err)) {
+    if (!screen.pixels) {
+        err << "Can't convert " << options.picture << ".\n(" << screen.reason << ")\n";
         return kExitFailed;
     }
-    out << "Wrote " << options.output << ": " << kSplashWidth << "x" << kSplashHeight
-        << " splash screen, " << raw.size() << " bytes\n";
+    const SplashPixels& raw = *screen.pixels;
+    // Both made before either is written.
+    const std::vector<std::uint8_t> png =
+        options.preview.empty() ? std::vector<std::uint8_t>{} : EncodeSplashPng(raw);
+    if (!options.preview.empty() && png.empty()) {
+        err << CantWriteTo(options.preview) << "\n(the picture could not be encoded)\n";
+        return kExitFailed;
+    }
+    if (!options.output.empty()) {
+        if (!WriteWholeFile(options.output, raw.data(), raw.size(), err)) {
+            return kExitFailed;
+        }
+        out << "Wrote " << options.output << ": " << kSplashWidth << "x" << kSplashHeight
+            << " splash screen, " << raw.size() << " bytes\n";
+    }
+    if (!options.preview.empty()) {
+        if (!WriteWholeFile(options.preview, png.data(), png.size(), err)) {
+            return kExitFailed;
+        }
+        out << "Wrote " << options.preview << ": " << kSplashWidth << "x" << kSplashHeight
+            << " preview of the splash screen as the console shows it, " << png.size()
+            << " bytes\n";
+    }
     return kExitOk;
 }
 

@@ -26,7 +26,7 @@ std::optional<T> IfGiven(const CLI::Option* option, const T& value) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int RunCli(int argc, char** argv) {
     // A write past the file size limit must fail and be reported, not kill us.
     vantrel::IgnoreFileSizeSignal();
     vantrel::UseUtf8Console();
@@ -51,7 +51,8 @@ int main(int argc, char** argv) {
         "Writes the emulator image, the splash screen, the BIOS entries, one entry per ROM\n"
         "in list order and, with --bios-games and a BIOS, the empty entry. Titles and\n"
         "options are the defaults the dialog gives a newly added file, or with --ini what\n"
-        "its games section remembers. ROMs that do not open are left out with a warning.\n"
+        "its games section remembers. ROMs that do not open are left out with a warning;\n"
+        "without a ROM that opens, nothing is written.\n"
         "Options given here win over the settings file; relative paths in it are taken\n"
         "from its folder.\n"
         "Exit status: 0 written (warnings included), 1 not written, 2 usage error.");
@@ -98,7 +99,8 @@ int main(int argc, char** argv) {
 
     vantrel::cli::SplashOptions splashPicture;
     CLI::App* splashCommand = app.add_subcommand(
-        "splash", "Make a raw splash screen from a PNG, BMP or JPEG picture, as a build does");
+        "splash",
+        "Make a raw splash screen from a PNG, BMP or JPEG picture, as a build does, or see it");
     const std::string screen =
         std::to_string(vantrel::kSplashWidth) + "x" + std::to_string(vantrel::kSplashHeight);
     splashCommand->footer(
@@ -110,11 +112,16 @@ int main(int argc, char** argv) {
         "colours all have 15-bit values is taken unchanged. --splash and the settings file\n"
         "take pictures too; this writes the " +
         std::to_string(vantrel::kSplashSize) +
-        "-byte raw file they make of one.\n"
+        "-byte raw file they make of one. A raw file of that\n"
+        "size is taken as it is, so --preview shows either kind.\n"
         "Exit status: 0 written, 1 not written, 2 usage error.");
-    file(splashCommand->add_option("picture", splashPicture.picture, "The picture"))->required();
-    file(splashCommand->add_option("-o,--output", splashPicture.output, "The raw file to write"))
+    file(splashCommand->add_option("picture", splashPicture.picture,
+                                   "The picture, or a raw splash screen"))
         ->required();
+    file(splashCommand->add_option("-o,--output", splashPicture.output, "The raw file to write"));
+    file(splashCommand->add_option(
+        "--preview", splashPicture.preview,
+        "Write the screen as the console shows it, a " + screen + " PNG picture"));
 
     vantrel::cli::ExtractOptions extract;
     std::string extractDir;
@@ -189,4 +196,14 @@ int main(int argc, char** argv) {
     inspect.emulator = IfGiven(inspectEmulatorOption, inspectEmulator);
     inspect.splashPng = IfGiven(splashPngOption, splashPng);
     return vantrel::cli::RunInspectCommand(inspect, std::cout, std::cerr);
+}
+
+int main(int argc, char** argv) {
+    // Out of memory, or a fault in a library, ends the run with a message, not an abort.
+    try {
+        return RunCli(argc, argv);
+    } catch (const std::exception& e) {
+        std::cerr << "vantrel-cli: " << e.what() << "\n";
+        return vantrel::cli::kExitFailed;
+    }
 }

@@ -3,25 +3,46 @@
 #include <algorithm>
 #include <cerrno>
 
+#include <windows.h>
+
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
 
 #include "platform/DirectFileBackend.h"
+#include "platform/SystemError.h"
 #include "platform/win32/Wide.h"
 
 namespace vantrel {
 
 std::optional<ReadOnlyFile> ReadOnlyFile::Open(const std::string& path) {
     // Only regular files, checked on the open file: the C library's path checks refuse
-    // \\?\ names, and opening a device does not block here.
-    const int fd = _wopen(SystemPath(path).c_str(), _O_RDONLY | _O_BINARY);
+    // \\?\ names, and opening a device does not block here. Others may rename or delete
+    // the file meanwhile, as on Linux; a refusal says why in errno.
+    const HANDLE handle = CreateFileW(SystemPath(path).c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        errno = ErrnoFromWin32(GetLastError());
+        return std::nullopt;
+    }
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+        CloseHandle(handle);
+        errno = kErrorNotRegularFile;
+        return std::nullopt;
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
     if (fd < 0) {
+        CloseHandle(handle);
         return std::nullopt;
     }
     ReadOnlyFile file(fd);
     struct _stat64 status {};
-    if (_fstat64(fd, &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG) {
+    if (_fstat64(fd, &status) != 0) {
+        return std::nullopt;
+    }
+    if ((status.st_mode & _S_IFMT) != _S_IFREG) {
+        errno = kErrorNotRegularFile;
         return std::nullopt;
     }
     file.lengthAtOpen_ = static_cast<std::int64_t>(status.st_size);

@@ -11,6 +11,8 @@
 #include <random>
 
 #include "platform/File.h"
+#include "platform/SystemError.h"
+#include "platform/TemporaryName.h"
 #include "platform/win32/Wide.h"
 
 namespace vantrel {
@@ -38,15 +40,10 @@ FilePtr StreamOver(HANDLE handle, int flags, const char* mode) {
     return file;
 }
 
-std::wstring TemporaryName(const std::wstring& target) {
-    static constexpr wchar_t kDigits[] = L"0123456789abcdef";
+// Tells apart the temporary files of one process for one target.
+std::uint64_t RandomSerial() {
     std::random_device seed;
-    std::minstd_rand rng(seed());
-    std::wstring name = target + L".tmp-";
-    for (int i = 0; i < 8; ++i) {
-        name.push_back(kDigits[rng() % 16]);
-    }
-    return name;
+    return seed();
 }
 
 // The file a link names, so that replacing it keeps the link, as writing through it
@@ -114,7 +111,7 @@ FilePtr OpenForReading(const std::string& path) {
     }
     if (GetFileType(handle) != FILE_TYPE_DISK) {
         CloseHandle(handle);
-        errno = ENOENT;
+        errno = kErrorNotRegularFile;
         return nullptr;
     }
     return StreamOver(handle, _O_RDONLY, "rb");
@@ -177,8 +174,15 @@ std::optional<AtomicFile> AtomicFile::Create(const std::string& target) {
         errno = EACCES;
         return std::nullopt;
     }
+    // The folder and the name, as the target's last separator splits them.
+    const std::size_t cut = wideTarget.find_last_of(L"\\/");
+    const std::wstring folder =
+        cut == std::wstring::npos ? std::wstring() : wideTarget.substr(0, cut + 1);
+    const std::string name =
+        Utf8FromWide(cut == std::wstring::npos ? wideTarget : wideTarget.substr(cut + 1));
+    RemoveLeftTemporaries(folder.empty() ? "." : Utf8FromWide(folder), name);
     for (int attempt = 0; attempt < 16; ++attempt) {
-        const std::wstring temp = TemporaryName(wideTarget);
+        const std::wstring temp = folder + WideFromUtf8(TemporaryNameFor(name, RandomSerial()));
         // CREATE_NEW: never reuse a name that exists, a stray file or a link included.
         const HANDLE handle = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                           FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -268,6 +272,31 @@ std::optional<bool> SameFileIdentity(const std::string& a, const std::string& b)
     return first->dwVolumeSerialNumber == second->dwVolumeSerialNumber &&
            first->nFileIndexHigh == second->nFileIndexHigh &&
            first->nFileIndexLow == second->nFileIndexLow;
+}
+
+std::uint64_t CurrentProcessId() {
+    return GetCurrentProcessId();
+}
+
+bool ProcessIsRunning(std::uint64_t id) {
+    const auto pid = static_cast<DWORD>(id);
+    if (pid != id) {
+        return false;
+    }
+    const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (!process) {
+        // Refused: it runs, under another user.
+        return GetLastError() == ERROR_ACCESS_DENIED;
+    }
+    DWORD code = 0;
+    const bool running = !GetExitCodeProcess(process, &code) || code == STILL_ACTIVE;
+    CloseHandle(process);
+    return running;
+}
+
+// Handles have no bound of the C library's kind on Windows.
+std::optional<std::size_t> OpenFileLimit() {
+    return std::nullopt;
 }
 
 }  // namespace vantrel

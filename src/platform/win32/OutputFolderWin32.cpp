@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/OutputFolder.h"
+#include "platform/TemporaryName.h"
 #include "platform/Utf8.h"
 #include "platform/win32/Wide.h"
 
@@ -51,6 +52,7 @@ std::optional<FileIdentity> IdentityOfPath(const std::string& path) {
 FolderFile::FolderFile(FolderFile&& other) noexcept
     : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)),
       identity_(other.identity_),
+      temporaryName_(std::move(other.temporaryName_)),
       written_(other.written_),
       startedUpTo_(other.startedUpTo_) {}
 
@@ -59,6 +61,7 @@ FolderFile& FolderFile::operator=(FolderFile&& other) noexcept {
         Close();
         handle_ = std::exchange(other.handle_, INVALID_HANDLE_VALUE);
         identity_ = other.identity_;
+        temporaryName_ = std::move(other.temporaryName_);
         written_ = other.written_;
         startedUpTo_ = other.startedUpTo_;
     }
@@ -177,15 +180,38 @@ std::optional<FolderFile> OutputFolder::CreateTemporary(std::string_view forName
                                                         std::string& temporaryName,
                                                         std::error_code& error) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temporaryName = "." + std::string(forName) + ".tmp-" +
-                        std::to_string(GetCurrentProcessId()) + "-" +
-                        std::to_string(++temporaries_);
+        temporaryName = TemporaryNameFor(forName, ++temporaries_);
         auto file = CreateNew(temporaryName, error);
+        if (file) {
+            file->temporaryName_ = temporaryName;
+        }
         if (file || error != std::errc::file_exists) {
             return file;
         }
     }
     return std::nullopt;
+}
+
+// Windows has no file without a name: a temporary one it is.
+std::optional<FolderFile> OutputFolder::CreateUnnamed(std::string_view forName,
+                                                      std::error_code& error) {
+    std::string temporaryName;
+    return CreateTemporary(forName, temporaryName, error);
+}
+
+std::error_code OutputFolder::Place(FolderFile& file, std::string_view name, bool replace) {
+    // Closed first: a file still open elsewhere may refuse to move.
+    if (const std::error_code closed = file.Close()) {
+        return closed;
+    }
+    // Without MOVEFILE_REPLACE_EXISTING a name that is taken stays as it is.
+    const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
+    if (!MoveFileExW(InFolder(path_, file.temporaryName_).c_str(), InFolder(path_, name).c_str(),
+                     flags)) {
+        return LastError();
+    }
+    file.temporaryName_.clear();
+    return {};
 }
 
 std::error_code OutputFolder::Replace(std::string_view from, std::string_view to) {

@@ -14,10 +14,12 @@
 #include "RunProgram.h"
 #include "Share.h"
 #include "TempDir.h"
+#include "formats/picture/PictureDecoder.h"
 #include "image/BuildProcedure.h"
 #include "image/EntryHeader.h"
 #include "image/ImageWriter.h"
 #include "image/SplashPicture.h"
+#include "platform/File.h"
 #include "platform/Utf8.h"
 #include "romlist/EntryFlags.h"
 #include "romlist/RememberedSettings.h"
@@ -177,9 +179,12 @@ TEST_F(CliTest, BuildReadsTheSettingsFileWithoutWritingIt) {
     EXPECT_EQ(ReadFile(ini), before);
     dir.write("NGP.ini",
               "[config]\nsavelist=0\n[romlist]\ncount=1\n0=" + dir.file("Alpha.gg") + "\n");
-    EXPECT_EQ(Shell(dir.str(), "CLI build --ini NGP.ini -o out.gba").code, 0);
-    EXPECT_TRUE(SameBytes(ReadFile(dir.file("out.gba")), Reference({})))
+    dir.write("out.gba", "an earlier image");
+    const Outcome unremembered = Shell(dir.str(), "CLI build --ini NGP.ini -o out.gba");
+    EXPECT_EQ(unremembered.code, 1);
+    EXPECT_EQ(unremembered.err, "Nothing to build: no ROMs.\n")
         << "a list that is not remembered is not read";
+    EXPECT_EQ(ReadFile(dir.file("out.gba")), "an earlier image");
 }
 
 // UTF-8 (as the tests spell their texts) in UTF-16 code units, as bytes after the mark.
@@ -307,6 +312,17 @@ TEST_F(CliTest, BuildFailuresExitWithOne) {
         {"CLI build -o out.gba --emulator none.gba Alpha.gg", "Can't open none.gba\n"},
         {"CLI build -o Alpha.gg Beta_Game_\\(J\\).ngp Alpha.gg",
          "Can't write to Alpha.gg.\nIt is one of the files the image is built from.\n"},
+        // A build without a game would replace a good image with an empty one.
+        {"CLI build -o out.gba", "Nothing to build: no ROMs.\n"},
+        {"CLI build -o out.gba --sms-bios Alpha.gg --bios-games", "Nothing to build: no ROMs.\n"},
+        // A pattern the shell found nothing for is a ROM named and left out.
+        {"CLI build -o out.gba Nothing*.ngp",
+         "Left out ROM Nothing*.ngp (No such file or directory).\n"
+         "Not written: the one ROM of the list could not be read.\n"},
+        {"CLI build -o out.gba Gone.ngp Alpha.zip",
+         "Left out ROM Gone.ngp (No such file or directory).\n"
+         "Left out ROM Alpha.zip (No such file or directory).\n"
+         "Not written: none of the 2 ROMs of the list could be read.\n"},
     };
     // The settings file is an input too, however it is spelled.
     dir.write("NGP.ini", "[config]\n");
@@ -319,8 +335,10 @@ TEST_F(CliTest, BuildFailuresExitWithOne) {
     };
     std::deque<std::string> texts;
     for (const auto& [ini, output] : settingsCases) {
-        texts.push_back("CLI build --ini " + ini + " -o " + output + " Alpha.gg");
-        texts.push_back("Can't write to " + output + ".\nIt is the settings file.\n");
+        texts.push_back("CLI build --ini " + ini);
+        texts.back() += " -o " + output + " Alpha.gg";
+        texts.push_back("Can't write to " + output);
+        texts.back() += ".\nIt is the settings file.\n";
         cases.push_back({texts[texts.size() - 2].c_str(), texts.back().c_str()});
     }
     // MinGW's std::filesystem makes no links, and Windows has no file size limit.
@@ -329,7 +347,7 @@ TEST_F(CliTest, BuildFailuresExitWithOne) {
     const bool haveLink = !linkError;
     if (haveLink) {
         cases.push_back(
-            {"CLI build -o link.gg --sms-bios Alpha.gg",
+            {"CLI build -o link.gg --sms-bios Alpha.gg Beta_Game_\\(J\\).ngp",
              "Can't write to link.gg.\nIt is one of the files the image is built from.\n"});
     }
 #ifndef _WIN32
@@ -589,6 +607,82 @@ TEST_F(CliTest, SplashPicturesAreConvertedOnTheirOwnAndInABuild) {
     EXPECT_EQ(Shell(dir.str(), "CLI splash splash.png").code, 2);
 }
 
+// Each pixel of the PNG at `path` against the colour its 15-bit pixel in `raw` shows.
+::testing::AssertionResult ShowsTheColoursOf(const std::string& path, const std::string& raw) {
+    const FilePtr file = OpenForReading(path);
+    const PictureResult shown = DecodePicture(file.get(), kSplashMemoryLimit);
+    if (!shown.picture || shown.picture->width != kSplashWidth ||
+        shown.picture->height != kSplashHeight) {
+        return ::testing::AssertionFailure() << "not a 240 x 160 picture: " << shown.reason;
+    }
+    const auto eight = [](int level) { return level << 3 | level >> 2; };
+    for (std::size_t i = 0; i < raw.size() / 2; ++i) {
+        const int pixel =
+            static_cast<std::uint8_t>(raw[i * 2]) | static_cast<std::uint8_t>(raw[i * 2 + 1]) << 8;
+        const std::uint8_t* got = &shown.picture->rgba[i * 4];
+        for (int c = 0; c < 3; ++c) {
+            if (got[c] != eight(pixel >> (5 * c) & 0x1F) || got[3] != 0xFF) {
+                return ::testing::AssertionFailure() << "pixel " << i << " channel " << c;
+            }
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(CliTest, ThePreviewShowsTheSplashScreenAsTheConsoleDoes) {
+    std::mt19937 random(28);
+    std::string raw(kSplashSize, '\0');
+    for (char& byte : raw) {
+        byte = static_cast<char>(random());  // the top bit of a pixel too, which shows nothing
+    }
+    dir.write("any.raw", raw);
+    Outcome run = Shell(dir.str(), "CLI splash any.raw --preview shown.png");
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("Wrote shown.png: 240x160 preview of the splash screen", 0), 0u)
+        << run.out;
+    EXPECT_TRUE(ShowsTheColoursOf(dir.file("shown.png"), raw));
+    // Three bytes short, as a build takes it: padded with zeros.
+    dir.write("short.raw", raw.substr(0, raw.size() - 3));
+    ASSERT_EQ(Shell(dir.str(), "CLI splash short.raw --preview short.png").code, 0);
+    EXPECT_TRUE(ShowsTheColoursOf(dir.file("short.png"),
+                                  raw.substr(0, raw.size() - 3) + std::string(3, '\0')));
+
+    // A picture of colours between the 15-bit ones: the preview shows the dithered screen
+    // that the raw file holds.
+    std::string bmp("BM\x46\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x03\0\0\0\x02\0\0\0\x01\0\x18\0", 30);
+    bmp += std::string(24, '\0');
+    for (int i = 0; i < 2 * 12; ++i) {
+        bmp += static_cast<char>(i * 37 + 5);
+    }
+    dir.write("picture.bmp", bmp);
+    run = Shell(dir.str(), "CLI splash picture.bmp -o made.raw --preview made.png");
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_TRUE(ShowsTheColoursOf(dir.file("made.png"), ReadFile(dir.file("made.raw"))));
+
+    const struct {
+        const char* command;
+        int code;
+        std::string err;
+    } refused[] = {
+        {"CLI splash any.raw", 2, "Nothing to write: give -o, --preview or both.\n"},
+        {"CLI splash any.raw --preview any.raw", 1,
+         "Can't write to any.raw.\nIt is the picture itself.\n"},
+        {"CLI splash any.raw -o same.raw --preview same.raw", 1,
+         "Can't write to same.raw.\nIt is the raw file too.\n"},
+        {"CLI splash bios.sms --preview no.png", 1,
+         "bios.sms is neither a raw splash screen of 76800 bytes nor a PNG, BMP or JPEG "
+         "picture.\n"},
+    };
+    for (const auto& c : refused) {
+        run = Shell(dir.str(), c.command);
+        EXPECT_EQ(run.code, c.code) << c.command;
+        EXPECT_EQ(run.err, c.err) << c.command;
+    }
+    EXPECT_FALSE(fs::exists(dir.file("no.png")));
+    EXPECT_FALSE(fs::exists(dir.file("same.raw")));
+    EXPECT_TRUE(SameBytes(ReadFile(dir.file("any.raw")), raw));
+}
+
 TEST_F(CliTest, AnImageBeyondTheCartridgeLimitIsWrittenWithAWarning) {
     dir.write("big.gba", "");
     fs::resize_file(dir.file("big.gba"), 32 * 1024 * 1024);
@@ -762,7 +856,7 @@ TEST_F(ExtractTest, ExtractThenBuildGivesTheSameBytes) {
     for (int round = 0; round < 12; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         std::vector<Rom> roms;
-        const std::size_t count = random() % 7;
+        const std::size_t count = 1 + random() % 6;
         for (std::size_t i = 0; i < count; ++i) {
             Rom rom;
             rom.title = titles[random() % titles.size()];
@@ -892,6 +986,7 @@ TEST_F(ExtractTest, WhatARebuildCannotCarryIsWarnedOncePerKind) {
     const Outcome run = Shell(dir.str(), "CLI extract odd.gba");
     EXPECT_EQ(run.code, 0) << run.err;
     const std::string expected[] = {
+        // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one line, split for width
         "Warning: 2 entries hold the same data as an earlier one (the first: the entries at "
         "offsets ",
         "Warning: 2 entries with non-zero bytes where a build writes 0",

@@ -71,11 +71,11 @@ set -e
 err=$(cat "$work/err")
 check "a build that leaves files out succeeds" test "$code" -eq 0
 check "a ROM gone at build time is left out, named" \
-    contains "$err" "Left out $mnt/gone.ngp: it no longer opens."
+    contains "$err" "Left out $mnt/gone.ngp (No such file or directory)."
 check "the image holds the one ROM left" contains "$out" "Wrote $mnt/NGP.GBA: 1 entry,"
 check "inspect finds the image sound" sound "$mnt/NGP.GBA" --emulator "$data/vantrel.gba"
 check "the folder is synced after the image is renamed into place" \
-    awk '/^rename .*\.tmp-.* \/NGP\.GBA$/ { renamed = 1 } renamed && /^fsyncdir \/$/ { ok = 1 }
+    awk '/^rename .*\.vantrel-tmp-.* \/NGP\.GBA$/ { renamed = 1 } renamed && /^fsyncdir \/$/ { ok = 1 }
          END { exit !ok }' "$work/log"
 earlier=$(cksum <"$data/NGP.GBA")
 
@@ -138,7 +138,7 @@ check "no folder is made" test ! -e "$work/failed"
 
 "$cli" extract "$data/failing.gba" -d "$mnt/ex" >/dev/null
 check "extract syncs every file, then the folder, then writes NGP.ini and syncs again" \
-    awk '/^fsync \/ex\// { if ($2 == "/ex/NGP.ini") ini = NR; else last = NR }
+    awk '/^fsync \/ex\// { if ($2 ~ /^\/ex\/\.NGP\.ini\.vantrel-tmp-/) ini = NR; else last = NR }
          /^fsyncdir \/ex$/ { if (!ini) before = NR; else after = NR }
          END { exit !(last && before > last && ini > before && after > ini) }' "$work/log"
 
@@ -150,6 +150,29 @@ check "NGP.ini lists the names made" \
     grep -qE "^1=./(Caf|CAF)("$'\xc3\xa9'"|"$'\xc3\x89'") \\(2\\)\\.ngp$" "$data/folded/NGP.ini"
 (cd "$data/folded" && "$cli" build --ini NGP.ini -o again.gba >/dev/null)
 check "and the folder builds the same image again" cmp -s "$data/folded/again.gba" "$data/cafe.gba"
+
+# Killed where files cannot be made without a name: what is left has a name that says so,
+# and the next extract into the folder removes it.
+for i in $(seq 1 12); do head -c 400000 /dev/urandom >"$work/cafe/r$i.ngp"; done
+"$cli" build -o "$data/many.gba" --emulator "$data/vantrel.gba" "$work/cafe/"r*.ngp >/dev/null
+"$cli" extract "$data/many.gba" -d "$work/many" >/dev/null
+cut=0
+for round in $(seq 1 8); do
+    "$cli" extract "$data/many.gba" -d "$mnt/killed" --force >/dev/null 2>&1 &
+    pid=$!
+    sleep "0.0$((RANDOM % 40))"
+    kill -9 "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    for file in "$data/killed/"*; do
+        [ -e "$file" ] || continue
+        cmp -s "$file" "$work/many/${file##*/}" || cut=$((cut + 1))
+    done
+done
+check "a killed extract on such a file system leaves no cut file under a real name" test "$cut" -eq 0
+"$cli" extract "$data/many.gba" -d "$mnt/killed" --force >/dev/null
+check "and the next one leaves no file in the making" \
+    test "$(ls -A "$data/killed" | grep -c vantrel-tmp)" -eq 0
+check "and completes the folder" diff -r "$data/killed" "$work/many"
 
 # A picture that fails to read is a read error, not a picture that does not decode.
 set +e

@@ -60,8 +60,18 @@ run build -o new.gba a.ngp secret.ngp >"$work/out" 2>"$work/err"
 code=$?
 set -e
 check "a build from read-only and unreadable ROMs succeeds" test "$code" -eq 0
-check "the unreadable ROM is left out, named" grep -qF "Left out ROM secret.ngp" "$work/err"
+check "the unreadable ROM is left out, named with the reason" \
+    grep -qxF "Left out ROM secret.ngp (Permission denied)." "$work/err"
 check "the image holds the readable one" grep -qF "Wrote new.gba: 1 entry," "$work/out"
+
+set +e
+run build -o NGP.GBA --emulator vantrel.gba secret.ngp >"$work/out" 2>"$work/err"
+code=$?
+set -e
+check "a build whose only ROM can't be read fails" test "$code" -eq 1
+check "saying why, and that nothing was written" test "$(cat "$work/err")" = \
+    "Left out ROM secret.ngp (Permission denied)."$'\n'"Not written: the one ROM of the list could not be read."
+check "and the earlier image stays" test "$(cat NGP.GBA)" = "an earlier image"
 
 # extract into a folder the user may not write, and with a file size limit that stops it
 # midway, as a full disk would.

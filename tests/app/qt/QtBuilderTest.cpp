@@ -32,7 +32,7 @@
 #include "app/qt/QtDialogs.h"
 #include "app/qt/QtHost.h"
 #include "app/qt/UpDownWidget.h"
-#include "platform/ProfileFile.h"
+#include "formats/profile/ProfileFile.h"
 #include "ui/BuilderApp.h"
 #include "ui/BuilderDlg.h"
 #include "ui/BuilderTemplate.h"

@@ -38,11 +38,7 @@ using test::ProbeDialog;
 using test::ProbeTemplate;
 constexpr int kList = test::kProbeList;
 constexpr int kPress = test::kProbePress;
-constexpr int kAutoBox = test::kProbeAutoBox;
 constexpr int kManualBox = test::kProbeManualBox;
-constexpr int kRadioOne = test::kProbeRadioOne;
-constexpr int kRadioTwo = test::kProbeRadioTwo;
-constexpr int kRadioHeld = test::kProbeRadioHeld;
 constexpr int kName = test::kProbeName;
 constexpr int kNumber = test::kProbeNumber;
 constexpr int kLabel = test::kProbeLabel;
@@ -182,6 +178,7 @@ class QtDriver : public test::HostDriver {
     std::vector<std::string> ShownRows(int id) const override {
         const auto* list = qobject_cast<QListWidget*>(host_.widget(id));
         std::vector<std::string> rows;
+        rows.reserve(static_cast<std::size_t>(list->count()));
         for (int row = 0; row < list->count(); ++row) {
             rows.push_back(list->item(row)->text().toStdString());
         }

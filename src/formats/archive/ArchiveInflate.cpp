@@ -1,0 +1,154 @@
+#include "formats/archive/ArchiveInflate.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace vantrel {
+
+namespace {
+
+// Small enough that the whole reading stays well under a megabyte.
+constexpr std::size_t kInputChunk = 64 * 1024;
+constexpr std::size_t kOutputChunk = 128 * 1024;
+
+std::uint32_t AddCrc(std::uint32_t crc, std::span<const unsigned char> bytes) {
+    // zlib takes a uInt length; chunks are far smaller than that.
+    return static_cast<std::uint32_t>(crc32(crc, bytes.data(), static_cast<uInt>(bytes.size())));
+}
+
+class InflateStream {
+  public:
+    InflateStream() { ok_ = inflateInit2(&stream_, -MAX_WBITS) == Z_OK; }
+    InflateStream(const InflateStream&) = delete;
+    InflateStream& operator=(const InflateStream&) = delete;
+    ~InflateStream() {
+        if (ok_) {
+            inflateEnd(&stream_);
+        }
+    }
+    bool ok() const { return ok_; }
+    z_stream& get() { return stream_; }
+
+  private:
+    z_stream stream_{};
+    bool ok_ = false;
+};
+
+}  // namespace
+
+Unpacked Inflate(const ArchiveSource& source, std::int64_t offset, std::int64_t end,
+                 std::int64_t maxOut, const MemberSink& sink) {
+    Unpacked result;
+    InflateStream inflater;
+    if (!inflater.ok()) {
+        result.status = UnpackStatus::kDamaged;
+        return result;
+    }
+    z_stream& z = inflater.get();
+    std::vector<unsigned char> input(kInputChunk);
+    std::vector<unsigned char> output(kOutputChunk);
+    std::int64_t position = offset;
+    z.avail_in = 0;
+    for (;;) {
+        if (z.avail_in == 0) {
+            const auto want =
+                static_cast<std::size_t>(std::min<std::int64_t>(kInputChunk, end - position));
+            if (want == 0) {
+                result.status = UnpackStatus::kCutShort;
+                return result;
+            }
+            const auto got = source.ReadAt(position, std::span(input).first(want));
+            if (!got) {
+                result.status = UnpackStatus::kReadError;
+                return result;
+            }
+            if (*got == 0) {
+                result.status = UnpackStatus::kCutShort;
+                return result;
+            }
+            position += static_cast<std::int64_t>(*got);
+            z.next_in = input.data();
+            z.avail_in = static_cast<uInt>(*got);
+        }
+        // Never ask for more than may still come, plus one byte to see an excess.
+        const std::int64_t room = maxOut - result.produced + 1;
+        const auto space = static_cast<std::size_t>(std::min<std::int64_t>(kOutputChunk, room));
+        z.next_out = output.data();
+        z.avail_out = static_cast<uInt>(space);
+        const int code = inflate(&z, Z_NO_FLUSH);
+        const std::size_t made = space - z.avail_out;
+        if (result.produced + static_cast<std::int64_t>(made) > maxOut) {
+            result.status = UnpackStatus::kTooLarge;
+            return result;
+        }
+        if (made > 0) {
+            const std::span<const unsigned char> bytes(output.data(), made);
+            result.crc = AddCrc(result.crc, bytes);
+            result.produced += static_cast<std::int64_t>(made);
+            if (!sink(bytes)) {
+                result.status = UnpackStatus::kStopped;
+                return result;
+            }
+        }
+        if (code == Z_STREAM_END) {
+            result.consumed = position - offset - z.avail_in;
+            return result;
+        }
+        if (code != Z_OK && !(code == Z_BUF_ERROR && made == 0 && z.avail_in == 0)) {
+            result.status = UnpackStatus::kDamaged;
+            return result;
+        }
+    }
+}
+
+Unpacked CopyStored(const ArchiveSource& source, std::int64_t offset, std::int64_t end,
+                    const MemberSink& sink) {
+    Unpacked result;
+    std::vector<unsigned char> buffer(kOutputChunk);
+    std::int64_t position = offset;
+    while (position < end) {
+        const auto want =
+            static_cast<std::size_t>(std::min<std::int64_t>(kOutputChunk, end - position));
+        const auto got = source.ReadAt(position, std::span(buffer).first(want));
+        if (!got) {
+            result.status = UnpackStatus::kReadError;
+            return result;
+        }
+        if (*got == 0) {
+            result.status = UnpackStatus::kCutShort;
+            return result;
+        }
+        const std::span<const unsigned char> bytes(buffer.data(), *got);
+        result.crc = AddCrc(result.crc, bytes);
+        position += static_cast<std::int64_t>(*got);
+        result.produced += static_cast<std::int64_t>(*got);
+        if (!sink(bytes)) {
+            result.status = UnpackStatus::kStopped;
+            return result;
+        }
+    }
+    result.consumed = position - offset;
+    return result;
+}
+
+const char* UnpackProblem(UnpackStatus status) {
+    switch (status) {
+        case UnpackStatus::kTooLarge:
+            return "it unpacks to more than its declared size";
+        case UnpackStatus::kDamaged:
+            return "its data is damaged";
+        case UnpackStatus::kCutShort:
+            return "its data is cut short";
+        case UnpackStatus::kReadError:
+            return "the archive could not be read";
+        case UnpackStatus::kStopped:
+        case UnpackStatus::kComplete:
+            break;
+    }
+    return "";
+}
+
+}  // namespace vantrel

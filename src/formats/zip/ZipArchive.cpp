@@ -1,0 +1,417 @@
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "formats/archive/Archive.h"
+#include "formats/archive/ArchiveInflate.h"
+
+namespace vantrel {
+
+namespace {
+
+constexpr std::uint32_t kEndSignature = 0x06054b50;
+constexpr std::uint32_t kEnd64Signature = 0x06064b50;
+constexpr std::uint32_t kEnd64LocatorSignature = 0x07064b50;
+constexpr std::uint32_t kCentralSignature = 0x02014b50;
+constexpr std::uint32_t kLocalSignature = 0x04034b50;
+constexpr std::size_t kEndSize = 22;
+constexpr std::size_t kEnd64Size = 56;
+constexpr std::size_t kEnd64LocatorSize = 20;
+constexpr std::size_t kCentralSize = 46;
+constexpr std::size_t kLocalSize = 30;
+constexpr std::size_t kMaxCommentSize = 0xFFFF;
+constexpr std::uint16_t kZip64ExtraId = 0x0001;
+constexpr std::uint16_t kFlagEncrypted = 0x0001;
+constexpr std::uint16_t kFlagStrongEncryption = 0x0040;
+constexpr std::uint16_t kFlagUtf8 = 0x0800;
+constexpr std::uint16_t kMethodStored = 0;
+constexpr std::uint16_t kMethodDeflated = 8;
+constexpr std::uint16_t kMethodAes = 99;
+
+// Bytes read little-endian with every access checked against the end.
+class Reader {
+  public:
+    explicit Reader(std::span<const unsigned char> bytes) : bytes_(bytes) {}
+    bool Has(std::size_t count) const { return bytes_.size() - at_ >= count; }
+    std::uint64_t Take(std::size_t width) {
+        std::uint64_t value = 0;
+        for (std::size_t i = 0; i < width; ++i) {
+            value |= std::uint64_t{bytes_[at_ + i]} << (8 * i);
+        }
+        at_ += width;
+        return value;
+    }
+    std::uint16_t U16() { return static_cast<std::uint16_t>(Take(2)); }
+    std::uint32_t U32() { return static_cast<std::uint32_t>(Take(4)); }
+    std::uint64_t U64() { return Take(8); }
+    std::span<const unsigned char> Bytes(std::size_t count) {
+        const auto part = bytes_.subspan(at_, count);
+        at_ += count;
+        return part;
+    }
+    void Skip(std::size_t count) { at_ += count; }
+
+  private:
+    std::span<const unsigned char> bytes_;
+    std::size_t at_ = 0;
+};
+
+// What a name means without the UTF-8 flag: DOS code page 437, the format's old default.
+constexpr std::array<char16_t, 128> kCp437 = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF,
+    0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA,
+    0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557,
+    0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559,
+    0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4,
+    0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
+};
+
+bool IsUtf8(std::span<const unsigned char> bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const unsigned char lead = bytes[i];
+        std::size_t more = 0;
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            more = 1;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            more = 2;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            more = 3;
+        } else {
+            return false;
+        }
+        if (bytes.size() - i <= more) {
+            return false;
+        }
+        for (std::size_t k = 1; k <= more; ++k) {
+            if ((bytes[i + k] & 0xC0) != 0x80) {
+                return false;
+            }
+        }
+        i += more + 1;
+    }
+    return true;
+}
+
+// Archivers that set no flag mostly wrote the system's UTF-8 anyway; only a name that is
+// no UTF-8 is taken as the old code page.
+std::string NameText(std::span<const unsigned char> bytes, bool utf8Flag) {
+    if (utf8Flag || IsUtf8(bytes)) {
+        return {bytes.begin(), bytes.end()};
+    }
+    std::string text;
+    for (const unsigned char byte : bytes) {
+        if (byte < 0x80) {
+            text += static_cast<char>(byte);
+            continue;
+        }
+        const char16_t unit = kCp437[byte - 0x80];
+        if (unit < 0x800) {
+            text += static_cast<char>(0xC0 | (unit >> 6));
+        } else {
+            text += static_cast<char>(0xE0 | (unit >> 12));
+            text += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+        }
+        text += static_cast<char>(0x80 | (unit & 0x3F));
+    }
+    return text;
+}
+
+struct Entry {
+    std::uint16_t flags = 0;
+    std::uint16_t method = 0;
+    std::uint32_t crc = 0;
+    std::uint64_t packedSize = 0;
+    std::uint64_t size = 0;
+    std::uint64_t localOffset = 0;
+    std::uint64_t dataLimit = 0;  // where the next member, or the directory, begins
+};
+
+bool ReadExactly(const ArchiveSource& source, std::int64_t offset, std::span<unsigned char> out) {
+    const auto got = source.ReadAt(offset, out);
+    return got && *got == out.size();
+}
+
+class ZipArchive final : public Archive {
+  public:
+    // The problem that stops the directory being read; empty when it was read.
+    std::string Load(std::unique_ptr<ArchiveSource> source);
+    MemberRead Read(std::size_t index, const MemberSink& sink) const override;
+
+  private:
+    std::string ReadDirectory(std::span<const unsigned char> directory, std::uint64_t count);
+
+    std::unique_ptr<ArchiveSource> source_;
+    std::int64_t length_ = 0;
+    std::uint64_t directoryOffset_ = 0;
+    std::vector<Entry> entries_;
+};
+
+std::string ZipArchive::Load(std::unique_ptr<ArchiveSource> source) {
+    const auto Refused = [](std::string problem) { return problem; };
+    constexpr char kNotZip[] = "it is not a ZIP archive, or its end is damaged";
+    source_ = std::move(source);
+    const auto length = source_ ? source_->Length() : std::nullopt;
+    if (!length) {
+        return Refused("it could not be read");
+    }
+    length_ = *length;
+    if (length_ < static_cast<std::int64_t>(kEndSize)) {
+        return Refused(kNotZip);
+    }
+    const std::size_t tailSize =
+        static_cast<std::size_t>(std::min<std::int64_t>(length_, kEndSize + kMaxCommentSize));
+    std::vector<unsigned char> tail(tailSize);
+    const std::int64_t tailAt = length_ - static_cast<std::int64_t>(tailSize);
+    if (!ReadExactly(*source_, tailAt, tail)) {
+        return Refused("it could not be read");
+    }
+    // The last end record whose comment reaches no further than the file.
+    std::optional<std::size_t> endAt;
+    for (std::size_t i = tailSize - kEndSize + 1; i-- > 0;) {
+        Reader r{std::span(tail).subspan(i)};
+        if (r.U32() != kEndSignature) {
+            continue;
+        }
+        r.Skip(16);
+        if (i + kEndSize + r.U16() <= tailSize) {
+            endAt = i;
+            break;
+        }
+    }
+    if (!endAt) {
+        return Refused(kNotZip);
+    }
+    Reader end{std::span(tail).subspan(*endAt + 4)};
+    std::uint32_t disk = end.U16();
+    std::uint32_t directoryDisk = end.U16();
+    end.Skip(2);
+    std::uint64_t count = end.U16();
+    std::uint64_t directorySize = end.U32();
+    std::uint64_t directoryOffset = end.U32();
+    std::int64_t directoryEnd = tailAt + static_cast<std::int64_t>(*endAt);
+
+    // A ZIP64 end record, when its locator sits right before the end record.
+    const std::int64_t locatorAt = directoryEnd - static_cast<std::int64_t>(kEnd64LocatorSize);
+    std::array<unsigned char, kEnd64LocatorSize> locator{};
+    if (locatorAt >= 0 && ReadExactly(*source_, locatorAt, locator) &&
+        Reader(locator).U32() == kEnd64LocatorSignature) {
+        Reader l{std::span(locator).subspan(4)};
+        l.Skip(4);
+        const std::uint64_t end64At = l.U64();
+        std::array<unsigned char, kEnd64Size> end64{};
+        if (locatorAt < static_cast<std::int64_t>(kEnd64Size) ||
+            end64At > static_cast<std::uint64_t>(locatorAt) - kEnd64Size ||
+            !ReadExactly(*source_, static_cast<std::int64_t>(end64At), end64)) {
+            return Refused("its ZIP64 end record is damaged");
+        }
+        Reader e(end64);
+        if (e.U32() != kEnd64Signature) {
+            return Refused("its ZIP64 end record is damaged");
+        }
+        e.Skip(12);
+        disk = e.U32();
+        directoryDisk = e.U32();
+        e.Skip(8);
+        count = e.U64();
+        directorySize = e.U64();
+        directoryOffset = e.U64();
+        directoryEnd = static_cast<std::int64_t>(end64At);
+    }
+    if (disk != 0 || directoryDisk != 0) {
+        return Refused("it is split over several files");
+    }
+    if (count > kMaxArchiveMembers) {
+        return Refused("it has more than " + std::to_string(kMaxArchiveMembers) + " members");
+    }
+    if (directorySize > kMaxArchiveDirectorySize) {
+        return Refused("its directory is too large");
+    }
+    if (directoryOffset > static_cast<std::uint64_t>(directoryEnd) ||
+        directorySize != static_cast<std::uint64_t>(directoryEnd) - directoryOffset) {
+        return Refused("its directory is damaged");
+    }
+    std::vector<unsigned char> directory(static_cast<std::size_t>(directorySize));
+    if (!ReadExactly(*source_, static_cast<std::int64_t>(directoryOffset), directory)) {
+        return Refused("it could not be read");
+    }
+    directoryOffset_ = directoryOffset;
+    return ReadDirectory(directory, count);
+}
+
+std::string ZipArchive::ReadDirectory(std::span<const unsigned char> directory,
+                                      std::uint64_t count) {
+    constexpr char kDamaged[] = "its directory is damaged";
+    Reader r(directory);
+    for (std::uint64_t i = 0; i < count; ++i) {
+        if (!r.Has(kCentralSize) || r.U32() != kCentralSignature) {
+            return kDamaged;
+        }
+        Entry entry;
+        r.Skip(4);
+        entry.flags = r.U16();
+        entry.method = r.U16();
+        r.Skip(4);
+        entry.crc = r.U32();
+        entry.packedSize = r.U32();
+        entry.size = r.U32();
+        const std::size_t nameLength = r.U16();
+        const std::size_t extraLength = r.U16();
+        const std::size_t commentLength = r.U16();
+        const std::uint16_t disk = r.U16();
+        r.Skip(6);
+        entry.localOffset = r.U32();
+        if (!r.Has(nameLength + extraLength + commentLength)) {
+            return kDamaged;
+        }
+        const auto name = r.Bytes(nameLength);
+        if (nameLength > kMaxArchiveMemberName ||
+            std::find(name.begin(), name.end(), 0) != name.end()) {
+            return kDamaged;
+        }
+        // Only the fields that are full in the record follow in the ZIP64 field, in order.
+        Reader extra(r.Bytes(extraLength));
+        bool sizeOk = entry.size != 0xFFFFFFFF;
+        bool packedOk = entry.packedSize != 0xFFFFFFFF;
+        bool offsetOk = entry.localOffset != 0xFFFFFFFF;
+        while (extra.Has(4)) {
+            const std::uint16_t id = extra.U16();
+            const std::size_t size = extra.U16();
+            if (!extra.Has(size)) {
+                return kDamaged;
+            }
+            Reader field(extra.Bytes(size));
+            if (id != kZip64ExtraId) {
+                continue;
+            }
+            const auto take = [&field](std::uint64_t& value, bool& ok) {
+                if (!ok && field.Has(8)) {
+                    value = field.U64();
+                    ok = true;
+                }
+            };
+            take(entry.size, sizeOk);
+            take(entry.packedSize, packedOk);
+            take(entry.localOffset, offsetOk);
+        }
+        if (!sizeOk || !packedOk || !offsetOk || (disk != 0 && disk != 0xFFFF)) {
+            return kDamaged;
+        }
+        r.Skip(commentLength);
+        ArchiveMember member;
+        member.name = NameText(name, (entry.flags & kFlagUtf8) != 0);
+        member.size = entry.size > static_cast<std::uint64_t>(INT64_MAX)
+                          ? INT64_MAX
+                          : static_cast<std::int64_t>(entry.size);
+        members_.push_back(std::move(member));
+        entries_.push_back(entry);
+    }
+    // Every member's data before the next member and the directory: members that share
+    // data are the trick of the smallest ZIP bombs.
+    std::vector<Entry*> byOffset;
+    for (Entry& entry : entries_) {
+        byOffset.push_back(&entry);
+    }
+    std::sort(byOffset.begin(), byOffset.end(),
+              [](const Entry* a, const Entry* b) { return a->localOffset < b->localOffset; });
+    for (std::size_t i = 0; i < byOffset.size(); ++i) {
+        const std::uint64_t next =
+            i + 1 < byOffset.size() ? byOffset[i + 1]->localOffset : directoryOffset_;
+        Entry& entry = *byOffset[i];
+        entry.dataLimit = next;
+        if (entry.localOffset > next || entry.packedSize > next - entry.localOffset ||
+            next - entry.localOffset - entry.packedSize < kLocalSize) {
+            return "its members overlap";
+        }
+    }
+    return {};
+}
+
+MemberRead ZipArchive::Read(std::size_t index, const MemberSink& sink) const {
+    MemberRead read;
+    const auto fail = [&read](std::string problem) {
+        read.problem = std::move(problem);
+        return read;
+    };
+    if (index >= entries_.size()) {
+        return fail("it is not in the archive");
+    }
+    const Entry& entry = entries_[index];
+    if ((entry.flags & (kFlagEncrypted | kFlagStrongEncryption)) != 0 ||
+        entry.method == kMethodAes) {
+        return fail("it is encrypted");
+    }
+    if (entry.method != kMethodStored && entry.method != kMethodDeflated) {
+        return fail("it is packed with method " + std::to_string(entry.method) +
+                    ", which is not supported");
+    }
+    if (entry.size > static_cast<std::uint64_t>(kMaxArchiveMemberSize)) {
+        return fail("it is larger than " + std::to_string(kMaxArchiveMemberSize >> 20) + " MiB (" +
+                    std::to_string(entry.size) + " bytes)");
+    }
+    std::array<unsigned char, kLocalSize> local{};
+    if (!ReadExactly(*source_, static_cast<std::int64_t>(entry.localOffset), local) ||
+        Reader(local).U32() != kLocalSignature) {
+        return fail("its local header is damaged");
+    }
+    Reader header{std::span(local).subspan(26)};
+    const std::uint64_t dataAt = entry.localOffset + kLocalSize + header.U16() + header.U16();
+    // Checked at opening: the member's header and data start before the next member, and
+    // the header's two lengths add at most 128 KiB, so this cannot overflow.
+    const std::uint64_t dataEnd = dataAt + entry.packedSize;
+    if (dataEnd > entry.dataLimit) {
+        return fail("its data runs into the next member");
+    }
+    Unpacked unpacked;
+    if (entry.method == kMethodStored) {
+        if (entry.packedSize != entry.size) {
+            return fail("its stored size is not its declared size");
+        }
+        unpacked = CopyStored(*source_, static_cast<std::int64_t>(dataAt),
+                              static_cast<std::int64_t>(dataEnd), sink);
+    } else {
+        unpacked =
+            Inflate(*source_, static_cast<std::int64_t>(dataAt), static_cast<std::int64_t>(dataEnd),
+                    static_cast<std::int64_t>(entry.size), sink);
+    }
+    read.bytes = unpacked.produced;
+    if (unpacked.status == UnpackStatus::kStopped) {
+        read.stopped = true;
+        return read;
+    }
+    if (unpacked.status != UnpackStatus::kComplete) {
+        return fail(UnpackProblem(unpacked.status));
+    }
+    if (static_cast<std::uint64_t>(unpacked.produced) != entry.size) {
+        return fail("it unpacks to less than its declared size");
+    }
+    if (unpacked.crc != entry.crc) {
+        return fail("its data is damaged (the CRC does not match)");
+    }
+    read.complete = true;
+    return read;
+}
+
+}  // namespace
+
+OpenedArchive OpenZipArchive(std::unique_ptr<ArchiveSource> source) {
+    auto archive = std::make_unique<ZipArchive>();
+    std::string problem = archive->Load(std::move(source));
+    if (!problem.empty()) {
+        return {nullptr, std::move(problem)};
+    }
+    return {std::move(archive), {}};
+}
+
+}  // namespace vantrel

@@ -1,0 +1,223 @@
+#include "formats/archive/Archive.h"
+
+#include <gtest/gtest.h>
+
+#include "ArchiveMaker.h"
+
+namespace vantrel::test {
+namespace {
+
+struct Opened {
+    std::string bytes;  // kept alive for the memory source
+    OpenedArchive archive;
+};
+
+Opened Open(std::string bytes, ArchiveKind kind = ArchiveKind::kZip,
+            std::string_view name = "test.zip") {
+    Opened opened{std::move(bytes), {}};
+    opened.archive = OpenArchive(
+        MemoryArchiveSource(
+            {reinterpret_cast<const unsigned char*>(opened.bytes.data()), opened.bytes.size()}),
+        kind, name);
+    return opened;
+}
+
+// The member's bytes, or its problem prefixed with "!".
+std::string Unpack(const Archive& archive, std::size_t index, std::int64_t* handed = nullptr) {
+    std::string data;
+    const MemberRead read = archive.Read(index, [&](std::span<const unsigned char> bytes) {
+        data.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        return true;
+    });
+    if (handed) {
+        *handed = read.bytes;
+    }
+    return read.complete ? data : "!" + read.problem;
+}
+
+std::string Rom(std::size_t size, char seed) {
+    std::string data(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) {
+        data[i] = static_cast<char>(seed + i * 7 + i / 251);
+    }
+    return data;
+}
+
+TEST(ArchiveTest, ZipMembersComeBackStoredDeflatedAndInZip64) {
+    const std::string a = Rom(70000, 'a'), b = Rom(5, 'b'), c;
+    for (const bool zip64 : {false, true}) {
+        const Opened zip = Open(MakeZip({{"dir/A (J).ngp", a, true},
+                                         {"b.ws", b, false},
+                                         {"empty.gg", c, true},
+                                         {"Caf\x82.ngp", b, false}},  // code page 437
+                                        zip64));
+        ASSERT_TRUE(zip.archive.archive) << zip.archive.problem;
+        const Archive& archive = *zip.archive.archive;
+        ASSERT_EQ(archive.members().size(), 4u);
+        EXPECT_EQ(archive.members()[0].name, "dir/A (J).ngp");
+        EXPECT_EQ(archive.members()[0].size, 70000);
+        EXPECT_EQ(archive.members()[3].name, "Caf\xC3\xA9.ngp");
+        EXPECT_EQ(Unpack(archive, 0), a) << zip64;
+        EXPECT_EQ(Unpack(archive, 1), b) << zip64;
+        EXPECT_EQ(Unpack(archive, 2), c) << zip64;
+    }
+    EXPECT_TRUE(Open(MakeZip({})).archive.archive) << "an empty archive is sound";
+}
+
+TEST(ArchiveTest, GzipUnpacksJoinedPartsUnderTheNameWithoutGz) {
+    const std::string a = Rom(3000, 'x'), b = Rom(100, 'y');
+    const Opened gz =
+        Open(MakeGzip(a, "inner.ngp") + MakeGzip(b), ArchiveKind::kGzip, "Game (E).ngp.GZ");
+    ASSERT_TRUE(gz.archive.archive) << gz.archive.problem;
+    ASSERT_EQ(gz.archive.archive->members().size(), 1u);
+    EXPECT_EQ(gz.archive.archive->members()[0].name, "Game (E).ngp");
+    EXPECT_EQ(Unpack(*gz.archive.archive, 0), a + b);
+
+    const Opened named = Open(MakeGzip(a, "sub/Stored.ws"), ArchiveKind::kGzip, "x.gz");
+    EXPECT_EQ(named.archive.archive->members()[0].name, "Stored.ws")
+        << "a name without an extension gives way to the stored one, without its folder";
+    const Opened trailing = Open(MakeGzip(a) + "junk", ArchiveKind::kGzip, "x.ngp.gz");
+    EXPECT_EQ(Unpack(*trailing.archive.archive, 0), "!it has data after its end");
+}
+
+TEST(ArchiveTest, DamagedDirectoriesAreRefused) {
+    const std::string sound = MakeZip({{"a.ngp", Rom(1000, 'a')}, {"b.ngp", Rom(900, 'b')}});
+    std::vector<ZipMember> many(kMaxArchiveMembers + 1, ZipMember{"x.ngp", "x", false});
+    std::string badDirectory = sound;
+    badDirectory[badDirectory.size() - 22 - 2 * 51 + 1] = 'X';  // the first central record
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"not a ZIP", std::string(100, 'z'), "it is not a ZIP archive, or its end is damaged"},
+        {"cut short", sound.substr(0, sound.size() - 30),
+         "it is not a ZIP archive, or its end is damaged"},
+        {"a damaged record", badDirectory, "its directory is damaged"},
+        {"too many members", MakeZip(many), "it has more than 4096 members"},
+    };
+    for (const Case& c : cases) {
+        const Opened opened = Open(c.bytes);
+        EXPECT_FALSE(opened.archive.archive) << c.what;
+        EXPECT_EQ(opened.archive.problem, c.problem) << c.what;
+    }
+    EXPECT_EQ(Open(std::string(30, 'g'), ArchiveKind::kGzip, "a.gz").archive.problem,
+              "it is not a gzip file, or its header is damaged");
+}
+
+TEST(ArchiveTest, RefusedMembersSayWhy) {
+    const std::string rom = Rom(4000, 'r');
+    const std::string packed = Deflate(rom);
+    std::string flipped = packed;
+    flipped[flipped.size() / 2] = static_cast<char>(flipped[flipped.size() / 2] ^ 0x55);
+    struct Case {
+        const char* what;
+        ZipMember member;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"encrypted", {"a.ngp", rom, true, 0x0001}, "it is encrypted"},
+        {"AES", {"a.ngp", rom, true, 0, 99}, "it is encrypted"},
+        {"bzip2",
+         {"a.ngp", rom, true, 0, 12},
+         "it is packed with method 12, which is not supported"},
+        {"too large",
+         {"a.ngp", rom, true, 0, {}, kMaxArchiveMemberSize + 1},
+         "it is larger than 32 MiB (33554433 bytes)"},
+        {"more than declared",
+         {"a.ngp", rom, true, 0, {}, 3999},
+         "it unpacks to more than its declared size"},
+        {"less than declared",
+         {"a.ngp", rom, true, 0, {}, 4001},
+         "it unpacks to less than its declared size"},
+        {"stored, sizes differ",
+         {"a.ngp", rom, false, 0, {}, 4001},
+         "its stored size is not its declared size"},
+        {"wrong CRC",
+         {"a.ngp", rom, true, 0, {}, {}, 1234},
+         "its data is damaged (the CRC does not match)"},
+        {"damaged data", {"a.ngp", rom, true, 0, {}, {}, {}, flipped}, ""},
+        {"cut data",
+         {"a.ngp", rom, true, 0, {}, {}, {}, packed.substr(0, 100)},
+         "its data is cut short"},
+    };
+    for (const Case& c : cases) {
+        const Opened opened = Open(MakeZip({c.member, {"b.ngp", "fine"}}));
+        ASSERT_TRUE(opened.archive.archive) << c.what << ": " << opened.archive.problem;
+        const std::string got = Unpack(*opened.archive.archive, 0);
+        ASSERT_EQ(got.substr(0, 1), "!") << c.what;
+        if (*c.problem != '\0') {
+            EXPECT_EQ(got.substr(1), c.problem) << c.what;
+        }
+        EXPECT_EQ(Unpack(*opened.archive.archive, 1), "fine") << c.what;
+    }
+}
+
+// A disk that fails part way: the reading stops with a reason, never as an end of data.
+class FailingSource final : public ArchiveSource {
+  public:
+    // Reads that touch byte `failAt` fail.
+    FailingSource(std::string bytes, std::int64_t failAt)
+        : bytes_(std::move(bytes)), failAt_(failAt) {}
+    std::optional<std::int64_t> Length() const override {
+        return static_cast<std::int64_t>(bytes_.size());
+    }
+    std::optional<std::size_t> ReadAt(std::int64_t offset,
+                                      std::span<unsigned char> buffer) const override {
+        if (offset <= failAt_ && failAt_ < offset + static_cast<std::int64_t>(buffer.size())) {
+            return std::nullopt;
+        }
+        const auto memory = MemoryArchiveSource(
+            {reinterpret_cast<const unsigned char*>(bytes_.data()), bytes_.size()});
+        return memory->ReadAt(offset, buffer);
+    }
+
+  private:
+    std::string bytes_;
+    std::int64_t failAt_;
+};
+
+TEST(ArchiveTest, ReadErrorsAreNoEndOfData) {
+    const std::string rom = Rom(300000, 'e');
+    const std::string zip = MakeZip({{"a.ngp", rom, false}});
+    const auto failing = [&](std::int64_t at) {
+        return OpenZipArchive(std::make_unique<FailingSource>(zip, at));
+    };
+    EXPECT_EQ(failing(static_cast<std::int64_t>(zip.size()) - 1).problem, "it could not be read");
+    const OpenedArchive opened = failing(100000);  // inside the member's data
+    ASSERT_TRUE(opened.archive) << opened.problem;
+    EXPECT_EQ(Unpack(*opened.archive, 0), "!the archive could not be read");
+}
+
+// The work a bomb costs is bounded by what it declares, or by the member limit: counted in
+// bytes handed out, not timed.
+TEST(ArchiveTest, BombsStopAtTheirDeclaredSizeOrTheLimit) {
+    const std::string gigabyte = DeflatedZeros(1024);
+    std::int64_t handed = 0;
+    const Opened zip = Open(MakeZip({{"bomb.ngp", "", true, 0, {}, 1 << 20, {}, gigabyte}}));
+    EXPECT_EQ(Unpack(*zip.archive.archive, 0, &handed),
+              "!it unpacks to more than its declared size");
+    EXPECT_LE(handed, 1 << 20);
+
+    const Opened declared =
+        Open(MakeZip({{"bomb.ngp", "", true, 0, {}, std::uint64_t{1} << 32, {}, gigabyte}}, true));
+    EXPECT_EQ(Unpack(*declared.archive.archive, 0, &handed),
+              "!it is larger than 32 MiB (4294967296 bytes)");
+    EXPECT_EQ(handed, 0) << "refused before unpacking";
+
+    const Opened gz = Open(MakeGzip("", {}, gigabyte), ArchiveKind::kGzip, "bomb.ngp.gz");
+    EXPECT_EQ(Unpack(*gz.archive.archive, 0, &handed), "!it is larger than 32 MiB");
+    EXPECT_LE(handed, kMaxArchiveMemberSize);
+
+    // Members that share one stream: the smallest bombs' trick.
+    std::string shared = MakeZip({{"a.ngp", Rom(50000, 'a')}, {"b.ngp", Rom(50000, 'b')}});
+    const std::size_t record = shared.size() - 22 - (46 + 5);  // b's central record
+    for (int i = 0; i < 4; ++i) {
+        shared[record + 42 + i] = 0;  // b's local header offset: a's
+    }
+    EXPECT_EQ(Open(shared).archive.problem, "its members overlap");
+}
+
+}  // namespace
+}  // namespace vantrel::test

@@ -1,0 +1,69 @@
+#include "HeadlessHost.h"
+
+#include "window/MessageLayout.h"
+
+namespace vantrel {
+
+void HeadlessHost::ChooseNext(std::vector<std::string> paths, int filterIndex) {
+    answers_.emplace_back(ChooserAnswer{std::move(paths), filterIndex});
+}
+
+void HeadlessHost::CancelNext() {
+    answers_.emplace_back(std::nullopt);
+}
+
+void HeadlessHost::AnswerNext(bool yes) {
+    yesNoAnswers_.push_back(yes);
+}
+
+void HeadlessHost::ClearRecords() {
+    messageBoxes_.clear();
+    choosers_.clear();
+}
+
+WindowRect HeadlessHost::OpenWindow(Dialog& dialog) {
+    dialog_ = &dialog;
+    const WindowRect size = ToPixels(dialog.tmpl(), kReferenceBaseUnits);
+    return WindowRect{100, 100, size.width, size.height};
+}
+
+void HeadlessHost::ShowMessageBox(const MessageBoxRequest& request) {
+    messageBoxes_.push_back(Recorded(request));
+}
+
+MessageBoxRequest HeadlessHost::Recorded(const MessageBoxRequest& request) {
+    // No screen to fit: the whole list, as far as the box's own limit goes.
+    MessageBoxRequest recorded = request;
+    recorded.text = WholeMessageText(request);
+    recorded.list.clear();
+    return recorded;
+}
+
+bool HeadlessHost::AskYesNo(const MessageBoxRequest& request) {
+    messageBoxes_.push_back(Recorded(request));
+    if (yesNoAnswers_.empty()) {
+        return false;
+    }
+    const bool yes = yesNoAnswers_.front();
+    yesNoAnswers_.pop_front();
+    return yes;
+}
+
+std::optional<ChooserAnswer> HeadlessHost::RunChooser(const ChooserRequest& request) {
+    choosers_.push_back(request);
+    if (answers_.empty()) {
+        return std::nullopt;  // a chooser nobody scripted is cancelled
+    }
+    std::optional<ChooserAnswer> answer;
+    answer.swap(answers_.front());
+    answers_.pop_front();
+    return answer;
+}
+
+void HeadlessHost::PostedWork() {
+    if (dialog_) {
+        dialog_->RunPosted();
+    }
+}
+
+}  // namespace vantrel
