@@ -30,6 +30,7 @@ class TextMeasure {
 struct MessageRoom {
     int width = 0;
     int height = 0;
+    bool operator==(const MessageRoom&) const = default;
 };
 
 // The room beside what a box draws around its text (frame, caption, icon, buttons and
