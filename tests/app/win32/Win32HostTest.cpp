@@ -748,7 +748,7 @@ TEST(ChosenPaths, TakesTheBufferApart) {
     };
     const Case cases[] = {
         {std::wstring(L"C:\\roms\\a.ngp\0", 14), {"C:\\roms\\a.ngp"}},
-        {std::wstring(L"C:\\roms\0a.ngp\0\u00fc.ws\0\0", 23),
+        {std::wstring(L"C:\\roms\0a.ngp\0\u00fc.ws\0\0", 20),
          {"C:\\roms\\a.ngp", "C:\\roms\\\u00fc.ws"}},
         {std::wstring(L"C:\\\0a.ngp\0b.ngp\0\0", 17), {"C:\\a.ngp", "C:\\b.ngp"}},
         {std::wstring(L"\0", 1), {}},
