@@ -2,7 +2,8 @@
 # "vantrel-cli build" from archives, against the same build from the unpacked ROMs in the
 # same run:
 #   - 40 ROMs of 512 KiB in one deflated ZIP: time and peak memory as ratios of the build
-#     from the 40 files (unpacking costs what zlib costs; memory does not grow).
+#     from the 40 files (each member is unpacked once, while it is written; unpacking
+#     costs what zlib costs; memory does not grow). The time's target is at most 1.6.
 #   - ZIP bombs (4 GiB of zeros in 4 MiB: declared, hidden behind a small declared size,
 #     and as gzip): time and peak memory of refusing each (with one 512 KiB ROM beside it),
 #     as ratios of building the 40 files. A refusal must stay under a second and 128 MiB.
@@ -77,6 +78,10 @@ printf 'from 40 files: %6.3f s %7d KiB;  from one ZIP: %6.3f s %7d KiB;  time %s
     "$(ratio "$zip_kib" "$files_kib")"
 
 status=0
+if awk -v r="$(ratio "$zip_s" "$files_s")" 'BEGIN { exit !(r > 1.6) }'; then
+    echo "from one ZIP: over the target of 1.6 times the build from the files"
+    status=1
+fi
 for bomb in declared.zip hidden.zip Bomb.ngp.gz; do
     read -r s kib < <(measure "$cli" build -o d.gba --emulator vantrel.gba "$bomb" "files/Game 00.ngp")
     printf '%-12s %8d bytes refused in %6.3f s, %6d KiB;  against 40 files: time %s, memory %s\n' \

@@ -92,6 +92,19 @@ if(UNIX AND NOT APPLE)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
                  ${PROJECT_SOURCE_DIR}/resources/package/copyright ${PROJECT_SOURCE_DIR}/LICENSE
                  ${PROJECT_SOURCE_DIR}/THIRD-PARTY.md)
+    # The libraries compiled into the programs, each with its whole licence text.
+    include(${CMAKE_CURRENT_LIST_DIR}/LicenceTexts.cmake)
+    vantrel_require_licence_texts(${vantrel_compiled_in_licences})
+    set(vantrel_licences ${vantrel_compiled_in_licences})
+    while(vantrel_licences)
+        list(POP_FRONT vantrel_licences vantrel_name vantrel_source)
+        file(READ ${vantrel_source} vantrel_text)
+        string(REGEX REPLACE "-copyright\\.txt$" "" vantrel_name ${vantrel_name})
+        file(APPEND ${PROJECT_BINARY_DIR}/copyright
+             "\n${vantrel_name}, compiled into the programs (Debian's copyright file):\n\n"
+             "${vantrel_text}")
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${vantrel_source})
+    endwhile()
     install(FILES ${PROJECT_BINARY_DIR}/copyright DESTINATION ${VANTREL_DOC_DIR})
 endif()
 

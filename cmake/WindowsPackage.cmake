@@ -5,17 +5,19 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/THIRD-PARTY.
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
 file(GLOB vantrel_readme_pictures ${PROJECT_SOURCE_DIR}/docs/*.png)
 install(FILES ${vantrel_readme_pictures} DESTINATION docs)
-# The MinGW-w64 runtime is linked in statically; its terms travel with it.
+# The MinGW-w64 runtime and zlib are linked in statically, CLI11 and stb are compiled
+# in: the terms of each travel with the programs.
+include(${CMAKE_CURRENT_LIST_DIR}/LicenceTexts.cmake)
 string(REPLACE "_" "-" vantrel_mingw_arch "${CMAKE_SYSTEM_PROCESSOR}")
-set(vantrel_mingw_copyright /usr/share/doc/mingw-w64-${vantrel_mingw_arch}-dev/copyright)
-if(EXISTS ${vantrel_mingw_copyright})
-    install(FILES ${vantrel_mingw_copyright} DESTINATION . RENAME MinGW-w64-runtime-copyright.txt)
-endif()
-# So is zlib, which unpacks archived ROMs (the zlib licence).
-set(vantrel_zlib_copyright /usr/share/doc/libz-mingw-w64-dev/copyright)
-if(EXISTS ${vantrel_zlib_copyright})
-    install(FILES ${vantrel_zlib_copyright} DESTINATION . RENAME zlib-copyright.txt)
-endif()
+set(vantrel_zip_licences
+    ${vantrel_compiled_in_licences}
+    MinGW-w64-runtime-copyright.txt /usr/share/doc/mingw-w64-${vantrel_mingw_arch}-dev/copyright
+    zlib-copyright.txt /usr/share/doc/libz-mingw-w64-dev/copyright)
+vantrel_require_licence_texts(${vantrel_zip_licences})
+while(vantrel_zip_licences)
+    list(POP_FRONT vantrel_zip_licences vantrel_name vantrel_source)
+    install(FILES ${vantrel_source} DESTINATION . RENAME ${vantrel_name})
+endwhile()
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME vantrel-builder)

@@ -56,6 +56,19 @@ mv -f "$out"/packages/*.zip "$out"/
 rm -rf "$out/packages"
 ls -l "$out"/*.exe "$out"/i686/*.exe "$out"/*.zip
 
+# Each ZIP carries the licence text of every library compiled into the programs.
+for zip in "$out"/*.zip; do
+    listing=$(cmake -E tar tf "$zip")
+    for text in LICENSE.txt THIRD-PARTY.md CLI11-copyright.txt stb-copyright.txt \
+        zlib-copyright.txt MinGW-w64-runtime-copyright.txt; do
+        if ! grep -q "/$text\$" <<<"$listing"; then
+            echo "$zip lacks $text" >&2
+            exit 1
+        fi
+    done
+done
+echo "Both ZIPs carry every licence text"
+
 # The same inputs, names outside ASCII among them, must give the same image on both
 # systems.
 compare_with_linux() {

@@ -22,6 +22,7 @@ seconds=${FUZZ_SECONDS:-45}
 build_dir=build-fuzz  # the fuzz preset's folder
 
 bash scripts/setup.sh clang libclang-rt-dev
+bash scripts/fuzz-decoders.sh "$build_dir/decoders"
 cmake --preset fuzz
 cmake --build --preset fuzz --parallel "${JOBS:-$(nproc)}" --target "${targets[@]}"
 

@@ -11,6 +11,7 @@ packages=(
     fuse3 libfuse3-dev util-linux
     python3 imagemagick libimage-exiftool-perl
     xvfb at-spi2-core python3-pyatspi dbus
+    zip unzip p7zip-full libarchive-tools gzip
     "$@"
 )
 

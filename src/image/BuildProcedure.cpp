@@ -16,6 +16,7 @@
 #include "platform/Path.h"
 #include "platform/SystemError.h"
 #include "platform/Utf8.h"
+#include "romlist/ArchiveEntries.h"
 #include "romlist/RomEntry.h"
 
 namespace vantrel {
@@ -196,6 +197,7 @@ class Builder {
                 return WriteFailed(copied.error);
             case WriteStatus::kWritten:
             case WriteStatus::kNotOpened:
+            case WriteStatus::kLeftOut:
                 break;
         }
         return copied.bytes == RoundUp4(length) || Fail(ReadErrorText(path, kLengthChanged));
@@ -216,6 +218,15 @@ class Builder {
                 result_.leftOut.push_back({path, LeftOutReason(error)});
                 if (isRom) {
                     romsLeftOut_.push_back(result_.leftOut.back());
+                }
+                return true;
+            case WriteStatus::kLeftOut:
+                // The member's name comes from the archive: escaped, as when it is added,
+                // so that it cannot drive a terminal.
+                result_.messages.push_back(Warning(
+                    PrintableText(LeftOutMemberText(entry.member, entry.FullPath(), problem))));
+                if (isRom) {
+                    romsLeftOut_.push_back({PrintableText(path), problem});
                 }
                 return true;
             case WriteStatus::kReadFailed:
@@ -341,6 +352,21 @@ std::string CantWriteTo(std::string_view path, int error) {
     return text;
 }
 
+std::string CantOpenEmulatorText(const std::string& path, int error) {
+    // Said where it was looked for: a relative name is taken from the current folder,
+    // which the output chooser may have changed.
+    std::string text = "Can't open " + path;
+    if (const auto split = SplitAtLastSeparator(FullPathName(path))) {
+        text += "\nin " + split->folder;
+        if (error != 0) {
+            text += " (" + Reason(error) + ")";
+        }
+    } else if (error != 0) {
+        text += "\n(" + Reason(error) + ")";
+    }
+    return text;
+}
+
 std::string LeftOutLine(const LeftOutFile& file) {
     return file.path + " (" + file.reason + ")";
 }
@@ -393,10 +419,11 @@ BuildResult RunBuild(const BuildInputs& inputs) {
         result.messages.push_back(Error(NoRomReadText(roms, reasons)));
         return result;
     }
+    errno = 0;
     FilePtr emulator = inputs.openFile(inputs.emulatorPath);
     if (!emulator) {
-        result.messages.push_back(
-            Error("Can't open " + inputs.emulatorPath, BuildMessageKind::kCannotStart));
+        result.messages.push_back(Error(CantOpenEmulatorText(inputs.emulatorPath, errno),
+                                        BuildMessageKind::kCannotStart));
         return result;
     }
     if (IsOneOfTheInputs(inputs)) {

@@ -24,6 +24,9 @@ std::string CantWriteTo(std::string_view path);
 std::string CantWriteTo(std::string_view path, int error);
 // What to say when a file replaced its target but the folder's sync failed (`error`).
 std::string NotSyncedText(std::string_view path, int error);
+// "Can't open NAME", and below it the folder it was looked for in with the system's
+// reason, when there is one.
+std::string CantOpenEmulatorText(const std::string& path, int error);
 
 // A ROM or BIOS file that is not in the image, and why: the system's reason for a file
 // that does not open, in the words of every other message.

@@ -30,6 +30,9 @@ enum class WriteStatus {
                  // says why
     kWriteFailed,
     kReadFailed,  // the file opened but could not be read whole; errno says why
+    // An archive's member measured from its directory alone that fails to unpack: what
+    // was written of it is taken back, and the problem says why.
+    kLeftOut,
 };
 
 struct Copied {

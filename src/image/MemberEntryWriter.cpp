@@ -77,6 +77,11 @@ WriteStatus WriteMemberEntry(std::FILE* out, const RomEntry& entry, MarkerFrom m
     }
     if (!read.complete && !read.stopped) {
         problem = read.problem;
+        // Measured only, the member is unpacked for the first time here, so its damage is
+        // news, not a change: it is left out as it would have been when added.
+        if (fromData && !read.readFailed) {
+            return CutAt(out, *headerAt) ? WriteStatus::kLeftOut : WriteStatus::kWriteFailed;
+        }
         errno = EIO;
         return WriteStatus::kReadFailed;
     }

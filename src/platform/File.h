@@ -31,6 +31,8 @@ std::optional<std::int64_t> SeekToEnd(std::FILE* file);
 bool SeekTo(std::FILE* file, std::int64_t offset);
 // The stream's position, or nothing on error.
 std::optional<std::int64_t> Tell(std::FILE* file);
+// Flushes, drops everything from `offset` on and leaves the stream there.
+bool CutAt(std::FILE* file, std::int64_t offset);
 
 // The block that files are read, summed and copied through: large blocks let the file
 // system take whole runs of pages per call (1 MiB measured 0.92 of 256 KiB's time for a

@@ -30,17 +30,17 @@ std::string_view BaseName(std::string_view member) {
     return slash == std::string_view::npos ? member : member.substr(slash + 1);
 }
 
-std::string MemberProblem(const std::string& member, const std::string& archive,
-                          const std::string& problem) {
-    return "Left out " + member + " in " + archive + ": " + problem + ".";
-}
-
 // Unpacks the member once to measure it and sum its CRC, as CreateRomEntry reads a file.
+// With `measureOnly` a member that declares its size is taken at that size, unpacked only
+// as far as its first bytes, so that what its directory record refuses is said now; the
+// writer checks the rest while it unpacks the member for the image.
 std::optional<RomEntry> EntryFromMember(const Archive& archive, std::size_t index,
                                         const std::shared_ptr<const std::string>& directory,
                                         std::string_view fileName, const RememberedSettings& memory,
-                                        std::string& problem) {
-    const std::string& name = archive.members()[index].name;
+                                        bool measureOnly, std::string& problem) {
+    const ArchiveMember& member = archive.members()[index];
+    const std::string& name = member.name;
+    const bool whole = !measureOnly || !member.size;
     std::uint32_t crc = 0;
     std::int64_t seen = 0;
     const MemberRead read = archive.Read(index, [&](std::span<const unsigned char> bytes) {
@@ -48,13 +48,13 @@ std::optional<RomEntry> EntryFromMember(const Archive& archive, std::size_t inde
             std::int64_t{kRomCrcSkip} - seen, 0, static_cast<std::int64_t>(bytes.size())));
         crc = Crc32(crc, bytes.data() + skip, bytes.size() - skip);
         seen += static_cast<std::int64_t>(bytes.size());
-        return true;
+        return whole;
     });
-    if (!read.complete) {
+    if (!read.complete && !(read.stopped && !whole)) {
         problem = read.problem;
         return std::nullopt;
     }
-    const auto padded = PaddedLength(read.bytes);
+    const auto padded = PaddedLength(whole ? read.bytes : *member.size);
     if (!padded) {
         problem = "it is too large";
         return std::nullopt;
@@ -65,8 +65,8 @@ std::optional<RomEntry> EntryFromMember(const Archive& archive, std::size_t inde
     entry.member = name;
     entry.memberIndex = index;
     entry.size = *padded + kEntryHeaderSize;
-    entry.crc = crc;
-    if (auto remembered = memory.FindRememberedSettings(crc)) {
+    entry.crc = whole ? crc : 0;
+    if (auto remembered = whole ? memory.FindRememberedSettings(crc) : std::nullopt) {
         entry.title = std::move(remembered->title);
         entry.flags = remembered->flags;
         entry.followValue = remembered->followValue;
@@ -127,6 +127,10 @@ AddedRoms CreateRomEntries(const std::shared_ptr<const std::string>& directory,
         added.problems.push_back("Left out " + path + ": " + opened.problem + ".");
         return added;
     }
+    if (!opened.archive->warning().empty()) {
+        added.problems.push_back("Warning: " + path + ": " + opened.archive->warning() + ".");
+    }
+    const std::size_t warnings = added.problems.size();
     const auto& members = opened.archive->members();
     bool found = false;
     std::int64_t unpacked = 0;
@@ -149,29 +153,35 @@ AddedRoms CreateRomEntries(const std::shared_ptr<const std::string>& directory,
         // Counted before the reading: a member that fails still cost its declared size.
         unpacked += declared;
         std::string problem;
-        if (auto entry =
-                EntryFromMember(*opened.archive, i, directory, fileName, memory, problem)) {
+        if (auto entry = EntryFromMember(*opened.archive, i, directory, fileName, memory,
+                                         measureOnly, problem)) {
             if (!members[i].size) {
                 unpacked += entry->size - kEntryHeaderSize;
             }
             added.entries.push_back(std::move(*entry));
         } else {
-            added.problems.push_back(MemberProblem(name, path, problem));
+            added.problems.push_back(LeftOutMemberText(name, path, problem));
         }
         if (onlyMember) {
             break;
         }
     }
     if (!found) {
-        added.problems.push_back(onlyMember
-                                     ? MemberProblem(*onlyMember, path, "it is not in the archive")
-                                     : "Left out " + path + ": it holds no ROM.");
+        added.problems.push_back(
+            onlyMember ? LeftOutMemberText(*onlyMember, path, "it is not in the archive")
+                       : "Left out " + path + ": it holds no ROM.");
     }
     // One ROM alone is remembered by the archive's path, which older builders skip too.
-    if (!onlyMember && added.entries.size() == 1 && added.problems.empty()) {
+    if (!onlyMember && added.entries.size() == 1 && added.problems.size() == warnings) {
         added.entries.front().soleMember = true;
     }
     return added;
+}
+
+std::string LeftOutMemberText(std::string_view member, std::string_view archive,
+                              std::string_view problem) {
+    return "Left out " + std::string(member) + " in " + std::string(archive) + ": " +
+           std::string(problem) + ".";
 }
 
 StoredRom ParseStoredPath(std::string_view value) {

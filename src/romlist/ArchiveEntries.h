@@ -26,7 +26,8 @@ inline constexpr char kRomAndArchivePattern[] = "*.NGP;*.WS;*.ZIP;*.GZ";
 
 struct AddedRoms {
     std::vector<RomEntry> entries;
-    // One line for each archive or member left out, naming both: "Left out ...".
+    // One line for each archive or member left out, naming both: "Left out ...", and
+    // one for an archive read past an oddity: "Warning: ARCHIVE: ...".
     std::vector<std::string> problems;
     bool isArchive = false;
     // Why the file gave no row and no line: the errno of its open, read or measure.
@@ -34,7 +35,9 @@ struct AddedRoms {
 };
 
 // The rows a file gives: one for a ROM file (as CreateRomEntry, or MeasureRomEntry when
-// `measureOnly`), one for each ROM inside an archive, in the archive's order. Members
+// `measureOnly`), one for each ROM inside an archive, in the archive's order; with
+// `measureOnly` a member that declares its size is not unpacked whole (CRC 0, nothing
+// remembered looked up), so a writer that sums it as it copies it unpacks it once. Members
 // that are no ROMs are passed over; refused ones are named in `problems`. An archive
 // that does not open gives nothing and no line, as a ROM file that does not open.
 // With `onlyMember`, the archive gives that member alone.
@@ -42,6 +45,10 @@ AddedRoms CreateRomEntries(const std::shared_ptr<const std::string>& directory,
                            std::string_view fileName, const RememberedSettings& memory,
                            bool measureOnly = false,
                            const std::optional<std::string>& onlyMember = std::nullopt);
+
+// "Left out MEMBER in ARCHIVE: PROBLEM.", the line for a member refused.
+std::string LeftOutMemberText(std::string_view member, std::string_view archive,
+                              std::string_view problem);
 
 // A path as the settings file keeps it, "folder/a.zip|member.ngp" for one ROM of a larger
 // archive: the file and the member, if any.

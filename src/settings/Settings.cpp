@@ -1,12 +1,15 @@
 #include "settings/Settings.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 #include <unordered_map>
 #include <utility>
 
 #include "formats/profile/ProfileFileText.h"
+#include "platform/File.h"
 #include "platform/Path.h"
+#include "platform/SystemError.h"
 #include "settings/GamesSection.h"
 
 namespace vantrel {
@@ -43,6 +46,30 @@ std::string PathValue(const ProfileFile& file, std::string_view path) {
 
 std::string ReadPath(const ProfileFile& file, std::string_view key, std::size_t size) {
     return Utf8FromProfileValue(file.GetString(kConfigSection, key, {}, size));
+}
+
+// Room for "width,height" and more: a longer value is damage, and so is what is left of it.
+constexpr std::size_t kWindowSizeBufferSize = 32;
+
+// A whole number from 1 to kMaxWindowSizeUnits, digits only.
+std::optional<int> SizeUnits(std::string_view text) {
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    int value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        value = value * 10 + (c - '0');
+        if (value > kMaxWindowSizeUnits) {
+            return std::nullopt;
+        }
+    }
+    if (value < 1) {
+        return std::nullopt;
+    }
+    return value;
 }
 
 }  // namespace
@@ -86,13 +113,17 @@ bool Settings::Apply(Change change) {
     if (batch_) {
         return change(*batch_);
     }
+    errno = 0;
     auto file = ProfileFile::Load(path_);
     if (!file) {
+        NoteWriteError();
         return false;
     }
     // Accepted changes are saved even when another one was refused.
     const bool changed = change(*file);
+    errno = 0;
     if (!file->Save()) {
+        NoteWriteError();
         return false;
     }
     if (read_) {
@@ -125,6 +156,30 @@ bool Settings::SaveConfig(bool rememberList, bool biosGames, std::string_view sp
     });
 }
 
+std::optional<WindowSizeSetting> Settings::LoadWindowSize() const {
+    return WithProfile([](const ProfileFile& file) -> std::optional<WindowSizeSetting> {
+        const std::string value =
+            file.GetString(kConfigSection, kWindowSizeKey, {}, kWindowSizeBufferSize);
+        const std::size_t comma = value.find(',');
+        if (comma == std::string::npos) {
+            return std::nullopt;
+        }
+        const auto width = SizeUnits(std::string_view(value).substr(0, comma));
+        const auto height = SizeUnits(std::string_view(value).substr(comma + 1));
+        if (!width || !height) {
+            return std::nullopt;
+        }
+        return WindowSizeSetting{*width, *height};
+    });
+}
+
+bool Settings::SaveWindowSize(WindowSizeSetting size) {
+    return Apply([&](ProfileFile& file) {
+        return file.SetString(kConfigSection, kWindowSizeKey,
+                              std::to_string(size.width) + "," + std::to_string(size.height));
+    });
+}
+
 std::string Settings::LoadLastDir() const {
     return WithProfile([](const ProfileFile& file) {
         return Utf8FromProfileValue(
@@ -132,7 +187,20 @@ std::string Settings::LoadLastDir() const {
     });
 }
 
+void Settings::NoteWriteError() {
+    const int error = errno;
+    writeError_ = error != 0 ? ErrorReason(error) : std::string();
+}
+
 bool Settings::SaveLastDir(std::string_view folder) {
+    // A folder the file names already, relative or not, stays as it is written there.
+    const bool named = WithProfile(
+        [](const ProfileFile& file) { return file.Find(kConfigSection, kLastDirKey).has_value(); });
+    const std::string stored = named ? LoadLastDir() : std::string();
+    if (!stored.empty() && !folder.empty() &&
+        SameFile(FullPathName(stored), FullPathName(folder))) {
+        return true;
+    }
     return Apply([&](ProfileFile& file) {
         return file.SetString(kConfigSection, kLastDirKey, PathValue(file, folder));
     });
@@ -225,7 +293,11 @@ bool Settings::CommitBatch() {
     if (!batch_) {
         return false;
     }
+    errno = 0;
     const bool saved = batch_->Save();
+    if (!saved) {
+        NoteWriteError();
+    }
     if (saved && read_) {
         snapshot_ = std::move(batch_);
     }

@@ -23,6 +23,8 @@ inline constexpr std::string_view kBios1Key = "smsbios";
 inline constexpr std::string_view kBios2Key = "ggbios";
 inline constexpr std::string_view kSplashFileKey = "splashfile";
 inline constexpr std::string_view kLastDirKey = "lastdir";
+// The window's size, "width,height" in dialog units; a key older builders pass over.
+inline constexpr std::string_view kWindowSizeKey = "windowsize";
 
 inline constexpr std::string_view kRomListSection = "romlist";
 inline constexpr std::string_view kRomCountKey = "count";
@@ -36,6 +38,8 @@ inline constexpr std::size_t kRomPathBufferSize = 0x4000;
 inline constexpr int kDefaultSaveList = 1;
 inline constexpr int kDefaultBiosGames = 0;
 inline constexpr std::string_view kDefaultLastDir = ".";
+// Larger window sizes are taken for damage and read as none.
+inline constexpr int kMaxWindowSizeUnits = 10000;
 
 struct ConfigSettings {
     bool rememberList = kDefaultSaveList != 0;
@@ -43,6 +47,12 @@ struct ConfigSettings {
     std::string bios1;
     std::string bios2;
     std::string splashFile;
+};
+
+struct WindowSizeSetting {
+    int width = 0;
+    int height = 0;
+    bool operator==(const WindowSizeSetting&) const = default;
 };
 
 // The program's settings in one profile file. The path is made absolute once, here, so a
@@ -70,10 +80,17 @@ class Settings {
     bool Read();
     // Why the last Read() failed; empty when it did not.
     const std::string& readError() const { return readError_; }
+    // The system's reason for the last failed write, as "Permission denied"; empty when
+    // none was given.
+    const std::string& writeError() const { return writeError_; }
 
     ConfigSettings LoadConfig() const;
     bool SaveConfig(bool rememberList, bool biosGames, std::string_view splashPath,
                     std::string_view bios1Path, std::string_view bios2Path);
+
+    // Nothing when the key is missing or is not two numbers from 1 to kMaxWindowSizeUnits.
+    std::optional<WindowSizeSetting> LoadWindowSize() const;
+    bool SaveWindowSize(WindowSizeSetting size);
 
     std::string LoadLastDir() const;
     bool SaveLastDir(std::string_view folder);
@@ -125,6 +142,8 @@ class Settings {
     bool read_ = false;  // Read() was called: reads answer from `snapshot_`
     std::optional<ProfileFile> snapshot_;
     std::string readError_;
+    std::string writeError_;
+    void NoteWriteError();
 };
 
 // The text of a settings file that names exactly these files, as a build from them needs:

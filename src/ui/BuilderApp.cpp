@@ -6,6 +6,7 @@ namespace vantrel {
 
 bool CBuilderApp::InitInstance() {
     CBuilderDlg dialog(name());
+    dialog.AddAtStart(files_);
     dialog.DoModal(host_);
     return false;
 }

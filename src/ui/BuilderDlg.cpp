@@ -1,6 +1,7 @@
 #include "ui/BuilderDlg.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <functional>
@@ -10,8 +11,10 @@
 #include "image/BuildProcedure.h"
 #include "image/CartridgeLimit.h"
 #include "image/ImageWriter.h"
+#include "platform/File.h"
 #include "platform/FolderWalk.h"
 #include "platform/Path.h"
+#include "platform/SystemError.h"
 #include "romlist/ArchiveEntries.h"
 #include "romlist/Title.h"
 #include "ui/BuilderNames.h"
@@ -141,6 +144,7 @@ bool CBuilderDlg::OnInitDialog() {
                     {}, MessageBoxIcon::kWarning);
     }
 
+    RestoreWindowSize();
     const ConfigSettings config = settings_->LoadConfig();
     ButtonItem(kIdRememberList).SetCheck(config.rememberList);
     ButtonItem(kIdBiosGames).SetCheck(config.biosGames);
@@ -159,6 +163,7 @@ bool CBuilderDlg::OnInitDialog() {
         RestoreRomList();
     }
     builtList_ = ListState();
+    AddStartFiles();
     return true;
 }
 
@@ -199,6 +204,7 @@ void CBuilderDlg::OnClose() {
         CheckSettingsWritten(settings_->SaveConfig(IsChecked(kIdRememberList),
                                                    IsChecked(kIdBiosGames), splashPath_, bios1Path_,
                                                    bios2Path_));
+        RememberWindowSize();
     }
     EndDialog(kIdCancel);
 }
@@ -209,7 +215,9 @@ void CBuilderDlg::CheckSettingsWritten(bool written) {
         return;
     }
     settingsFailureShown_ = true;
-    ShowMessage(CantWriteTo(settingsPath_), {}, MessageBoxIcon::kWarning);
+    const std::string& reason = settings_->writeError();
+    ShowMessage(CantWriteTo(settingsPath_) + (reason.empty() ? "" : "\n(" + reason + ")"), {},
+                MessageBoxIcon::kWarning);
 }
 
 void CBuilderDlg::TogglePanel() {
@@ -219,7 +227,7 @@ void CBuilderDlg::TogglePanel() {
     Item<Button>(kIdTogglePanel).SetText(panelExpanded_ ? kHidePanelText : kShowPanelText);
     rect.width += panelExpanded_ ? width : -width;
     // Widened near the right edge of the screen, the window moves left to stay whole.
-    MoveWindow(panelExpanded_ ? KeepOnScreen(rect) : rect);
+    MoveWindow(panelExpanded_ ? FitOnScreen(rect) : rect);
 }
 
 void CBuilderDlg::ShowCurrentEntry() {
@@ -691,6 +699,45 @@ void CBuilderDlg::OnBiosOption(int id, std::string& path, const char* pattern) {
     TogglePathOption(id, path, kBiosTitle, pattern);
     EnableBiosGames();
     ShowPathTips();
+}
+
+void CBuilderDlg::RestoreWindowSize() {
+    if (const auto size = settings_->LoadWindowSize()) {
+        // On a small screen the options column must still fit beside the list.
+        const int column = panelExpanded_ ? 0 : ScaleReferencePixels(kPanelWidth);
+        GrowWindow(WindowSize{size->width - tmpl().width, size->height - tmpl().height},
+                   WindowSize{column, 0});
+    }
+}
+
+void CBuilderDlg::RememberWindowSize() {
+    const WindowSize grown = GrowthInDialogUnits();
+    // A window never made larger leaves a file without the key as it was.
+    if (grown == WindowSize{} && !settings_->LoadWindowSize()) {
+        return;
+    }
+    CheckSettingsWritten(settings_->SaveWindowSize(
+        WindowSizeSetting{tmpl().width + grown.width, tmpl().height + grown.height}));
+}
+
+void CBuilderDlg::AddStartFiles() {
+    if (startFiles_.empty()) {
+        return;
+    }
+    std::vector<std::string> paths;
+    for (const std::string& given : startFiles_) {
+        std::string path = FullPathName(given);
+        // A name typed wrong is said, unlike a drop, which only names what exists.
+        errno = 0;
+        if (!IsFolder(path) && !OpenForReading(path)) {
+            addProblems_.push_back("Left out " + path + ": it does not open (" +
+                                   ErrorReason(errno) + ").");
+            continue;
+        }
+        paths.push_back(std::move(path));
+    }
+    startFiles_.clear();
+    OnDropFiles(DroppedFiles(std::move(paths)));
 }
 
 }  // namespace vantrel

@@ -63,6 +63,10 @@ class CBuilderDlg : public Dialog {
     const std::string& settingsPath() const { return settingsPath_; }
     const std::string& startDir() const { return startDir_; }
     std::shared_ptr<RomEntry> EntryAt(int row) const;
+    // Files given to the program, added as a drop on the list would add them once the
+    // dialog has started, after the remembered list. Relative paths are taken from the
+    // start folder.
+    void AddAtStart(std::vector<std::string> paths) { startFiles_ = std::move(paths); }
 
   protected:
     bool OnInitDialog() override;
@@ -82,6 +86,11 @@ class CBuilderDlg : public Dialog {
     // loses anything; and whether to close when it would.
     std::vector<std::string> ListState();
     bool ConfirmClose();
+    // The window's size in the settings file: the template's size and what the user
+    // grew it by, in dialog units.
+    void RestoreWindowSize();
+    void RememberWindowSize();
+    void AddStartFiles();
 
     // The rows a file gives: one, or one per ROM of an archive (only `member`, when given).
     void AddRomFile(const std::shared_ptr<const std::string>& directory,
@@ -140,6 +149,7 @@ class CBuilderDlg : public Dialog {
     std::vector<std::string> addProblems_;
     // The list as the start or the last build left it.
     std::vector<std::string> builtList_;
+    std::vector<std::string> startFiles_;
 };
 
 }  // namespace vantrel

@@ -123,9 +123,17 @@ bool Dialog::IsControlVisible(const Control& control) const {
         return true;
     }
     const WindowRect area = host_->VisibleClientArea(*this);
-    const WindowRect place = ToPixels(control.tmpl(), host_->baseUnits());
+    const WindowRect place = ControlPlace(control);
     return place.left < area.left + area.width && area.left < place.left + place.width &&
            place.top < area.top + area.height && area.top < place.top + place.height;
+}
+
+WindowSize Dialog::MinimumWindowSize() const {
+    return WindowSize{rect_.width - growth_.width, rect_.height - growth_.height};
+}
+
+WindowRect Dialog::ControlPlace(const Control& control) const {
+    return ToPixels(control.tmpl(), host_ ? host_->baseUnits() : kReferenceBaseUnits, growth_);
 }
 
 bool Dialog::CanTakeFocus(int id) const {
@@ -295,6 +303,27 @@ void Dialog::UserMoveWindow(int left, int top) {
     rect_.top = top;
 }
 
+void Dialog::UserResizeWindow(int width, int height) {
+    if (ended()) {
+        return;
+    }
+    const WindowSize minimum = MinimumWindowSize();
+    const WindowSize growth = tmpl_.sizable ? WindowSize{std::max(0, width - minimum.width),
+                                                         std::max(0, height - minimum.height)}
+                                            : WindowSize{};
+    const bool refused =
+        minimum.width + growth.width != width || minimum.height + growth.height != height;
+    if (growth == growth_ && !refused) {
+        return;
+    }
+    growth_ = growth;
+    rect_.width = minimum.width + growth.width;
+    rect_.height = minimum.height + growth.height;
+    if (host_) {
+        host_->WindowChanged(*this);
+    }
+}
+
 void Dialog::RunPosted() {
     while (!posted_.empty() && !ended()) {
         auto work = std::move(posted_.front());
@@ -355,6 +384,50 @@ WindowRect Dialog::KeepOnScreen(WindowRect rect) const {
         rect.left = std::max(area->left, right - rect.width);
     }
     return rect;
+}
+
+WindowSize Dialog::GrowthInDialogUnits() const {
+    return ToDialogUnits(growth_, host_ ? host_->baseUnits() : kReferenceBaseUnits);
+}
+
+void Dialog::GrowWindow(WindowSize dialogUnits, WindowSize keepFree) {
+    if (!tmpl_.sizable) {
+        return;
+    }
+    const WindowSize minimum = MinimumWindowSize();
+    WindowSize growth = ToPixels(dialogUnits, host_ ? host_->baseUnits() : kReferenceBaseUnits);
+    growth.width = std::max(0, growth.width);
+    growth.height = std::max(0, growth.height);
+    const std::optional<WindowRect> area = host_ ? host_->AvailableArea() : std::nullopt;
+    if (area) {
+        growth.width =
+            std::max(0, std::min(growth.width, area->width - keepFree.width - minimum.width));
+        growth.height =
+            std::max(0, std::min(growth.height, area->height - keepFree.height - minimum.height));
+    }
+    // The window grows around its centre, and stays on screen.
+    WindowRect rect = rect_;
+    rect.left -= (growth.width - growth_.width) / 2;
+    rect.top -= (growth.height - growth_.height) / 2;
+    rect.width = minimum.width + growth.width;
+    rect.height = minimum.height + growth.height;
+    if (area) {
+        rect.left =
+            std::max(area->left, std::min(rect.left, area->left + area->width - rect.width));
+        rect.top = std::max(area->top, std::min(rect.top, area->top + area->height - rect.height));
+    }
+    growth_ = growth;
+    MoveWindow(rect);
+}
+
+WindowRect Dialog::FitOnScreen(WindowRect rect) {
+    const std::optional<WindowRect> area = host_ ? host_->AvailableArea() : std::nullopt;
+    if (area && rect.width > area->width) {
+        const int given = std::min(growth_.width, rect.width - area->width);
+        growth_.width -= given;
+        rect.width -= given;
+    }
+    return KeepOnScreen(rect);
 }
 
 int Dialog::ScaleReferencePixels(int pixels) const {

@@ -113,6 +113,12 @@ class Dialog : private ControlObserver {
     const std::string& caption() const { return caption_; }
     IconId icon() const { return icon_; }
     WindowRect GetWindowRect() const { return rect_; }
+    // How much larger than its own size the user made the window, in pixels.
+    WindowSize growth() const { return growth_; }
+    // The smallest the user may make the window: its own size, which the dialog sets.
+    WindowSize MinimumWindowSize() const;
+    // Where the control stands in the client area of the window as it is now.
+    WindowRect ControlPlace(const Control& control) const;
     int focus() const { return focus_; }
     bool ended() const { return result_.has_value(); }
     std::optional<int> result() const { return result_; }
@@ -146,6 +152,10 @@ class Dialog : private ControlObserver {
     // The window now stands elsewhere on screen (dragged, or placed by the window
     // manager); the size stays the model's own.
     void UserMoveWindow(int left, int top);
+    // The user gave the window this size. Growth beyond the dialog's own size is kept
+    // (every control takes its place for it); a size below it, or any other size of a
+    // window that does not grow, is refused and the window told its size again.
+    void UserResizeWindow(int width, int height);
     void RunPosted();
 
   protected:
@@ -169,7 +179,15 @@ class Dialog : private ControlObserver {
     // `rect` moved left as far as needed, but not past the left of the screen's
     // work area, so that its right edge stays on screen.
     WindowRect KeepOnScreen(WindowRect rect) const;
+    // KeepOnScreen for a window the dialog widens, which first gives up as much of what
+    // the user grew it by as it takes to fit the work area's width.
+    WindowRect FitOnScreen(WindowRect rect);
     int ScaleReferencePixels(int pixels) const;
+    // How much the user grew the window, in dialog units, and the same growth given back,
+    // as far as the screen's work area allows with `keepFree` pixels to spare (for a
+    // later widening): for a size kept between runs.
+    WindowSize GrowthInDialogUnits() const;
+    void GrowWindow(WindowSize dialogUnits, WindowSize keepFree = {});
     void SetFocus(int id);
     void EndDialog(int result);
     void PostClose();
@@ -212,6 +230,7 @@ class Dialog : private ControlObserver {
     std::string caption_;
     IconId icon_ = IconId::kNone;
     WindowRect rect_;
+    WindowSize growth_;
     int focus_ = 0;
     std::optional<int> result_;
     std::deque<std::function<void()>> posted_;

@@ -37,6 +37,17 @@ enum ControlStyle : std::uint32_t {
     kStylePathEllipsis = 1u << 13,  // static text too long for it loses its middle
 };
 
+// The edges of the client area a control keeps its distance to when the window grows.
+// Anchored to both edges of a pair, it stretches with the window; to the right (or
+// bottom) alone, it moves with that edge.
+enum ControlAnchor : std::uint32_t {
+    kAnchorLeft = 1u << 0,
+    kAnchorTop = 1u << 1,
+    kAnchorRight = 1u << 2,
+    kAnchorBottom = 1u << 3,
+    kAnchorTopLeft = kAnchorLeft | kAnchorTop,
+};
+
 // A control ID that no code looks up.
 inline constexpr int kIdStatic = -1;
 
@@ -48,6 +59,7 @@ struct ControlTemplate {
     std::uint32_t style = kStyleNone;
     bool groupStart = false;
     bool tabStop = false;
+    std::uint32_t anchor = kAnchorTopLeft;
 };
 
 // What a screen reader calls a control whose text does not say it (icon buttons,
@@ -67,6 +79,8 @@ struct DialogTemplate {
     std::string caption;
     std::vector<ControlTemplate> controls;
     std::vector<ControlName> names;
+    // The user may make the window larger than its size, never smaller.
+    bool sizable = false;
 };
 
 }  // namespace vantrel

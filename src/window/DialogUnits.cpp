@@ -16,8 +16,35 @@ WindowRect ToPixels(const ControlTemplate& control, BaseUnits units) {
     return WindowRect{left, top, right - left, bottom - top};
 }
 
+WindowRect ToPixels(const ControlTemplate& control, BaseUnits units, WindowSize growth) {
+    WindowRect place = ToPixels(control, units);
+    const auto follow = [&](int& start, int& length, int grown, std::uint32_t first,
+                            std::uint32_t second) {
+        if ((control.anchor & second) == 0) {
+            return;
+        }
+        if ((control.anchor & first) != 0) {
+            length += grown;
+        } else {
+            start += grown;
+        }
+    };
+    follow(place.left, place.width, growth.width, kAnchorLeft, kAnchorRight);
+    follow(place.top, place.height, growth.height, kAnchorTop, kAnchorBottom);
+    return place;
+}
+
 WindowRect ToPixels(const DialogTemplate& dialog, BaseUnits units) {
     return WindowRect{0, 0, MulDiv(dialog.width, units.x, 4), MulDiv(dialog.height, units.y, 8)};
+}
+
+WindowSize ToPixels(WindowSize dialogUnits, BaseUnits units) {
+    return WindowSize{MulDiv(dialogUnits.width, units.x, 4),
+                      MulDiv(dialogUnits.height, units.y, 8)};
+}
+
+WindowSize ToDialogUnits(WindowSize pixels, BaseUnits units) {
+    return WindowSize{MulDiv(pixels.width, 4, units.x), MulDiv(pixels.height, 8, units.y)};
 }
 
 int ScaleReferencePixels(int pixels, BaseUnits units) {

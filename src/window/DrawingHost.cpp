@@ -77,6 +77,7 @@ void DrawingHost::AttachDialog(Dialog& dialog, BaseUnits units) {
     gate_.postedPending = false;
     indexOf_.clear();
     fitted_.clear();
+    placedGrowth_.reset();
     const auto& controls = dialog.controls();
     for (std::size_t i = 0; i < controls.size(); ++i) {
         indexOf_[controls[i].get()] = i;
@@ -218,7 +219,7 @@ void DrawingHost::FitText(const Control& control) {
     if (control.kind() != ControlKind::kStatic || !control.HasStyle(kStyleRight)) {
         return;
     }
-    const WindowRect home = ToPixels(control.tmpl(), units_);
+    const WindowRect home = dialog_->ControlPlace(control);
     const int right = home.left + home.width;
     const int needed = MeasureText(control);
     const bool grows = needed > home.width;
@@ -238,7 +239,7 @@ void DrawingHost::FitText(const Control& control) {
             !Draws(*other)) {
             continue;
         }
-        WindowRect beside = ToPixels(other->tmpl(), units_);
+        WindowRect beside = dialog_->ControlPlace(*other);
         const bool sameLine =
             beside.top < home.top + home.height && home.top < beside.top + beside.height;
         const int gap = home.left - (beside.left + beside.width);
@@ -248,6 +249,27 @@ void DrawingHost::FitText(const Control& control) {
         beside.width = std::max(0, std::min(beside.width, place.left - gap - beside.left));
         PlaceControl(*other, beside);
     }
+}
+
+void DrawingHost::PlaceControls() {
+    if (!dialog_ || placedGrowth_ == dialog_->growth()) {
+        return;
+    }
+    placedGrowth_ = dialog_->growth();
+    fitted_.clear();
+    Drawing([&] {
+        for (const auto& control : dialog_->controls()) {
+            if (Draws(*control)) {
+                PlaceControl(*control, dialog_->ControlPlace(*control));
+            }
+        }
+        // Right-aligned texts wider than their place grow from it again.
+        for (const auto& control : dialog_->controls()) {
+            if (Draws(*control)) {
+                FitText(*control);
+            }
+        }
+    });
 }
 
 void DrawingHost::ResyncButtons(int id) {
@@ -326,6 +348,12 @@ void DrawingHost::UserClosed() {
 void DrawingHost::UserMoved(int left, int top) {
     if (!drawing() && dialog_) {
         dialog_->UserMoveWindow(left, top);
+    }
+}
+
+void DrawingHost::UserResized(int width, int height) {
+    if (!drawing() && dialog_) {
+        dialog_->UserResizeWindow(width, height);
     }
 }
 

@@ -91,6 +91,8 @@ class DrawingHost : public DialogHost {
     bool UserDropped(int id, const std::vector<std::string>& paths);
     void UserClosed();
     void UserMoved(int left, int top);
+    // The user gave the window this size, in the measure of its rectangle.
+    void UserResized(int width, int height);
     // True when the dialog used the key; false leaves it to the focused control.
     bool UserPressed(const KeyPress& press);
     // The message that PostWork queued has arrived.
@@ -113,6 +115,10 @@ class DrawingHost : public DialogHost {
     virtual int MeasureText(const Control& control) const = 0;
     virtual void PlaceControl(const Control& control, const WindowRect& place) = 0;
 
+    // Puts every control where the dialog places it, the first time and whenever the
+    // window's growth has changed: for a host's WindowChanged.
+    void PlaceControls();
+
     // Shows the list box's own selection again, whatever the view did to it.
     void DrawSelection(int id);
 
@@ -130,6 +136,7 @@ class DrawingHost : public DialogHost {
     Dialog* dialog_ = nullptr;
     std::unordered_map<const Control*, std::size_t> indexOf_;
     std::unordered_set<const Control*> fitted_;
+    std::optional<WindowSize> placedGrowth_;
     BaseUnits units_ = kReferenceBaseUnits;
     InputGate gate_;
     std::optional<DialogKey> keyInProgress_;

@@ -64,6 +64,21 @@ TEST(ArchiveTest, ZipMembersComeBackStoredDeflatedAndInZip64) {
     EXPECT_TRUE(Open(MakeZip({})).archive.archive) << "an empty archive is sound";
 }
 
+// The last input bytes of a well-packed stream may hold more output than one call gives.
+TEST(ArchiveTest, StreamsWhoseInputEndsBeforeTheirOutputComeBackWhole) {
+    for (const std::size_t size : {std::size_t{1} << 17, (std::size_t{1} << 17) + 1,
+                                   (std::size_t{1} << 18) + 3, (std::size_t{5} << 20) + 1}) {
+        for (const char fill : {'\0', 'r'}) {
+            const std::string data(size, fill);
+            const Opened zip = Open(MakeZip({{"a.ngp", data}}));
+            ASSERT_TRUE(zip.archive.archive) << zip.archive.problem;
+            EXPECT_TRUE(Unpack(*zip.archive.archive, 0) == data) << size;
+            const Opened gz = Open(MakeGzip(data), ArchiveKind::kGzip, "a.ngp.gz");
+            EXPECT_TRUE(Unpack(*gz.archive.archive, 0) == data) << size;
+        }
+    }
+}
+
 TEST(ArchiveTest, GzipUnpacksJoinedPartsUnderTheNameWithoutGz) {
     const std::string a = Rom(3000, 'x'), b = Rom(100, 'y');
     const Opened gz =
@@ -78,6 +93,86 @@ TEST(ArchiveTest, GzipUnpacksJoinedPartsUnderTheNameWithoutGz) {
         << "a name without an extension gives way to the stored one, without its folder";
     const Opened trailing = Open(MakeGzip(a) + "junk", ArchiveKind::kGzip, "x.ngp.gz");
     EXPECT_EQ(Unpack(*trailing.archive.archive, 0), "!it has data after its end");
+}
+
+// Sound archives as other readers take them: each case must give back both members.
+TEST(ArchiveTest, ArchivesOtherReadersTakeAreRead) {
+    const std::string a = Rom(5000, 'a'), b = Rom(300, 'b');
+    const std::vector<ZipMember> two = {{"a.ngp", a}, {"b.ws", b, false}};
+    const std::string program(7000, 'x');  // a self-extractor's program
+    // The end of a name where a ZIP64 locator would stand: 20 bytes before the end record.
+    const std::vector<ZipMember> locatorName = {{"a.ngp", a},
+                                                {"b PK\x06\x07"
+                                                 "AAAAAAAAAAAA.ws",
+                                                 b, false}};
+    const std::string lookalikes = std::string("PK\x06\x06PK\x06\x07PK\x05\x06") + "zz";
+    std::string shortComment = MakeZip(two, false, {}, "a comment");
+    shortComment.resize(shortComment.size() - 4);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"data in front, offsets corrected", MakeZip(two, false, program), {"a.ngp", "b.ws"}},
+        {"data in front, offsets not corrected", program + MakeZip(two), {"a.ngp", "b.ws"}},
+        {"ZIP64, data in front, not corrected", program + MakeZip(two, true), {"a.ngp", "b.ws"}},
+        {"a ZIP64 locator's signature in a name",
+         MakeZip(locatorName),
+         {"a.ngp",
+          "b PK\x06\x07"
+          "AAAAAAAAAAAA.ws"}},
+        {"signatures in the comment", MakeZip(two, false, {}, lookalikes), {"a.ngp", "b.ws"}},
+        {"a comment shorter than it says", shortComment, {"a.ngp", "b.ws"}},
+        {"bytes after the comment", MakeZip(two, false, {}, "c") + "tail", {"a.ngp", "b.ws"}},
+    };
+    for (const Case& c : cases) {
+        const Opened opened = Open(c.bytes);
+        ASSERT_TRUE(opened.archive.archive) << c.what << ": " << opened.archive.problem;
+        const Archive& archive = *opened.archive.archive;
+        ASSERT_EQ(archive.members().size(), c.names.size()) << c.what;
+        for (std::size_t i = 0; i < c.names.size(); ++i) {
+            EXPECT_EQ(archive.members()[i].name, c.names[i]) << c.what;
+        }
+        EXPECT_EQ(Unpack(archive, 0), a) << c.what;
+        EXPECT_EQ(Unpack(archive, 1), b) << c.what;
+        EXPECT_EQ(archive.warning(), "") << c.what;
+    }
+}
+
+// The end record's count against the records: the directory is read to its size.
+TEST(ArchiveTest, AMiscountedDirectoryIsReadWholeWithAWarning) {
+    const std::string zip = MakeZip({{"a.ngp", "aa"}, {"b.ngp", "bb"}, {"c.ngp", "cc"}});
+    for (const std::uint16_t count : {1, 5}) {
+        std::string miscounted = zip;
+        const std::size_t at = miscounted.size() - 22 + 8;
+        miscounted[at] = miscounted[at + 2] = static_cast<char>(count);
+        const Opened opened = Open(miscounted);
+        ASSERT_TRUE(opened.archive.archive) << opened.archive.problem;
+        ASSERT_EQ(opened.archive.archive->members().size(), 3u) << count;
+        EXPECT_EQ(Unpack(*opened.archive.archive, 2), "cc");
+        EXPECT_EQ(opened.archive.archive->warning(),
+                  "its end record counts " + std::to_string(count) +
+                      (count == 1 ? " member" : " members") + ", its directory holds 3");
+    }
+}
+
+TEST(ArchiveTest, GzipTakesZerosAfterItsEndAndRefusesOtherBytes) {
+    const std::string a = Rom(3000, 'x');
+    struct Case {
+        std::string tail;
+        const char* result;
+    };
+    const Case cases[] = {
+        {std::string(1, '\0'), nullptr},
+        {std::string(10000, '\0'), nullptr},
+        {std::string(5000, '\0') + "x", "!it has data after its end"},
+        {"\x1f\x8b", "!it has data after its end"},
+    };
+    for (const Case& c : cases) {
+        const Opened gz = Open(MakeGzip(a) + c.tail, ArchiveKind::kGzip, "x.ngp.gz");
+        EXPECT_EQ(Unpack(*gz.archive.archive, 0), c.result ? c.result : a) << c.tail.size();
+    }
 }
 
 TEST(ArchiveTest, DamagedDirectoriesAreRefused) {

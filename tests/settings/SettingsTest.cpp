@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -11,6 +12,7 @@
 #include "TempDir.h"
 #include "formats/profile/ProfileFile.h"
 #include "platform/Path.h"
+#include "platform/SystemError.h"
 
 #ifdef _WIN32
 #include "platform/win32/Wide.h"
@@ -394,6 +396,36 @@ TEST(SettingsTest, PathIsFixedAtConstruction) {
     EXPECT_FALSE(fs::exists(second.path() / kSettingsFileName));
     EXPECT_TRUE(fs::equivalent(settings.filePath(), first.path() / kSettingsFileName));
     EXPECT_EQ(settings.LoadLastDir(), "/x");
+}
+
+// The folder a relative lastdir names, chosen again, leaves the file as it was written;
+// another folder replaces it.
+TEST(SettingsTest, ARelativeLastDirStaysAsWritten) {
+    test::TempDir dir;
+    const CurrentDirectoryGuard guard;
+    ASSERT_TRUE(ChangeCurrentDirectory(dir.str()));
+    fs::create_directories(dir.path() / "roms");
+    fs::create_directories(dir.path() / "other");
+    for (const char* written : {"roms", "./roms", "roms/"}) {
+        const std::string text = std::string("[config]\nlastdir=") + written + "\n";
+        dir.write("NGP.ini", text);
+        Settings settings(kSettingsFileName);
+        EXPECT_TRUE(settings.SaveLastDir(dir.file("roms")));
+        EXPECT_EQ(test::ReadFile(dir.file("NGP.ini")), text) << written;
+        EXPECT_TRUE(settings.SaveLastDir(dir.file("other")));
+        EXPECT_EQ(settings.LoadLastDir(), dir.file("other"));
+    }
+}
+
+TEST(SettingsTest, AFailedWriteSaysWhy) {
+    test::TempDir dir;
+    dir.write("plain", "a file, not a folder");
+    Settings settings(dir.file("plain") + "/NGP.ini");
+    EXPECT_FALSE(settings.SaveLastDir("/x"));
+    EXPECT_FALSE(settings.writeError().empty());
+#ifndef _WIN32
+    EXPECT_EQ(settings.writeError(), ErrorReason(ENOTDIR));
+#endif
 }
 
 }  // namespace

@@ -82,8 +82,10 @@ inline void Put(std::string& out, std::uint64_t value, int bytes) {
 }
 
 // A ZIP file of the members in order; with `zip64`, every size and offset is in ZIP64 fields.
-inline std::string MakeZip(const std::vector<ZipMember>& members, bool zip64 = false) {
-    std::string out;
+// `front` comes first and is counted in the offsets, as a self-extractor's program.
+inline std::string MakeZip(const std::vector<ZipMember>& members, bool zip64 = false,
+                           std::string_view front = {}, std::string_view comment = {}) {
+    std::string out(front);
     std::string directory;
     for (const ZipMember& m : members) {
         const std::string packed = m.packed ? *m.packed : (m.deflate ? Deflate(m.data) : m.data);
@@ -157,7 +159,8 @@ inline std::string MakeZip(const std::vector<ZipMember>& members, bool zip64 = f
     Put(out, zip64 ? 0xFFFF : members.size(), 2);
     Put(out, zip64 ? 0xFFFFFFFF : directory.size(), 4);
     Put(out, zip64 ? 0xFFFFFFFF : directoryAt, 4);
-    Put(out, 0, 2);
+    Put(out, comment.size(), 2);
+    out += comment;
     return out;
 }
 

@@ -225,6 +225,50 @@ void SizesShowWhole(HostDriver& d, ProbeDialog& dialog, Failures& f) {
     }
 }
 
+WindowRect Moved(WindowRect rect, int left, int top, int width, int height) {
+    return WindowRect{rect.left + left, rect.top + top, rect.width + width, rect.height + height};
+}
+
+// Dragged larger, the list takes the room and the other controls keep to their edges;
+// dragged smaller, the window stops at its own size.
+void WindowGrows(HostDriver& d, ProbeDialog& dialog, Failures& f) {
+    const WindowSize size = d.ShownSize();
+    const int ids[] = {kProbeList, kProbePress, kProbeTell, kProbeSize, kProbeName};
+    std::vector<WindowRect> before;
+    for (const int id : ids) {
+        before.push_back(d.ShownPlace(id));
+    }
+    const auto expectPlaces = [&](int width, int height, const std::string& when) {
+        const WindowRect wanted[] = {
+            Moved(before[0], 0, 0, width, height), Moved(before[1], width, 0, 0, 0),
+            Moved(before[2], 0, height, 0, 0), Moved(before[3], width, height, 0, 0), before[4]};
+        for (std::size_t i = 0; i < std::size(ids); ++i) {
+            const WindowRect shown = d.ShownPlace(ids[i]);
+            Expect(f, shown == wanted[i],
+                   when + ": " + Id(ids[i]) + " at " + Id(shown.left) + "," + Id(shown.top) + " " +
+                       Id(shown.width) + "x" + Id(shown.height));
+        }
+    };
+    d.GrowBy(40, 30);
+    Expect(f, d.ShownSize() == WindowSize{size.width + 40, size.height + 30}, "the window grew");
+    Expect(f, dialog.growth() == WindowSize{40, 30}, "and the dialog knows by how much");
+    expectPlaces(40, 30, "grown");
+    // The dialog widening itself, as a column shown, keeps what the user grew it by.
+    WindowRect wide = dialog.GetWindowRect();
+    wide.width += dialog.Scale(kProbeNarrowBy);
+    dialog.Move(wide);
+    d.Settle();
+    Expect(f, dialog.growth() == WindowSize{40, 30}, "widened by the dialog, still grown");
+    expectPlaces(40, 30, "widened");
+    wide.width -= dialog.Scale(kProbeNarrowBy);
+    dialog.Move(wide);
+    d.Settle();
+    d.GrowBy(-500, -500);
+    Expect(f, d.ShownSize() == size, "never smaller than its own size");
+    Expect(f, dialog.growth() == WindowSize{}, "the growth is gone");
+    expectPlaces(0, 0, "shrunk back");
+}
+
 void Drops(HostDriver& d, ProbeDialog& dialog, Failures& f) {
     for (const int id : {kProbeName, kProbePress}) {
         Expect(f, !d.TakesDrops(id), "no drops on " + Id(id));
@@ -418,6 +462,7 @@ const std::vector<Scenario>& HostScenarios() {
         {"up-down keys", "", "", UpDownKeys},
         {"selection in sight", "", "", SelectionInSight},
         {"sizes show whole", "headless", "the layer measures no text", SizesShowWhole},
+        {"window grows", "", "", WindowGrows},
         {"drop", "", "", Drops},
         {"close box", "", "", CloseBox},
         {"posted work", "", "", Posted},

@@ -29,6 +29,8 @@ class HostDriver {
     virtual void CloseBox() = 0;
     // Alt+F4; where the window manager turns it into the close box, that.
     virtual void AltF4() { CloseBox(); }
+    // Drags the window's frame: `width` and `height` pixels larger (or smaller).
+    virtual void GrowBy(int width, int height) = 0;
     // Lets the messages waiting run, as the message loop would.
     virtual void Settle() = 0;
     // The next chooser gets this answer; nothing cancels it. A window host's hooks take
@@ -48,6 +50,8 @@ class HostDriver {
     virtual bool TakesDrops(int id) const = 0;
     // Where the control stands, and how wide its text is drawn.
     virtual WindowRect ShownPlace(int id) const = 0;
+    // The window's size, in the measure of the dialog's rectangle.
+    virtual WindowSize ShownSize() const = 0;
     virtual int ShownTextWidth(int id) const = 0;
     // How the host draws a box's text: a line's width and height in its font, and the
     // work area of the window's screen. Nothing where the host measures no text.

@@ -45,10 +45,13 @@ inline DialogTemplate ProbeTemplate() {
     t.height = 132;
     t.fontName = "No Such Font Family";
     t.caption = "Probe";
+    t.sizable = true;
     t.controls = {
         {kProbeList, K::kListBox, "", 4, 4, 100, 60,
-         kStyleNotify | kStyleVScroll | kStyleBorder | kStyleAcceptFiles, false, true},
-        {kProbePress, K::kPushButton, "Press", 110, 4, 50, 14, kStyleNone, false, true},
+         kStyleNotify | kStyleVScroll | kStyleBorder | kStyleNoIntegralHeight | kStyleAcceptFiles,
+         false, true, kAnchorLeft | kAnchorTop | kAnchorRight | kAnchorBottom},
+        {kProbePress, K::kPushButton, "Press", 110, 4, 50, 14, kStyleNone, false, true,
+         kAnchorRight | kAnchorTop},
         {kProbeAutoBox, K::kCheckBox, "Auto", 110, 22, 60, 10, kStyleAuto, false, true},
         {kProbeManualBox, K::kCheckBox, "Manual", 110, 34, 60, 10, kStyleNone, false, true},
         {kProbeRadioOne, K::kRadioButton, "One", 110, 46, 40, 10, kStyleAuto, true, false},
@@ -63,10 +66,12 @@ inline DialogTemplate ProbeTemplate() {
         {kProbePost, K::kPushButton, "Post", 110, 102, 40, 14, kStyleNone, false, true},
         {kProbeChoose, K::kPushButton, "Open", 4, 102, 30, 14, kStyleNone, false, true},
         {kProbeAsk, K::kPushButton, "Ask", 36, 102, 30, 14, kStyleNone, false, true},
-        {kProbeTell, K::kPushButton, "Tell", 68, 102, 30, 14, kStyleNone, false, true},
+        {kProbeTell, K::kPushButton, "Tell", 68, 102, 30, 14, kStyleNone, false, true,
+         kAnchorLeft | kAnchorBottom},
         // A size beside a path, as in the builder: the size must show whole.
         {kProbePath, K::kStatic, "", 4, 120, 74, 8, kStylePathEllipsis, true, false},
-        {kProbeSize, K::kStatic, "", 80, 121, 14, 8, kStyleRight, true, false},
+        {kProbeSize, K::kStatic, "", 80, 121, 14, 8, kStyleRight, true, false,
+         kAnchorRight | kAnchorBottom},
     };
     return t;
 }

@@ -4,8 +4,11 @@
 #include <csignal>
 #endif
 
+#include <cerrno>
+
 #include "DialogFixture.h"
 #include "image/ImageReader.h"
+#include "platform/SystemError.h"
 
 namespace vantrel::test {
 namespace {
@@ -113,7 +116,9 @@ TEST_F(BuildFromDialogTest, EmulatorImageMissingStopsBeforeWriting) {
     std::filesystem::create_directory(dir.file("elsewhere"));
     Save(dir.file("elsewhere/NGP.GBA"));
     ASSERT_EQ(host.messageBoxes().size(), 1u);
-    EXPECT_EQ(LastMessage().text, "Can't open vantrel.gba");
+    // Looked for in the folder of the chosen output, and why it did not open.
+    EXPECT_EQ(LastMessage().text, "Can't open vantrel.gba\nin " + dir.file("elsewhere") + " (" +
+                                      ErrorReason(ENOENT) + ")");
     EXPECT_EQ(LastMessage().caption, "Oh no!");
     EXPECT_EQ(LastMessage().icon, MessageBoxIcon::kError);
     EXPECT_FALSE(std::filesystem::exists(dir.file("elsewhere/NGP.GBA")));
@@ -300,7 +305,9 @@ TEST_F(BuildFromDialogTest, ASettingsFileThatCannotBeWrittenIsReportedOnce) {
     const std::vector<std::string> messages = Messages();
     ASSERT_EQ(messages.size(), 3u);
     EXPECT_TRUE(messages[0].starts_with("Can't read " + Ini() + ".\n(")) << messages[0];
-    EXPECT_EQ(messages[1], "Can't write to " + Ini() + ".");
+    // With the system's reason.
+    EXPECT_TRUE(messages[1].starts_with("Can't write to " + Ini() + ".\n(")) << messages[1];
+    EXPECT_TRUE(messages[1].ends_with(")")) << messages[1];
     EXPECT_EQ(messages[2], "Done!");
     EXPECT_EQ(host.messageBoxes()[1].icon, MessageBoxIcon::kWarning);
     EXPECT_TRUE(dlg->ended());

@@ -1,4 +1,8 @@
+#include <cerrno>
+
+#include "ArchiveMaker.h"
 #include "DialogFixture.h"
+#include "platform/SystemError.h"
 
 namespace vantrel::test {
 namespace {
@@ -174,6 +178,28 @@ TEST_F(ChoosersAndDropsTest, OnlyTheListTakesDrops) {
     }
     EXPECT_EQ(List().GetCount(), 0);
     EXPECT_FALSE(std::filesystem::exists(Ini()));
+}
+
+// Files, folders and archives given to the program come after the remembered list, as a
+// drop of them would add them; relative ones are taken from the start folder.
+TEST_F(ChoosersAndDropsTest, FilesGivenToTheProgramAreAddedAfterTheRememberedList) {
+    const std::string kept = Rom("Kept.ngp");
+    WriteIni("[config]\nsavelist=1\n[romlist]\ncount=1\n0=" + kept + "\n");
+    Rom("Given.ngp");
+    std::filesystem::create_directories(dir.file("set"));
+    dir.write("set/Inner.ws", std::string(100, 'i'));
+    dir.write("pack.zip", MakeZip({{"Packed.ngp", std::string(90, 'p')}}));
+    dlg = std::make_unique<CBuilderDlg>(kAppName);
+    dlg->AddAtStart({"Given.ngp", dir.file("set"), "pack.zip", "missing.ngp"});
+    dlg->Create(host);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"Kept", "Given", "Inner", "Packed"}));
+    EXPECT_EQ(dlg->EntryAt(1)->FullPath(), dir.file("Given.ngp"));
+    EXPECT_EQ(IniValue("config", "lastdir"), dir.str()) << "as after a drop";
+    // Unlike a drop, which names only what exists, a name typed wrong is said.
+    EXPECT_EQ(Messages(),
+              std::vector<std::string>{"Left out " + dir.file("missing.ngp") +
+                                       ": it does not open (" + ErrorReason(ENOENT) + ")."});
+    ExpectInStep();
 }
 
 }  // namespace

@@ -29,6 +29,10 @@ class HeadlessDriver : public HostDriver {
         dialog_->UserDropFiles(id, paths);
     }
     void CloseBox() override { dialog_->UserRequestClose(); }
+    void GrowBy(int width, int height) override {
+        const WindowRect rect = dialog_->GetWindowRect();
+        dialog_->UserResizeWindow(rect.width + width, rect.height + height);
+    }
     void Settle() override {}
     void ChooseNext(const std::optional<ChooserAnswer>& answer) override {
         if (answer) {
@@ -56,7 +60,11 @@ class HeadlessDriver : public HostDriver {
     // The layer keeps no view: the window hosts answer this for themselves.
     bool ShownInSight(int, int) override { return true; }
     WindowRect ShownPlace(int id) const override {
-        return ToPixels(dialog_->GetDlgItem(id)->tmpl(), kReferenceBaseUnits);
+        return dialog_->ControlPlace(*dialog_->GetDlgItem(id));
+    }
+    WindowSize ShownSize() const override {
+        const WindowRect rect = dialog_->GetWindowRect();
+        return WindowSize{rect.width, rect.height};
     }
     int ShownTextWidth(int) const override { return 0; }
     std::optional<int> BoxTextWidth(const std::string&) const override { return std::nullopt; }

@@ -5,13 +5,14 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMoveEvent>
+#include <QResizeEvent>
 
 namespace vantrel {
 
 HostWindow::HostWindow(Handlers handlers) : handlers_(std::move(handlers)) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
     setAcceptDrops(false);
 }
 
@@ -34,6 +35,13 @@ void HostWindow::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
     if (handlers_.moved) {
         handlers_.moved();
+    }
+}
+
+void HostWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (handlers_.resized) {
+        handlers_.resized();
     }
 }
 

@@ -23,6 +23,7 @@ class HostWindow : public QWidget {
         // The close box; true when the dialog takes the request, which keeps the window.
         std::function<bool()> close;
         std::function<void()> moved;
+        std::function<void()> resized;
     };
 
     explicit HostWindow(Handlers handlers);
@@ -36,6 +37,7 @@ class HostWindow : public QWidget {
   protected:
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     Handlers handlers_;

@@ -111,7 +111,7 @@ WindowRect QtHost::OpenWindow(Dialog& dialog) {
             UserClosed();  // the dialog decides; the window goes once it has ended
             return true;
         },
-        [this] { OnMoved(); }});
+        [this] { OnMoved(); }, [this] { OnResized(); }});
     filter_ = std::make_unique<KeyAndDropFilter>(
         [this](const KeyPress& press) { return UserPressed(press); });
     if (!style_) {
@@ -155,7 +155,7 @@ WindowRect QtHost::OpenWindow(Dialog& dialog) {
     rect.moveCenter(AvailableScreen().center());
     Drawing([&] {
         window_->setWindowTitle(FromUtf8(dialog.caption()));
-        window_->setFixedSize(rect.size());
+        SetSizeLimits(dialog, rect.size());
         window_->setGeometry(rect);
     });
     for (const auto& control : dialog.controls()) {
@@ -392,7 +392,8 @@ void QtHost::FitHeight(const Control& control) {
     const QMargins margins = label->contentsMargins();
     const int needed = (line.isValid() ? static_cast<int>(std::ceil(line.height())) : 0) +
                        margins.top() + margins.bottom() + 2 * label->margin();
-    const WindowRect home = ToPixels(control.tmpl(), baseUnits());
+    const WindowRect home =
+        dialog() ? dialog()->ControlPlace(control) : ToPixels(control.tmpl(), baseUnits());
     const int height = std::max(home.height, needed);
     const int top = home.top - (height - home.height) / 2;
     const QRect now = label->geometry();
@@ -446,8 +447,10 @@ void QtHost::WindowChanged(const Dialog& dialog) {
         window_->setWindowTitle(FromUtf8(dialog.caption()));
         window_->setWindowIcon(MakeIcon(dialog.icon()));
         const WindowRect rect = dialog.GetWindowRect();
-        window_->setFixedSize(rect.width, rect.height);
+        const WindowSize minimum = dialog.MinimumWindowSize();
+        SetSizeLimits(dialog, QSize(minimum.width, minimum.height));
         window_->setGeometry(rect.left, rect.top, rect.width, rect.height);
+        PlaceControls();
         ApplyVisibility();
     });
 }

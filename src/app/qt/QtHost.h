@@ -96,7 +96,11 @@ class QtHost : public DrawingHost {
     // A box of the host's no larger than the work area, frame and all, and centred in it.
     void FitOnScreen(QWidget& box) const;
 
+    // The smallest size the user may give the window, and no largest for a window
+    // that grows.
+    void SetSizeLimits(const Dialog& dialog, QSize minimum);
     void OnMoved();
+    void OnResized();
     int ControlIdOf(const QWidget* widget) const;
 
     // Outlives the window, whose check boxes and radio buttons draw with it.

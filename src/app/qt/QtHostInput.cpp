@@ -1,4 +1,4 @@
-// The Qt host's side of the user's input: the window's moves and which control a
+// The Qt host's side of the user's input: the window's moves and sizes and which control a
 // widget belongs to; the rest goes through the shared host core.
 
 #include "app/qt/QtHost.h"
@@ -12,6 +12,19 @@ void QtHost::OnMoved() {
         const QRect rect = window_->geometry();
         UserMoved(rect.left(), rect.top());
     }
+}
+
+void QtHost::OnResized() {
+    if (window_) {
+        const QSize size = window_->size();
+        UserResized(size.width(), size.height());
+    }
+}
+
+void QtHost::SetSizeLimits(const Dialog& dialog, QSize minimum) {
+    window_->setMinimumSize(minimum);
+    window_->setMaximumSize(dialog.tmpl().sizable ? QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)
+                                                  : minimum);
 }
 
 int QtHost::ControlIdOf(const QWidget* widget) const {

@@ -1,9 +1,11 @@
-// The program: the builder dialog in a Qt window. The command line is not read.
+// The program: the builder dialog in a Qt window. Arguments are files for the list, as
+// a file manager's "Open with" or a drop on the program's icon gives them.
 
 #include <QApplication>
 
 #include "app/qt/Icons.h"
 #include "app/qt/QtHost.h"
+#include "platform/CommandLine.h"
 #include "platform/File.h"
 #include "platform/Path.h"
 #include "ui/BuilderApp.h"
@@ -14,8 +16,13 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(vantrel::MakeIcon(vantrel::IconId::kApp));
     vantrel::IgnoreFileSizeSignal();
 
+    // QApplication has taken its own options out of the arguments.
+    std::vector<std::string> files = vantrel::CommandLineArguments(argc, argv);
+    if (!files.empty()) {
+        files.erase(files.begin());
+    }
     vantrel::QtHost host;
-    vantrel::CBuilderApp builder(argc > 0 ? argv[0] : "vantrel-builder", host);
+    vantrel::CBuilderApp builder(argc > 0 ? argv[0] : "vantrel-builder", host, std::move(files));
     builder.InitInstance();
     return 0;
 }

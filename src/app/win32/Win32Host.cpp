@@ -207,6 +207,8 @@ WindowRect Win32Host::OpenWindow(Dialog& dialog) {
     for (const auto& control : controls) {
         DrawAll(*control);
     }
+    // The dialog manager rounds sizes, not edges: every control goes where the layer puts it.
+    PlaceControls();
     RECT rect{};
     GetWindowRect(window_, &rect);
     return WindowRect{rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
@@ -377,7 +379,28 @@ void Win32Host::WindowChanged(const Dialog& dialog) {
         const WindowRect rect = dialog.GetWindowRect();
         SetWindowPos(window_, nullptr, rect.left, rect.top, rect.width, rect.height,
                      SWP_NOZORDER | SWP_NOACTIVATE);
+        PlaceControls();
     });
+}
+
+WindowRect Win32Host::VisibleClientArea(const Dialog& dialog) const {
+    RECT client{};
+    if (!window_ || !GetClientRect(window_, &client)) {
+        return DrawingHost::VisibleClientArea(dialog);
+    }
+    return WindowRect{0, 0, client.right, client.bottom};
+}
+
+std::optional<WindowRect> Win32Host::AvailableArea() const {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    HMONITOR on = window_ ? MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST)
+                          : MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+    if (!on || !GetMonitorInfoW(on, &monitor)) {
+        return std::nullopt;
+    }
+    const RECT& work = monitor.rcWork;
+    return WindowRect{work.left, work.top, work.right - work.left, work.bottom - work.top};
 }
 
 void Win32Host::DrawFocus(const Control& control) {

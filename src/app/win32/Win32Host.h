@@ -65,6 +65,10 @@ class Win32Host : public DrawingHost {
     std::optional<ChooserAnswer> RunChooser(const ChooserRequest& request) override;
     void ShowMessageBox(const MessageBoxRequest& request) override;
     bool AskYesNo(const MessageBoxRequest& request) override;
+    // The client rectangle: the dialog's rectangle holds the frame.
+    WindowRect VisibleClientArea(const Dialog& dialog) const override;
+    // The work area of the window's monitor.
+    std::optional<WindowRect> AvailableArea() const override;
 
   protected:
     bool Draws(const Control& control) const override;
@@ -100,6 +104,8 @@ class Win32Host : public DrawingHost {
     // Keys for the window layer; true when the message was handled here.
     bool PreTranslate(tagMSG& message);
     void ReportPosition();
+    // The size the user dragged the frame to.
+    void ReportSize();
     HICON__* Icon(IconId id, int size);
     HWND__* WindowOf(const Control& control) const;
     static std::wstring WindowText(HWND__* window);

@@ -103,10 +103,19 @@ bool Win32Host::PreTranslate(MSG& message) {
 }
 
 void Win32Host::ReportPosition() {
-    if (window_ && IsWindowVisible(window_)) {
+    // A minimised window stands nowhere the dialog should remember.
+    if (window_ && IsWindowVisible(window_) && !IsIconic(window_)) {
         RECT rect{};
         GetWindowRect(window_, &rect);
         UserMoved(rect.left, rect.top);
+    }
+}
+
+void Win32Host::ReportSize() {
+    if (window_ && !IsIconic(window_)) {
+        RECT rect{};
+        GetWindowRect(window_, &rect);
+        UserResized(rect.right - rect.left, rect.bottom - rect.top);
     }
 }
 
@@ -151,6 +160,20 @@ std::intptr_t Win32Host::OnMessage(unsigned int message, std::uintptr_t wParam,
             return TRUE;
         case WM_MOVE:
             ReportPosition();
+            return FALSE;
+        case WM_SIZE:
+            if (wParam != SIZE_MINIMIZED) {
+                ReportSize();
+            }
+            return FALSE;
+        case WM_GETMINMAXINFO:
+            // Never smaller than the dialog's own size.
+            if (dialog()) {
+                const WindowSize minimum = dialog()->MinimumWindowSize();
+                auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
+                limits->ptMinTrackSize = POINT{minimum.width, minimum.height};
+                return TRUE;
+            }
             return FALSE;
         case WM_QUERYDRAGICON:
             return reinterpret_cast<std::intptr_t>(

@@ -181,7 +181,18 @@ int RunLaidOutMessageBox(HWND owner, const MessageBoxRequest& request) {
         tmpl.controls.push_back(
             {IDOK, ControlKind::kPushButton, "OK", 0, 0, 1, 1, kStyleNone, true, true});
     }
-    const std::vector<std::uint16_t> data = BuildWin32Template(tmpl);
+    std::vector<std::uint16_t> data = BuildWin32Template(tmpl);
+    // A box is no window of its own: no minimise button, no place in the task bar. The
+    // template starts with its style and extended style.
+    const auto dword = [&data](std::size_t at) {
+        return static_cast<DWORD>(data[at]) | (static_cast<DWORD>(data[at + 1]) << 16);
+    };
+    const auto put = [&data](std::size_t at, DWORD value) {
+        data[at] = static_cast<std::uint16_t>(value & 0xFFFF);
+        data[at + 1] = static_cast<std::uint16_t>(value >> 16);
+    };
+    put(0, dword(0) & ~static_cast<DWORD>(WS_MINIMIZEBOX));
+    put(2, dword(2) & ~static_cast<DWORD>(WS_EX_APPWINDOW));
     Box box{&request, CreateMessageFont(), SystemIcon(request.icon), {}};
     if (box.icon) {
         MessageBeep(request.icon == MessageBoxIcon::kError ? MB_ICONERROR : MB_ICONWARNING);

@@ -95,8 +95,10 @@ Win32ControlStyle ControlStyleOf(const ControlTemplate& control) {
 
 std::vector<std::uint16_t> BuildWin32Template(const DialogTemplate& tmpl) {
     std::vector<std::uint16_t> out;
-    // Centred, as a dialog whose template gives no position is; shown in the task bar.
-    PutDword(out, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_CENTER);
+    // Centred, as a dialog whose template gives no position is; shown in the task bar,
+    // with a minimise button, and a frame to size it by when it grows.
+    PutDword(out, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | DS_MODALFRAME | DS_SETFONT |
+                      DS_CENTER | (tmpl.sizable ? WS_THICKFRAME : 0));
     PutDword(out, WS_EX_APPWINDOW);
     PutWord(out, static_cast<std::uint32_t>(tmpl.controls.size()));
     PutWord(out, 0);

@@ -1,10 +1,13 @@
-// The program: the builder dialog in a native Win32 window. The command line is not read.
+// The program: the builder dialog in a native Win32 window. Arguments are files for the
+// list, as Explorer's "Open with" or a drop on the program's icon gives them.
 
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "app/win32/Win32Host.h"
+#include "platform/CommandLine.h"
 #include "platform/win32/Wide.h"
 #include "ui/BuilderApp.h"
 
@@ -29,9 +32,14 @@ std::string ProgramPath() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    // From the wide command line, so names outside the ANSI code page arrive whole.
+    std::vector<std::string> files = vantrel::CommandLineArguments(argc, argv);
+    if (!files.empty()) {
+        files.erase(files.begin());
+    }
     vantrel::Win32Host host;
-    vantrel::CBuilderApp builder(ProgramPath(), host);
+    vantrel::CBuilderApp builder(ProgramPath(), host, std::move(files));
     builder.InitInstance();
     return 0;
 }

@@ -15,7 +15,8 @@ namespace vantrel {
 // The largest member unpacked: the console reaches no more of a cartridge, so a larger ROM
 // could never be started, and holding it to this keeps a hostile archive's cost bounded.
 inline constexpr std::int64_t kMaxArchiveMemberSize = std::int64_t{32} << 20;
-// More members than any collection of ROMs has; a directory beyond it is refused unread.
+// More members than any collection of ROMs has; a directory that holds more is refused at
+// the record past it.
 inline constexpr std::size_t kMaxArchiveMembers = 4096;
 // The most of an archive's directory held in memory at once.
 inline constexpr std::size_t kMaxArchiveDirectorySize = std::size_t{8} << 20;
@@ -49,9 +50,10 @@ using MemberSink = std::function<bool(std::span<const unsigned char>)>;
 
 struct MemberRead {
     bool complete = false;
-    bool stopped = false;    // the sink said stop
-    std::int64_t bytes = 0;  // handed to the sink
-    std::string problem;     // why it is not complete, as "it is encrypted"
+    bool stopped = false;     // the sink said stop
+    std::int64_t bytes = 0;   // handed to the sink
+    std::string problem;      // why it is not complete, as "it is encrypted"
+    bool readFailed = false;  // the archive could not be read, no fault of its data
 };
 
 // One archive's directory, read once; members are unpacked on demand, in bounded memory,
@@ -61,9 +63,13 @@ class Archive {
     virtual ~Archive() = default;
     const std::vector<ArchiveMember>& members() const { return members_; }
     virtual MemberRead Read(std::size_t index, const MemberSink& sink) const = 0;
+    // What the reading found odd but read past, as "its end record counts 2 members, its
+    // directory holds 3"; empty when nothing.
+    const std::string& warning() const { return warning_; }
 
   protected:
     std::vector<ArchiveMember> members_;
+    std::string warning_;
 };
 
 enum class ArchiveKind { kNone, kZip, kGzip };

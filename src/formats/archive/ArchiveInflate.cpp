@@ -53,13 +53,12 @@ Unpacked Inflate(const ArchiveSource& source, std::int64_t offset, std::int64_t 
     std::int64_t position = offset;
     z.avail_in = 0;
     for (;;) {
-        if (z.avail_in == 0) {
+        // Input runs out before output does: the last bytes of a stream may still hold
+        // output that did not fit, so inflate is called again on nothing until it says
+        // it can make no progress.
+        if (z.avail_in == 0 && position < end) {
             const auto want =
                 static_cast<std::size_t>(std::min<std::int64_t>(kInputChunk, end - position));
-            if (want == 0) {
-                result.status = UnpackStatus::kCutShort;
-                return result;
-            }
             const auto got = source.ReadAt(position, std::span(input).first(want));
             if (!got) {
                 result.status = UnpackStatus::kReadError;
@@ -97,7 +96,15 @@ Unpacked Inflate(const ArchiveSource& source, std::int64_t offset, std::int64_t 
             result.consumed = position - offset - z.avail_in;
             return result;
         }
-        if (code != Z_OK && !(code == Z_BUF_ERROR && made == 0 && z.avail_in == 0)) {
+        // No progress is possible only when every input byte is taken.
+        if (code == Z_BUF_ERROR && z.avail_in == 0) {
+            if (position == end) {
+                result.status = UnpackStatus::kCutShort;
+                return result;
+            }
+            continue;
+        }
+        if (code != Z_OK) {
             result.status = UnpackStatus::kDamaged;
             return result;
         }

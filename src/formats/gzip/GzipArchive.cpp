@@ -115,6 +115,28 @@ std::optional<Header> ReadHeader(const ArchiveSource& source, std::int64_t at) {
     return header;
 }
 
+// Whether [at, end) of `source` holds zeros only; nothing on a read error.
+std::optional<bool> OnlyZerosFrom(const ArchiveSource& source, std::int64_t at, std::int64_t end) {
+    std::array<unsigned char, 4096> block{};
+    while (at < end) {
+        const auto want = static_cast<std::size_t>(
+            std::min<std::int64_t>(static_cast<std::int64_t>(block.size()), end - at));
+        const auto got = source.ReadAt(at, std::span(block).first(want));
+        if (!got) {
+            return std::nullopt;
+        }
+        if (*got == 0) {
+            return true;
+        }
+        if (std::any_of(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(*got),
+                        [](unsigned char byte) { return byte != 0; })) {
+            return false;
+        }
+        at += static_cast<std::int64_t>(*got);
+    }
+    return true;
+}
+
 std::string LastComponent(const std::string& name) {
     const auto slash = name.find_last_of("/\\");
     return slash == std::string::npos ? name : name.substr(slash + 1);
@@ -143,8 +165,20 @@ class GzipArchive final : public Archive {
                 return fail("it has more than " + std::to_string(kMaxArchiveMembers) + " parts");
             }
             const auto header = ReadHeader(*source_, at);
+            if (!header && part > 0) {
+                // Zeros after the end fill a tape's or a disk's block, as gzip takes them.
+                const auto zeros = OnlyZerosFrom(*source_, at, length_);
+                if (!zeros) {
+                    read.readFailed = true;
+                    return fail("the archive could not be read");
+                }
+                if (*zeros) {
+                    break;
+                }
+                return fail("it has data after its end");
+            }
             if (!header) {
-                return fail(part == 0 ? "its header is damaged" : "it has data after its end");
+                return fail("its header is damaged");
             }
             const Unpacked unpacked = Inflate(*source_, header->dataAt, length_,
                                               kMaxArchiveMemberSize - read.bytes, sink);
@@ -158,6 +192,7 @@ class GzipArchive final : public Archive {
                             " MiB");
             }
             if (unpacked.status != UnpackStatus::kComplete) {
+                read.readFailed = unpacked.status == UnpackStatus::kReadError;
                 return fail(UnpackProblem(unpacked.status));
             }
             const std::int64_t trailerAt = header->dataAt + unpacked.consumed;

@@ -143,6 +143,16 @@ bool ReadExactly(const ArchiveSource& source, std::int64_t offset, std::span<uns
     return got && *got == out.size();
 }
 
+// Where an end record may be: at `at` in the file, with its comment reaching exactly to
+// the file's end or not.
+struct EndCandidate {
+    std::int64_t at = 0;
+    bool exact = false;
+};
+
+// The most end records tried: a comment may hold signatures, a hostile tail thousands.
+constexpr std::size_t kMaxEndCandidates = 16;
+
 class ZipArchive final : public Archive {
   public:
     // The problem that stops the directory being read; empty when it was read.
@@ -150,7 +160,9 @@ class ZipArchive final : public Archive {
     MemberRead Read(std::size_t index, const MemberSink& sink) const override;
 
   private:
-    std::string ReadDirectory(std::span<const unsigned char> directory, std::uint64_t count);
+    std::string LoadFrom(std::span<const unsigned char> endRecord, std::int64_t endAt);
+    std::string ReadDirectory(std::span<const unsigned char> directory, std::uint64_t count,
+                              std::uint64_t shift);
 
     std::unique_ptr<ArchiveSource> source_;
     std::int64_t length_ = 0;
@@ -159,102 +171,136 @@ class ZipArchive final : public Archive {
 };
 
 std::string ZipArchive::Load(std::unique_ptr<ArchiveSource> source) {
-    const auto Refused = [](std::string problem) { return problem; };
     constexpr char kNotZip[] = "it is not a ZIP archive, or its end is damaged";
     source_ = std::move(source);
     const auto length = source_ ? source_->Length() : std::nullopt;
     if (!length) {
-        return Refused("it could not be read");
+        return "it could not be read";
     }
     length_ = *length;
     if (length_ < static_cast<std::int64_t>(kEndSize)) {
-        return Refused(kNotZip);
+        return kNotZip;
     }
     const std::size_t tailSize =
         static_cast<std::size_t>(std::min<std::int64_t>(length_, kEndSize + kMaxCommentSize));
     std::vector<unsigned char> tail(tailSize);
     const std::int64_t tailAt = length_ - static_cast<std::int64_t>(tailSize);
     if (!ReadExactly(*source_, tailAt, tail)) {
-        return Refused("it could not be read");
+        return "it could not be read";
     }
-    // The last end record whose comment reaches no further than the file.
-    std::optional<std::size_t> endAt;
+    // An end record whose comment ends with the file comes first; then, from the end, ones
+    // with bytes after their comment or a comment cut short, as other readers take them.
+    std::vector<EndCandidate> candidates;
     for (std::size_t i = tailSize - kEndSize + 1; i-- > 0;) {
         Reader r{std::span(tail).subspan(i)};
         if (r.U32() != kEndSignature) {
             continue;
         }
         r.Skip(16);
-        if (i + kEndSize + r.U16() <= tailSize) {
-            endAt = i;
-            break;
+        candidates.push_back(
+            {tailAt + static_cast<std::int64_t>(i), i + kEndSize + r.U16() == tailSize});
+    }
+    std::stable_partition(candidates.begin(), candidates.end(),
+                          [](const EndCandidate& c) { return c.exact; });
+    if (candidates.size() > kMaxEndCandidates) {
+        candidates.resize(kMaxEndCandidates);
+    }
+    std::string first;
+    for (const EndCandidate& candidate : candidates) {
+        const auto record =
+            std::span(tail).subspan(static_cast<std::size_t>(candidate.at - tailAt), kEndSize);
+        std::string problem = LoadFrom(record, candidate.at);
+        if (problem.empty()) {
+            return {};
         }
+        if (first.empty()) {
+            first = std::move(problem);
+        }
+        members_.clear();
+        entries_.clear();
+        warning_.clear();
     }
-    if (!endAt) {
-        return Refused(kNotZip);
-    }
-    Reader end{std::span(tail).subspan(*endAt + 4)};
+    return first.empty() ? kNotZip : first;
+}
+
+std::string ZipArchive::LoadFrom(std::span<const unsigned char> endRecord, std::int64_t endAt) {
+    Reader end{endRecord.subspan(4)};
     std::uint32_t disk = end.U16();
     std::uint32_t directoryDisk = end.U16();
     end.Skip(2);
     std::uint64_t count = end.U16();
     std::uint64_t directorySize = end.U32();
     std::uint64_t directoryOffset = end.U32();
-    std::int64_t directoryEnd = tailAt + static_cast<std::int64_t>(*endAt);
+    std::int64_t directoryEnd = endAt;
+    const bool needsZip64 = disk == 0xFFFF || directoryDisk == 0xFFFF || count == 0xFFFF ||
+                            directorySize == 0xFFFFFFFF || directoryOffset == 0xFFFFFFFF;
 
-    // A ZIP64 end record, when its locator sits right before the end record.
-    const std::int64_t locatorAt = directoryEnd - static_cast<std::int64_t>(kEnd64LocatorSize);
+    // A ZIP64 end record, when its locator sits right before the end record. Bytes that
+    // only look like a locator (the end of a name or comment) are passed over unless the
+    // end record needs ZIP64.
+    const std::int64_t locatorAt = endAt - static_cast<std::int64_t>(kEnd64LocatorSize);
     std::array<unsigned char, kEnd64LocatorSize> locator{};
-    if (locatorAt >= 0 && ReadExactly(*source_, locatorAt, locator) &&
+    bool zip64 = false;
+    if (locatorAt >= static_cast<std::int64_t>(kEnd64Size) &&
+        ReadExactly(*source_, locatorAt, locator) &&
         Reader(locator).U32() == kEnd64LocatorSignature) {
-        Reader l{std::span(locator).subspan(4)};
-        l.Skip(4);
-        const std::uint64_t end64At = l.U64();
+        Reader l{std::span(locator).subspan(8)};
+        const std::uint64_t stated = l.U64();
+        // Data in front of an archive that was not told of it moves the record; it then
+        // sits right before the locator, where it always is.
+        const std::uint64_t before = static_cast<std::uint64_t>(locatorAt) - kEnd64Size;
         std::array<unsigned char, kEnd64Size> end64{};
-        if (locatorAt < static_cast<std::int64_t>(kEnd64Size) ||
-            end64At > static_cast<std::uint64_t>(locatorAt) - kEnd64Size ||
-            !ReadExactly(*source_, static_cast<std::int64_t>(end64At), end64)) {
-            return Refused("its ZIP64 end record is damaged");
+        for (const std::uint64_t at : {stated, before}) {
+            if (at > before || !ReadExactly(*source_, static_cast<std::int64_t>(at), end64) ||
+                Reader(end64).U32() != kEnd64Signature) {
+                continue;
+            }
+            Reader e{std::span(end64).subspan(16)};
+            disk = e.U32();
+            directoryDisk = e.U32();
+            e.Skip(8);
+            count = e.U64();
+            directorySize = e.U64();
+            directoryOffset = e.U64();
+            directoryEnd = static_cast<std::int64_t>(at);
+            zip64 = true;
+            break;
         }
-        Reader e(end64);
-        if (e.U32() != kEnd64Signature) {
-            return Refused("its ZIP64 end record is damaged");
-        }
-        e.Skip(12);
-        disk = e.U32();
-        directoryDisk = e.U32();
-        e.Skip(8);
-        count = e.U64();
-        directorySize = e.U64();
-        directoryOffset = e.U64();
-        directoryEnd = static_cast<std::int64_t>(end64At);
+    }
+    if (needsZip64 && !zip64) {
+        return "its ZIP64 end record is damaged";
     }
     if (disk != 0 || directoryDisk != 0) {
-        return Refused("it is split over several files");
-    }
-    if (count > kMaxArchiveMembers) {
-        return Refused("it has more than " + std::to_string(kMaxArchiveMembers) + " members");
+        return "it is split over several files";
     }
     if (directorySize > kMaxArchiveDirectorySize) {
-        return Refused("its directory is too large");
+        return "its directory is too large";
     }
-    if (directoryOffset > static_cast<std::uint64_t>(directoryEnd) ||
-        directorySize != static_cast<std::uint64_t>(directoryEnd) - directoryOffset) {
-        return Refused("its directory is damaged");
+    // The directory ends where the end records begin; what its offset says less than
+    // that is data in front of the archive that its offsets do not count.
+    if (directorySize > static_cast<std::uint64_t>(directoryEnd) ||
+        directoryOffset > static_cast<std::uint64_t>(directoryEnd) - directorySize) {
+        return "its directory is damaged";
     }
+    const std::uint64_t directoryAt = static_cast<std::uint64_t>(directoryEnd) - directorySize;
     std::vector<unsigned char> directory(static_cast<std::size_t>(directorySize));
-    if (!ReadExactly(*source_, static_cast<std::int64_t>(directoryOffset), directory)) {
-        return Refused("it could not be read");
+    if (!ReadExactly(*source_, static_cast<std::int64_t>(directoryAt), directory)) {
+        return "it could not be read";
     }
-    directoryOffset_ = directoryOffset;
-    return ReadDirectory(directory, count);
+    directoryOffset_ = directoryAt;
+    return ReadDirectory(directory, count, directoryAt - directoryOffset);
 }
 
-std::string ZipArchive::ReadDirectory(std::span<const unsigned char> directory,
-                                      std::uint64_t count) {
+// The records are read to the directory's stated size, whatever the end record counts:
+// writers that lose count still wrote every record.
+std::string ZipArchive::ReadDirectory(std::span<const unsigned char> directory, std::uint64_t count,
+                                      std::uint64_t shift) {
     constexpr char kDamaged[] = "its directory is damaged";
     Reader r(directory);
-    for (std::uint64_t i = 0; i < count; ++i) {
+    while (r.Has(1)) {
+        if (entries_.size() == kMaxArchiveMembers) {
+            return "it has more than " + std::to_string(kMaxArchiveMembers) + " members";
+        }
         if (!r.Has(kCentralSize) || r.U32() != kCentralSignature) {
             return kDamaged;
         }
@@ -305,9 +351,11 @@ std::string ZipArchive::ReadDirectory(std::span<const unsigned char> directory,
             take(entry.packedSize, packedOk);
             take(entry.localOffset, offsetOk);
         }
-        if (!sizeOk || !packedOk || !offsetOk || (disk != 0 && disk != 0xFFFF)) {
+        if (!sizeOk || !packedOk || !offsetOk || (disk != 0 && disk != 0xFFFF) ||
+            entry.localOffset > UINT64_MAX - shift) {
             return kDamaged;
         }
+        entry.localOffset += shift;
         r.Skip(commentLength);
         ArchiveMember member;
         member.name = NameText(name, (entry.flags & kFlagUtf8) != 0);
@@ -316,6 +364,11 @@ std::string ZipArchive::ReadDirectory(std::span<const unsigned char> directory,
                           : static_cast<std::int64_t>(entry.size);
         members_.push_back(std::move(member));
         entries_.push_back(entry);
+    }
+    if (entries_.size() != count) {
+        warning_ = "its end record counts " + std::to_string(count) +
+                   (count == 1 ? " member" : " members") + ", its directory holds " +
+                   std::to_string(entries_.size());
     }
     // Every member's data before the next member and the directory: members that share
     // data are the trick of the smallest ZIP bombs.
@@ -391,6 +444,7 @@ MemberRead ZipArchive::Read(std::size_t index, const MemberSink& sink) const {
         return read;
     }
     if (unpacked.status != UnpackStatus::kComplete) {
+        read.readFailed = unpacked.status == UnpackStatus::kReadError;
         return fail(UnpackProblem(unpacked.status));
     }
     if (static_cast<std::uint64_t>(unpacked.produced) != entry.size) {

@@ -118,6 +118,11 @@ std::optional<std::int64_t> Tell(std::FILE* file) {
     return pos < 0 ? std::nullopt : std::optional<std::int64_t>(pos);
 }
 
+bool CutAt(std::FILE* file, std::int64_t offset) {
+    return std::fflush(file) == 0 && ftruncate(fileno(file), static_cast<off_t>(offset)) == 0 &&
+           SeekTo(file, offset);
+}
+
 void IgnoreFileSizeSignal() {
     std::signal(SIGXFSZ, SIG_IGN);
 }

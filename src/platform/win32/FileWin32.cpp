@@ -137,6 +137,10 @@ std::optional<std::int64_t> Tell(std::FILE* file) {
     return pos < 0 ? std::nullopt : std::optional<std::int64_t>(pos);
 }
 
+bool CutAt(std::FILE* file, std::int64_t offset) {
+    return std::fflush(file) == 0 && _chsize_s(_fileno(file), offset) == 0 && SeekTo(file, offset);
+}
+
 // Windows has no file size signal: a write past a limit just fails.
 void IgnoreFileSizeSignal() {}
 

@@ -51,16 +51,63 @@ TEST(CliArchiveTest, RefusedArchivesAreNamedAndTheRestIsBuilt) {
     dir.write("bomb.zip", MakeZip({{"bomb.ngp", "", true, 0, {}, 1 << 20, {}, DeflatedZeros(64)}}));
     dir.write("cut.zip", MakeZip({{"cut.ngp", Bytes("cut", 5000)}}).substr(0, 60));
     dir.write("docs.zip", MakeZip({{"readme.txt", "text"}}));
-    const Outcome run = Cli(dir, {"build", "bomb.zip", "cut.zip", "docs.zip", "ok.ngp"});
+    std::string miscounted = MakeZip({{"one.ngp", "1"}, {"two.ngp", "2"}});
+    miscounted[miscounted.size() - 12] = miscounted[miscounted.size() - 14] = 1;
+    dir.write("miscounted.zip", miscounted);
+    const Outcome run =
+        Cli(dir, {"build", "miscounted.zip", "bomb.zip", "cut.zip", "docs.zip", "ok.ngp"});
     EXPECT_EQ(run.code, 0);
-    EXPECT_EQ(run.err, "Left out bomb.ngp in " + dir.file("bomb.zip") +
-                           ": it unpacks to more than its declared size.\n"
+    // The bomb is found while it is written, its member unpacked only then.
+    EXPECT_EQ(run.err, "Warning: " + dir.file("miscounted.zip") +
+                           ": its end record counts 1 member, its directory holds 2.\n"
                            "Left out " +
                            dir.file("cut.zip") +
                            ": it is not a ZIP archive, or its end is damaged.\n"
                            "Left out " +
-                           dir.file("docs.zip") + ": it holds no ROM.\n");
-    EXPECT_EQ(run.out.substr(0, 23), "Wrote NGP.GBA: 1 entry,");
+                           dir.file("docs.zip") +
+                           ": it holds no ROM.\n"
+                           "Left out bomb.ngp in " +
+                           dir.file("bomb.zip") + ": it unpacks to more than its declared size.\n");
+    EXPECT_EQ(run.out.substr(0, 25), "Wrote NGP.GBA: 3 entries,");
+}
+
+// Members are unpacked once, while they are written: one found damaged then is taken back
+// whole, wherever it stands, and the image is the image of the others.
+TEST(CliArchiveTest, AMemberDamagedWhileWrittenIsTakenBackWhole) {
+    TempDir dir;
+    dir.write("vantrel.gba", 1001, 'E');
+    const std::string a = Bytes("a", 200000), b = Bytes("b", 3001), c = Bytes("c", 90000);
+    std::string noise(300000, '\0');
+    for (std::size_t i = 0; i < noise.size(); ++i) {
+        noise[i] = static_cast<char>((i * 2654435761u) >> 13);
+    }
+    dir.write("a.ngp", a);
+    dir.write("b.ngp", b);
+    dir.write("c.ngp", c);
+    const Outcome files = Cli(dir, {"build", "-o", "files.gba", "a.ngp", "b.ngp", "c.ngp"});
+    ASSERT_EQ(files.code, 0) << files.err;
+    dir.write("one.zip", MakeZip({{"a.ngp", a},
+                                  {"Bad\x1b[2J CRC.ngp", noise, true, 0, {}, {}, 1234},
+                                  {"b.ngp", b, false}}));
+    dir.write("two.zip", MakeZip({{"c.ngp", c}, {"Short.ngp", noise, true, 0, {}, 400000}}));
+    const Outcome run = Cli(dir, {"build", "-o", "archives.gba", "one.zip", "two.zip"});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.err, "Left out Bad\\u{001B}[2J CRC.ngp in " + dir.file("one.zip") +
+                           ": its data is damaged (the CRC does not match).\n"
+                           "Left out Short.ngp in " +
+                           dir.file("two.zip") + ": it unpacks to less than its declared size.\n");
+    EXPECT_TRUE(ReadFile(dir.path() / "archives.gba") == ReadFile(dir.path() / "files.gba"));
+
+    // Nothing left to write: no image, and the reason.
+    dir.write("only.zip", MakeZip({{"Only.ngp", noise, true, 0, {}, {}, 1234}}));
+    const Outcome none = Cli(dir, {"build", "-o", "none.gba", "only.zip"});
+    EXPECT_EQ(none.code, 1);
+    EXPECT_NE(none.err.find("Not written: the one ROM of the list could not be read.\n" +
+                            dir.file("only.zip") +
+                            "|Only.ngp (its data is damaged (the CRC does not match))"),
+              std::string::npos)
+        << none.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "none.gba"));
 }
 
 }  // namespace

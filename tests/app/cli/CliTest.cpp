@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,8 @@
 #include "image/ImageWriter.h"
 #include "image/SplashPicture.h"
 #include "platform/File.h"
+#include "platform/Path.h"
+#include "platform/SystemError.h"
 #include "platform/Utf8.h"
 #include "romlist/EntryFlags.h"
 #include "romlist/RememberedSettings.h"
@@ -309,7 +312,6 @@ TEST_F(CliTest, BuildFailuresExitWithOne) {
         const char* message;
     };
     std::vector<Case> cases = {
-        {"CLI build -o out.gba --emulator none.gba Alpha.gg", "Can't open none.gba\n"},
         {"CLI build -o Alpha.gg Beta_Game_\\(J\\).ngp Alpha.gg",
          "Can't write to Alpha.gg.\nIt is one of the files the image is built from.\n"},
         // A build without a game would replace a good image with an empty one.
@@ -334,6 +336,11 @@ TEST_F(CliTest, BuildFailuresExitWithOne) {
 #endif
     };
     std::deque<std::string> texts;
+    // A missing emulator image: where it was looked for, and why it did not open.
+    texts.push_back("Can't open none.gba\nin " +
+                    SplitAtLastSeparator(FullPathName(dir.file("none.gba")))->folder + " (" +
+                    ErrorReason(ENOENT) + ")\n");
+    cases.push_back({"CLI build -o out.gba --emulator none.gba Alpha.gg", texts.back().c_str()});
     for (const auto& [ini, output] : settingsCases) {
         texts.push_back("CLI build --ini " + ini);
         texts.back() += " -o " + output + " Alpha.gg";

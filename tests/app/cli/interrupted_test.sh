@@ -119,7 +119,8 @@ check "a pipe as the splash screen does not hang" test "$code" -eq 0
 check "and is left out as a splash that does not open" test "$(cat "$work/log.err")" = "Can't open splash file."
 run_briefly build -o p.gba --emulator pipe.gba "roms/Game 1.ngp"
 check "a pipe as the emulator image does not hang" test "$code" -eq 1
-check "and is one that does not open" test "$(cat "$work/log.err")" = "Can't open pipe.gba"
+check "and is one that does not open, said where and why" test "$(cat "$work/log.err")" = \
+    "Can't open pipe.gba"$'\n'"in $(pwd -P) (Not a regular file)"
 run_briefly build -o p.gba --ini pipe.ini "roms/Game 1.ngp"
 check "a pipe as the settings file does not hang" test "$code" -ne 124
 check "and is named with the reason" grep -qF "(Not a regular file)" "$work/log.err"

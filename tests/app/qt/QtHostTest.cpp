@@ -155,6 +155,11 @@ class QtDriver : public test::HostDriver {
         vantrel::Drop(target, urls);
     }
     void CloseBox() override { host_.window()->close(); }
+    void GrowBy(int width, int height) override {
+        QWidget* window = host_.window();
+        window->resize(window->width() + width, window->height() + height);
+        QTest::qWait(20);
+    }
     void Settle() override { QTest::qWait(50); }
 
     bool ShownOpen() const override { return host_.window()->isVisible(); }
@@ -198,6 +203,9 @@ class QtDriver : public test::HostDriver {
     WindowRect ShownPlace(int id) const override {
         const QRect place = host_.widget(id)->geometry();
         return WindowRect{place.left(), place.top(), place.width(), place.height()};
+    }
+    WindowSize ShownSize() const override {
+        return WindowSize{host_.window()->width(), host_.window()->height()};
     }
     int ShownTextWidth(int id) const override {
         const auto* label = qobject_cast<QLabel*>(host_.widget(id));

@@ -206,6 +206,12 @@ class Win32Driver : public test::HostDriver {
     }
     int BoxLineHeight() const override { return font_.LineHeight(); }
     WindowRect BoxWorkArea() const override { return PrimaryWorkArea(); }
+    void GrowBy(int width, int height) override {
+        const WindowSize size = ShownSize();
+        SetWindowPos(host_.window(), nullptr, 0, 0, size.width + width, size.height + height,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        host_.ProcessMessages();
+    }
     void Settle() override {
         // Long enough for the controls' own timers to fire.
         for (int i = 0; i < 25 && host_.window(); ++i) {
@@ -249,6 +255,11 @@ class Win32Driver : public test::HostDriver {
         GetWindowRect(Item(id), &rect);
         MapWindowPoints(nullptr, host_.window(), reinterpret_cast<POINT*>(&rect), 2);
         return WindowRect{rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
+    }
+    WindowSize ShownSize() const override {
+        RECT rect{};
+        GetWindowRect(host_.window(), &rect);
+        return WindowSize{rect.right - rect.left, rect.bottom - rect.top};
     }
     // Measured with the static's own font, as the static draws it.
     int ShownTextWidth(int id) const override {
@@ -354,6 +365,9 @@ TEST_F(Win32HostTest, OpensCaptionedNarrowWithTheRememberedList) {
     ASSERT_TRUE(host.window());
     EXPECT_EQ(Text(host.window()), kProgramCaption);
     EXPECT_TRUE(IsWindowVisible(host.window()));
+    // It can be minimised, and its frame dragged larger.
+    EXPECT_EQ(Style(host.window()) & (WS_MINIMIZEBOX | WS_THICKFRAME),
+              WS_MINIMIZEBOX | WS_THICKFRAME);
 
     const HWND list = Item(kIdRomList);
     ASSERT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 2);
