@@ -25,7 +25,7 @@ using vantrel::ProfileFile;
 using vantrel::fuzz::Check;
 
 bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\x1A';
 }
 
 // How the reader compares names: blanks around them dropped, ASCII letters folded.
@@ -45,14 +45,20 @@ std::string NameKey(std::string_view name) {
     return key;
 }
 
-// Every name that a bracket in the text could open: more than the real sections, which is
-// harmless, since a name that is no section has no keys before or after.
+// Every name that a bracket in the text could open, up to the last ']' of its line: more
+// than the real sections, which is harmless, since a name that is no section has no keys
+// before or after.
 std::vector<std::string> SectionNames(std::string_view text) {
     std::vector<std::string> names;
     for (std::size_t at = text.find('['); at != std::string_view::npos;
          at = text.find('[', at + 1)) {
-        const std::size_t end = text.find_first_of("]\r\n", at + 1);
-        names.emplace_back(text.substr(at + 1, end == std::string_view::npos ? end : end - at - 1));
+        const std::size_t lineEnd = text.find_first_of("\r\n", at + 1);
+        const std::string_view line =
+            text.substr(at + 1, lineEnd == std::string_view::npos ? lineEnd : lineEnd - at - 1);
+        const std::size_t close = line.rfind(']');
+        if (close != std::string_view::npos) {
+            names.emplace_back(line.substr(0, close));
+        }
     }
     return names;
 }

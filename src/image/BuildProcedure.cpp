@@ -72,7 +72,7 @@ std::string WriteErrorText(const std::string& output, int error) {
 }
 
 std::string ReadErrorText(const std::string& input, const std::string& reason) {
-    return "Can't read " + input + ".\n(" + reason + ")";
+    return "Can't read " + PrintableText(input) + ".\n(" + PrintableText(reason) + ")";
 }
 
 constexpr char kLengthChanged[] = "its length changed while it was copied";
@@ -341,7 +341,7 @@ bool AnyRomOpens(const std::vector<const RomEntry*>& entries, std::vector<LeftOu
 
 }  // namespace
 std::string CantWriteTo(std::string_view path) {
-    return "Can't write to " + std::string(path) + ".";
+    return "Can't write to " + PrintableText(path) + ".";
 }
 
 std::string CantWriteTo(std::string_view path, int error) {
@@ -355,9 +355,9 @@ std::string CantWriteTo(std::string_view path, int error) {
 std::string CantOpenEmulatorText(const std::string& path, int error) {
     // Said where it was looked for: a relative name is taken from the current folder,
     // which the output chooser may have changed.
-    std::string text = "Can't open " + path;
+    std::string text = "Can't open " + PrintableText(path);
     if (const auto split = SplitAtLastSeparator(FullPathName(path))) {
-        text += "\nin " + split->folder;
+        text += "\nin " + PrintableText(split->folder);
         if (error != 0) {
             text += " (" + Reason(error) + ")";
         }
@@ -368,7 +368,8 @@ std::string CantOpenEmulatorText(const std::string& path, int error) {
 }
 
 std::string LeftOutLine(const LeftOutFile& file) {
-    return file.path + " (" + file.reason + ")";
+    // Paths and reasons from outside: escaped as titles are.
+    return PrintableText(file.path) + " (" + PrintableText(file.reason) + ")";
 }
 
 std::string LeftOutReason(int error) {
@@ -391,7 +392,7 @@ std::string NoRomReadText(std::size_t roms, const std::vector<LeftOutFile>& reas
 }
 
 std::string NotSyncedText(std::string_view path, int error) {
-    std::string text = std::string(path) +
+    std::string text = PrintableText(path) +
                        " is written and in place, but its folder could not be synced, so it "
                        "may not survive a crash.";
     if (error != 0) {

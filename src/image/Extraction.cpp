@@ -11,6 +11,7 @@
 #include "platform/Path.h"
 #include "platform/SystemError.h"
 #include "platform/TemporaryName.h"
+#include "platform/Utf8.h"
 
 namespace vantrel {
 
@@ -89,7 +90,8 @@ class Extractor {
                 return Fail(CantWriteTo(PathOf(name)) + "\nIt is one of the files extracted from.");
             }
             if (!options_.force) {
-                return Fail(PathOf(name) + " is there already; pass --force to replace it.");
+                return Fail(PrintableText(PathOf(name)) +
+                            " is there already; pass --force to replace it.");
             }
         }
         return true;
@@ -131,7 +133,7 @@ class Extractor {
             return false;
         }
         if (const std::error_code error = folder_.Sync()) {
-            return Fail("The files are in " + folder_.path() +
+            return Fail("The files are in " + PrintableText(folder_.path()) +
                         " but may not survive a crash: its folder did not sync." + Reason(error));
         }
         return true;
@@ -203,8 +205,8 @@ class Extractor {
             if (IsInput(name)) {
                 return Fail(CantWriteTo(PathOf(name)) + "\nIt is one of the files extracted from.");
             }
-            return options_.force ||
-                   Fail(PathOf(name) + " is there already; pass --force to replace it.");
+            return options_.force || Fail(PrintableText(PathOf(name)) +
+                                          " is there already; pass --force to replace it.");
         }
     }
 
@@ -340,7 +342,8 @@ ExtractionResult WriteExtraction(ImageReader& image, ExtractionPlan& plan,
     std::error_code error;
     auto folder = OutputFolder::Open(folderPath, error);
     if (!folder) {
-        result.errors.push_back("Can't create the folder " + folderPath + Reason(error));
+        result.errors.push_back("Can't create the folder " + PrintableText(folderPath) +
+                                Reason(error));
         result.notWritten = names;
         return result;
     }
@@ -378,7 +381,8 @@ ExtractionResult WriteExtraction(ImageReader& image, ExtractionPlan& plan,
     if (options.force && folder->TypeOf(options.settingsName) == EntryType::kFile) {
         existing = folder->ReadSmallFile(options.settingsName, kMaxExistingSettings, error);
         if (!existing) {
-            result.errors.push_back("Can't read " + extractor.PathOf(options.settingsName) +
+            result.errors.push_back("Can't read " +
+                                    PrintableText(extractor.PathOf(options.settingsName)) +
                                     Reason(error));
             result.notWritten.push_back(options.settingsName);
             return result;

@@ -18,6 +18,11 @@ std::size_t Utf8Prefix(std::string_view text, std::size_t limit);
 // Every other character is kept as it is.
 std::string PrintableText(std::string_view text);
 
+// `bytes` read as Windows-1252 (the ANSI code page of Western Windows systems), in UTF-8.
+// The five bytes that code page leaves without a letter become the C1 controls of the
+// same number, as Windows' own conversion makes them.
+std::string Utf8FromWindows1252(std::string_view bytes);
+
 // How many terminal columns `text` takes: East Asian wide and fullwidth characters two,
 // combining marks and zero-width characters none, every other character or stray byte one.
 std::size_t DisplayWidth(std::string_view text);

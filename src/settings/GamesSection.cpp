@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "formats/profile/ProfileFileText.h"
 #include "romlist/Title.h"
 
 namespace vantrel {
@@ -40,6 +41,13 @@ std::optional<std::int32_t> ParseNumber(std::string_view text) {
     return value;
 }
 
+// The length of the UTF-8 sequence at `i`, or 0 for a byte that starts none.
+std::size_t Utf8SequenceAt(std::string_view text, std::size_t i) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    return IsWellFormedUtf8(text.substr(i, length)) && i + length <= text.size() ? length : 0;
+}
+
 }  // namespace
 
 std::string GameKey(std::uint32_t crc) {
@@ -69,14 +77,20 @@ std::string EncodeGameValue(const RomSettings& settings) {
     value += std::to_string(settings.followValue);
     value.push_back(',');
     value.push_back(kQuote);
-    for (const char c : CutTitle(settings.title)) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (NeedsEscape(byte)) {
+    const std::string title = CutTitle(settings.title);
+    for (std::size_t i = 0; i < title.size();) {
+        const std::size_t length = Utf8SequenceAt(title, i);
+        const auto byte = static_cast<unsigned char>(title[i]);
+        // A byte that is no UTF-8 (a title from an image made elsewhere) is escaped too, so
+        // that it comes back as that byte rather than as a letter of a code page.
+        if (length == 0 || NeedsEscape(byte)) {
             char escaped[4];
             std::snprintf(escaped, sizeof escaped, "%%%02X", byte);
             value += escaped;
+            ++i;
         } else {
-            value.push_back(c);
+            value.append(title, i, length);
+            i += length;
         }
     }
     value.push_back(kQuote);
@@ -99,7 +113,10 @@ std::optional<RomSettings> DecodeGameValue(std::string_view value) {
         quoted.back() != kQuote) {
         return std::nullopt;
     }
-    quoted = quoted.substr(1, quoted.size() - 2);
+    // A title an older program wrote in its code page is shown and written as the same
+    // letters; escaped bytes stay the bytes they name.
+    const std::string letters = Utf8FromProfileValue(quoted.substr(1, quoted.size() - 2));
+    quoted = letters;
     RomSettings settings;
     settings.flags = *flags;
     settings.followValue = *follow;

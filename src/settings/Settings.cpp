@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <limits>
 #include <unordered_map>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "platform/File.h"
 #include "platform/Path.h"
 #include "platform/SystemError.h"
+#include "platform/Utf8.h"
 #include "settings/GamesSection.h"
 
 namespace vantrel {
@@ -44,8 +46,28 @@ std::string PathValue(const ProfileFile& file, std::string_view path) {
     return file.encoding() == ProfileEncoding::kBytes ? AnsiWhereItFits(path) : std::string(path);
 }
 
+// A path as read from the file: bytes that are no UTF-8 name a file as they are where one
+// has that name (a Linux name in another encoding), and are otherwise taken in the ANSI
+// code page of the Windows system that wrote them. Windows names are UTF-16, so there
+// only the second holds.
+std::string PathFromValue(const ProfileFile& file, std::string value) {
+#ifndef _WIN32
+    if (!IsWellFormedUtf8(value)) {
+        const auto folder = SplitAtLastSeparator(file.path());
+        std::error_code ec;
+        if (std::filesystem::exists(
+                PathFromUtf8(folder ? ResolveAgainst(folder->folder, value) : value), ec)) {
+            return value;
+        }
+    }
+#else
+    (void)file;
+#endif
+    return Utf8FromProfileValue(value);
+}
+
 std::string ReadPath(const ProfileFile& file, std::string_view key, std::size_t size) {
-    return Utf8FromProfileValue(file.GetString(kConfigSection, key, {}, size));
+    return PathFromValue(file, file.GetString(kConfigSection, key, {}, size));
 }
 
 // Room for "width,height" and more: a longer value is damage, and so is what is left of it.
@@ -182,8 +204,8 @@ bool Settings::SaveWindowSize(WindowSizeSetting size) {
 
 std::string Settings::LoadLastDir() const {
     return WithProfile([](const ProfileFile& file) {
-        return Utf8FromProfileValue(
-            file.GetString(kConfigSection, kLastDirKey, kDefaultLastDir, kLastDirBufferSize));
+        return PathFromValue(
+            file, file.GetString(kConfigSection, kLastDirKey, kDefaultLastDir, kLastDirBufferSize));
     });
 }
 
@@ -215,20 +237,48 @@ std::vector<std::string> Settings::LoadRomList() const {
         }
         // Walk the keys that exist rather than every index below count, which may be huge.
         // ForEachKey already drops later duplicates, so each index appears at most once.
-        std::vector<std::pair<int, std::string_view>> rows;
-        file.ForEachKey(kRomListSection, [&](std::string_view name, std::string_view value) {
+        std::vector<std::pair<int, std::string>> rows;
+        file.ForEachKey(kRomListSection, [&](std::string_view name, std::string_view) {
             const auto index = RowIndex(name);
-            if (index && *index < count && !value.empty()) {
-                rows.emplace_back(*index, value.substr(0, kRomPathBufferSize - 1));
+            if (!index || *index >= count) {
+                return;
+            }
+            // Read as a lookup of the row would read it: cut and unquoted alike.
+            std::string value = file.GetString(kRomListSection, name, {}, kRomPathBufferSize);
+            if (!value.empty()) {
+                rows.emplace_back(*index, std::move(value));
             }
         });
         std::sort(rows.begin(), rows.end(),
                   [](const auto& a, const auto& b) { return a.first < b.first; });
         paths.reserve(rows.size());
-        for (const auto& row : rows) {
-            paths.push_back(Utf8FromProfileValue(row.second));
+        for (auto& row : rows) {
+            paths.push_back(PathFromValue(file, std::move(row.second)));
         }
         return paths;
+    });
+}
+
+std::vector<std::string> Settings::ValuesCutAtNul() const {
+    return WithProfile([](const ProfileFile& file) {
+        std::vector<std::string> lines;
+        const auto check = [&lines](std::string_view section, std::string_view name,
+                                    std::string_view value) {
+            if (value.find('\0') != std::string_view::npos) {
+                lines.push_back("The value of " + PrintableText(name) + " in [" +
+                                std::string(section) +
+                                "] holds a NUL; it is read up to there, as Windows reads it.");
+            }
+        };
+        for (const std::string_view key : {kBios1Key, kBios2Key, kSplashFileKey, kLastDirKey}) {
+            check(kConfigSection, key, file.Find(kConfigSection, key).value_or(""));
+        }
+        file.ForEachKey(kRomListSection, [&](std::string_view name, std::string_view value) {
+            if (RowIndex(name)) {
+                check(kRomListSection, name, value);
+            }
+        });
+        return lines;
     });
 }
 

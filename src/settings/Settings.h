@@ -102,6 +102,11 @@ class Settings {
     bool SaveRomListCount(int count);
     bool SaveRomListPath(int index, std::string_view path);
 
+    // Paths and rows read are cut at a NUL, as Windows reads them. One line per value the
+    // file holds such a NUL in ("The value of 3 in [romlist] holds a NUL; it is read up to
+    // there, as Windows reads it."), for the user to be told.
+    std::vector<std::string> ValuesCutAtNul() const;
+
     // The games section into `memory`, as records of this run would be; values that do not
     // parse are skipped.
     void LoadGames(RememberedSettings& memory) const;

@@ -15,6 +15,7 @@
 #include "platform/FolderWalk.h"
 #include "platform/Path.h"
 #include "platform/SystemError.h"
+#include "platform/Utf8.h"
 #include "romlist/ArchiveEntries.h"
 #include "romlist/Title.h"
 #include "ui/BuilderNames.h"
@@ -51,6 +52,20 @@ std::vector<ChooserFilter> SplashFilters() {
             {kSplashPicturesText, kSplashPicturesPattern},
             {kAllSplashText, kAllSplashPattern},
             {kAllFilesPattern, kAllFilesPattern}};
+}
+
+// Each of the first `most` lines after a line break, then "... and N more" and `end`
+// for the rest.
+void AppendLines(std::string& text, const std::vector<std::string>& lines, std::size_t most,
+                 const char* end) {
+    const std::size_t shown = std::min(lines.size(), most);
+    for (std::size_t i = 0; i < shown; ++i) {
+        // Paths, member names and reasons come from outside: escaped as titles are.
+        text.append("\n").append(PrintableText(lines[i]));
+    }
+    if (shown < lines.size()) {
+        text.append("\n... and ").append(std::to_string(lines.size() - shown)).append(end);
+    }
 }
 
 std::string Kilobytes(std::int64_t bytes) {
@@ -139,11 +154,16 @@ bool CBuilderDlg::OnInitDialog() {
     // One reading for the options, the games and the list, whatever changes the file later.
     if (!settings_->Read()) {
         settingsUnread_ = true;
-        ShowMessage("Can't read " + settingsPath_ + ".\n(" + settings_->readError() + ")\n" +
-                        kSettingsKeptNote,
+        ShowMessage("Can't read " + PrintableText(settingsPath_) + ".\n(" +
+                        PrintableText(settings_->readError()) + ")\n" + kSettingsKeptNote,
                     {}, MessageBoxIcon::kWarning);
     }
 
+    if (const auto cut = settings_->ValuesCutAtNul(); !cut.empty()) {
+        std::string text = PrintableText(settingsPath_) + ":";
+        AppendLines(text, cut, kMaxAddProblemsShown, " more.");
+        ShowMessage(text, {}, MessageBoxIcon::kWarning);
+    }
     RestoreWindowSize();
     const ConfigSettings config = settings_->LoadConfig();
     ButtonItem(kIdRememberList).SetCheck(config.rememberList);
@@ -343,8 +363,12 @@ void CBuilderDlg::ShowAddProblems() {
     if (addProblems_.empty()) {
         return;
     }
-    MessageBoxRequest box{addProblems_.front(), kOhNoCaption, MessageBoxIcon::kWarning};
-    box.list.assign(addProblems_.begin() + 1, addProblems_.end());
+    // Paths, member names and reasons come from outside: escaped as titles are.
+    MessageBoxRequest box{PrintableText(addProblems_.front()), kOhNoCaption,
+                          MessageBoxIcon::kWarning};
+    for (auto problem = addProblems_.begin() + 1; problem != addProblems_.end(); ++problem) {
+        box.list.push_back(PrintableText(*problem));
+    }
     box.listMost = kMaxAddProblemsShown - 1;
     addProblems_.clear();
     ShowMessage(std::move(box));
@@ -577,7 +601,7 @@ void CBuilderDlg::BuildCompilation() {
         done.text.append("\n").append(kLeftOutHeading);
         // The box shows as many as fit the screen, and no more than these.
         for (const LeftOutFile& file : result.leftOut) {
-            done.list.push_back(LeftOutLine(file));
+            done.list.push_back(PrintableText(LeftOutLine(file)));
         }
         done.listMost = kMaxLeftOutShown;
     }

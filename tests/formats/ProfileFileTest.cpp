@@ -317,6 +317,75 @@ TEST(ProfileFileTest, CutsStringsToSizeMinusOne) {
     }
 }
 
+// Odd texts as the system's own profile functions read them (checked against them under
+// Wine by ProfileFileAgainstWin32.cpp).
+TEST(ProfileFileTest, ReadsOddTextAsWindowsDoes) {
+    using namespace std::string_view_literals;
+    const struct {
+        std::string_view text;
+        std::string_view section;
+        std::string_view key;
+        std::size_t size;
+        std::string_view expected;
+    } cases[] = {
+        // A section name runs to the last ']' of its line; without one there is no header.
+        {"[a]b]\nk=1\n", "a]b", "k", 512, "1"},
+        {"[a]b]\nk=1\n", "a", "k", 512, "-"},
+        {"[a] ; ]note\nk=1\n", "a] ; ", "k", 512, "1"},
+        {"[s]\nk=1\n[t\nk=2\n", "s", "k", 512, "1"},
+        {"[s]\n[t\nk=2\n", "s", "k", 512, "2"},
+        {"[s]\n[t\nk=2\n", "t", "k", 512, "-"},
+        // Vertical tabs, form feeds and 0x1A are blanks around names, values and headers.
+        {"\v[\fs\x1A]\n\fk\v=\x1A x \v\n", "s", "k", 512, "x"},
+        {"[s]\nk=\v\"q\"\f\n", "s", "k", 512, "q"},
+        // A quoted value that just fits loses its last letter as well as its quotes.
+        {"[s]\nk=\"abc\"\n", "s", "k", 5, "abc"},
+        {"[s]\nk=\"abc\"\n", "s", "k", 4, "ab"},
+        {"[s]\nk=\"abc\"\n", "s", "k", 3, "ab"},
+        {"[s]\nk='abc'\n", "s", "k", 2, "a"},
+        {"[s]\nk=abc\n", "s", "k", 4, "abc"},
+        // A default loses its trailing spaces, never its first character.
+        {"", "s", "k", 512, "-"},
+        {"", "s", "spaces", 512, " "},
+        // With a byte-order mark sizes count letters (UTF-16 code units), not bytes.
+        {"\xEF\xBB\xBF[s]\nk=\xC3\xA9\xC3\xA9\xC3\xA9\n", "s", "k", 3, "\xC3\xA9\xC3\xA9"},
+        {"\xEF\xBB\xBF[s]\nk=\xF0\x9F\x98\x80x\n", "s", "k", 3, "\xF0\x9F\x98\x80"},
+        {"\xEF\xBB\xBF[s]\nk=\xF0\x9F\x98\x80x\n", "s", "k", 2, ""},
+        {"\xEF\xBB\xBF[s]\nk=\"\xC3\xA9\xC3\xA9\"\n", "s", "k", 3, "\xC3\xA9"},
+        // A NUL ends a value; blanks before it stay.
+        {"[s]\nk=ab \0cd\n"sv, "s", "k", 512, "ab "},
+        {"[s]\nk=\"ab\0\"\n"sv, "s", "k", 512, "\"ab"},
+        // Without one they count bytes.
+        {"[s]\nk=\xC3\xA9\xC3\xA9\xC3\xA9\n", "s", "k", 3, "\xC3\xA9"},
+    };
+    for (const auto& c : cases) {
+        const ProfileFile file = ProfileFile::FromText("unused", c.text);
+        const std::string_view fallback = c.key == "spaces" ? "   " : "-  ";
+        EXPECT_EQ(file.GetString(c.section, c.key, fallback, c.size), c.expected)
+            << testing::PrintToString(std::string(c.text)) << " [" << c.section << "] " << c.key
+            << " size " << c.size;
+    }
+    // A 300-letter path in a file with a mark reads whole, in UTF-8 as in UTF-16.
+    std::string letters;
+    std::u16string units = u"[s]\nk=";
+    for (int i = 0; i < 300; ++i) {
+        letters.append("\xC3\xA9");
+        units.push_back(u'\u00E9');
+    }
+    const auto utf8 = ProfileFile::FromText("unused", "\xEF\xBB\xBF[s]\nk=" + letters + "\n");
+    EXPECT_EQ(utf8.GetString("s", "k", "", 512), letters);
+    EXPECT_EQ(
+        ProfileFile::FromText("unused", Utf16Bytes(units, false)).GetString("s", "k", "", 512),
+        letters);
+    // A number is read from its first 29 characters only.
+    const ProfileFile numbers = ProfileFile::FromText(
+        "unused", "[n]\nshort=" + std::string(28, '0') + "7\nlong=" + std::string(29, '0') +
+                      "7\nsigned= -" + std::string(27, '0') + "12\n");
+    EXPECT_EQ(numbers.GetInt("n", "short", -99), 7);
+    EXPECT_EQ(numbers.GetInt("n", "long", -99), 0);
+    EXPECT_EQ(numbers.GetInt("n", "signed", -99), -1);
+}
+
 TEST(ProfileFileTest, WritesKeepEveryOtherByteAndTheLineEndings) {
     test::TempDir dir;
     for (const auto eol : kLineBreaks) {
@@ -374,6 +443,10 @@ TEST(ProfileFileTest, PlacesNewLinesSensibly) {
         {"[a]\nx=1\n\n", "b", "y", "[a]\nx=1\n\n[b]\ny=2\n"},
         {"[a]\n; c\n[b]\n", "a", "y", "[a]\ny=2\n; c\n[b]\n"},
         {"x=1\n[a]\n", "a", "x", "x=1\n[a]\nx=2\n"},
+        // A changed line keeps its own line break, a new one takes the break before it.
+        {"[a]\r\nx=1\ny=1\r\n", "a", "x", "[a]\r\nx=2\ny=1\r\n"},
+        {"[a]\nx=1\r\n", "a", "y", "[a]\nx=1\r\ny=2\r\n"},
+        {"[a]\r\nx=1", "a", "x", "[a]\r\nx=2"},
         {"[a]", "a", "y", "[a]" + std::string(kNewFileBreak) + "y=2"},
         {"", "a", "y", "[a]" + std::string(kNewFileBreak) + "y=2" + std::string(kNewFileBreak)},
     };
@@ -421,6 +494,8 @@ TEST(ProfileFileTest, EveryValueReadsBackAsWritten) {
         {"\"a\"b\"", "k=\"\"a\"b\"\""},
         {"\"ends in a blank ", "k=\"\"ends in a blank \""},
         {"in the mid dle", "k=in the mid dle"},
+        {"\vform\ffeed", "k=\"\vform\ffeed\""},
+        {"dos end\x1A", "k=\"dos end\x1A\""},
         {"", "k="},
     };
     test::TempDir dir;

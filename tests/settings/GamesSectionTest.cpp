@@ -25,6 +25,8 @@ TEST(GamesSectionTest, ValuesComeBackThroughTheFileWhateverTheTitleHolds) {
         {"a=b;c [x] %41 100%", 4, 7},
         {"tab\there\nline\rbreak\x7F", 0, 0},
         {"Pok\xC3\xA9mon \xE3\x83\x93", 0x20, 12},
+        // Bytes that are no UTF-8 (from an image made elsewhere) come back as those bytes.
+        {"caf\xE9 \xC3", 0, 0},
         {std::string(31, 'z'), 0, 0},
     };
     for (const RomSettings& game : cases) {

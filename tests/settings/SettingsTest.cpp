@@ -383,6 +383,41 @@ TEST(SettingsTest, PathsAreWrittenAsOlderBuildersOnWindowsReadThem) {
     EXPECT_EQ(test::ReadFile(marked), "\xEF\xBB\xBF[config]\r\nlastdir=C:\\\u00dcber\r\n");
 }
 
+// Folders made on Windows open on Linux and the other way round: a row in the ANSI code
+// page (here 1252: "\xDC" is "\u00dc") finds the file named in UTF-8, unless a file has
+// that very name in those bytes.
+TEST(SettingsTest, RowsAndTitlesInTheAnsiCodePageReadAsTheirLetters) {
+#ifdef _WIN32
+    if (LegacyAnsiCodePage() != 1252) {
+        GTEST_SKIP() << "the system's ANSI code page is " << LegacyAnsiCodePage() << ", not 1252";
+    }
+#endif
+    test::TempDir dir;
+    dir.write("\u00dcber Caf\u00e9.ngp", "rom");
+    const Settings settings(dir.write(
+        "NGP.ini", "[config]\nsplashfile=\x80 splash.raw\n[romlist]\ncount=2\n0=" + dir.str() +
+                       "/\xDC" +
+                       "ber Caf\xE9.ngp\n1=\x93quoted\x94.ngp\n"
+                       "[games]\n1A2B3C4D=0,0,\"Pok\xE9mon\"\n"));
+    EXPECT_EQ(settings.LoadRomList(),
+              (Paths{dir.str() + "/\u00dcber Caf\u00e9.ngp", "\u201cquoted\u201d.ngp"}));
+    EXPECT_EQ(settings.LoadConfig().splashFile, "\u20ac splash.raw");
+    RememberedSettings games;
+    settings.LoadGames(games);
+    const auto game = games.FindRememberedSettings(0x1A2B3C4D);
+    ASSERT_TRUE(game);
+    EXPECT_EQ(game->title, "Pok\u00e9mon");
+#ifndef _WIN32
+    // A Linux name in those very bytes is taken as it is.
+    const std::string asBytes = dir.write(
+        "\xDC"
+        "ber.ngp",
+        "rom");
+    const Settings bytes(dir.write("bytes.ini", "[romlist]\ncount=1\n0=" + asBytes + "\n"));
+    EXPECT_EQ(bytes.LoadRomList(), Paths{asBytes});
+#endif
+}
+
 TEST(SettingsTest, PathIsFixedAtConstruction) {
     test::TempDir first;
     test::TempDir second;

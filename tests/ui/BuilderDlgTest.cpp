@@ -202,6 +202,23 @@ TEST_F(BuilderDlgTest, DeleteInTheListRemovesTheSelectedRow) {
     EXPECT_EQ(List().GetCount(), 2);
 }
 
+// A row read up to a NUL (as Windows reads it) is named in a box; paths in it are escaped.
+TEST_F(BuilderDlgTest, AValueCutAtANulIsNamedAndOutsideTextEscaped) {
+    dir.write("Alpha.ngp", std::string(4000, 'a'));
+    WriteIni("[config]\nsavelist=1\n[romlist]\ncount=2\n0=" + dir.str() +
+             std::string("/Alpha.ngp\0x\n1=", 15) + dir.str() + "/gone\x1B[2J.ngp\n");
+    Start();
+    const std::vector<std::string> messages = Messages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages[0], Ini() +
+                               ":\nThe value of 0 in [romlist] holds a NUL; it is read up to "
+                               "there, as Windows reads it.");
+    for (const std::string& message : messages) {
+        EXPECT_EQ(message.find('\x1B'), std::string::npos) << message;
+    }
+    EXPECT_EQ(List().GetCount(), 1);
+}
+
 TEST_F(BuilderDlgTest, ASettingsFileThatDoesNotReadIsReportedAndNotReplacedAtTheClose) {
     const std::string settings = "[config]\nsavelist=0\nbiosgames=1\n";
     WriteIni(settings);

@@ -170,6 +170,19 @@ TEST_F(ChoosersAndDropsTest, AnEmptyDroppedFolderAddsNothingButBecomesTheLastFol
     EXPECT_EQ(IniValue("config", "lastdir"), dir.file("games/inner"));
 }
 
+#ifndef _WIN32
+// A name from outside reaches the box escaped, as titles are, so it shows what it holds.
+TEST_F(ChoosersAndDropsTest, NamesInBoxesAreEscaped) {
+    Start();
+    const std::string broken = dir.write("bad\x1B[2J.zip", "PK nothing");
+    EXPECT_TRUE(dlg->UserDropFiles(kIdRomList, {broken}));
+    const std::vector<std::string> messages = Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].find('\x1B'), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find("bad\\u{001B}[2J.zip"), std::string::npos) << messages[0];
+}
+#endif
+
 TEST_F(ChoosersAndDropsTest, OnlyTheListTakesDrops) {
     Start();
     const std::string a = Rom("a.ngp");

@@ -40,7 +40,8 @@ class ListBuilder {
         const StoredRom stored = ParseStoredPath(value);
         const std::string local = LocalSeparators(stored.path);
         if (!SplitAtLastSeparator(local)) {
-            err_ << "Left out remembered ROM " << value << ": no folder in the path.\n";
+            err_ << "Left out remembered ROM " << PrintableText(value)
+                 << ": no folder in the path.\n";
             ++leftOut_;
             return false;
         }
@@ -57,7 +58,8 @@ class ListBuilder {
                 err_ << PrintableText(problem) << '\n';
             }
             if (listing.files.empty()) {
-                err_ << "Left out folder " << argument << ": it holds no ROM or archive.\n";
+                err_ << "Left out folder " << PrintableText(argument)
+                     << ": it holds no ROM or archive.\n";
             }
             for (const std::string& file : listing.files) {
                 auto split = SplitAtLastSeparator(file);
@@ -67,7 +69,7 @@ class ListBuilder {
         }
         auto split = SplitAtLastSeparator(full);
         if (!split) {
-            err_ << "Left out ROM " << argument << ": no folder in the path.\n";
+            err_ << "Left out ROM " << PrintableText(argument) << ": no folder in the path.\n";
             ++leftOut_;
             return;
         }
@@ -130,10 +132,14 @@ int RunBuildCommand(const BuildOptions& options, std::ostream& out, std::ostream
         inputs.settingsPath = *options.ini;
         Settings settings(*options.ini);
         if (!settings.Read()) {
-            err << "Can't read " << *options.ini << ".\n(" << settings.readError() << ")\n";
+            err << "Can't read " << PrintableText(*options.ini) << ".\n("
+                << PrintableText(settings.readError()) << ")\n";
             return kExitFailed;
         }
         const ConfigSettings config = settings.LoadConfig();
+        for (const std::string& line : settings.ValuesCutAtNul()) {
+            err << "Warning: " << PrintableText(*options.ini) << ": " << line << '\n';
+        }
         // Relative paths in it are relative to its folder, wherever it is read from.
         const auto split = SplitAtLastSeparator(settings.filePath());
         const std::string base = !split                  ? std::string()
@@ -156,8 +162,8 @@ int RunBuildCommand(const BuildOptions& options, std::ostream& out, std::ostream
             }
             // The list the user asked for is gone: an image without it would be no success.
             if (!rows.empty() && added == 0) {
-                err << "Not written: every ROM of the remembered list in " << *options.ini
-                    << " was left out.\n";
+                err << "Not written: every ROM of the remembered list in "
+                    << PrintableText(*options.ini) << " was left out.\n";
                 return kExitFailed;
             }
         }
@@ -209,7 +215,7 @@ int RunBuildCommand(const BuildOptions& options, std::ostream& out, std::ostream
     if (result.bytesWritten > kCartridgeLimit) {
         err << "Warning: " << OversizeText(result.bytesWritten) << '\n';
     }
-    out << "Wrote " << options.output << ": " << result.entriesWritten
+    out << "Wrote " << PrintableText(options.output) << ": " << result.entriesWritten
         << (result.entriesWritten == 1 ? " entry, " : " entries, ") << result.bytesWritten
         << " bytes\n";
     return kExitOk;

@@ -54,7 +54,7 @@ int RunExtractCommand(const ExtractOptions& options, std::ostream& out, std::ost
     errno = 0;
     auto image = ImageReader::Open(options.image);
     if (!image) {
-        err << "Can't open " << options.image;
+        err << "Can't open " << PrintableText(options.image);
         if (errno != 0) {
             err << "\n(" << ErrorReason(errno) << ")";
         }
@@ -70,18 +70,18 @@ int RunExtractCommand(const ExtractOptions& options, std::ostream& out, std::ost
         const FilePtr emulator = OpenForReading(*options.emulator);
         knownLength = emulator ? SeekToEnd(emulator.get()) : std::nullopt;
         if (!knownLength) {
-            err << "Can't open " << *options.emulator << '\n';
+            err << "Can't open " << PrintableText(*options.emulator) << '\n';
             return kExitFailed;
         }
         extraction.inputs.push_back(*options.emulator);
     }
     PlanResult planned = PlanExtraction(*image, knownLength);
     const auto reportDamage = [&](const ImageDamage& damage) {
-        err << options.image << ": malformed image at offset " << DescribeOffset(damage.offset)
-            << ": " << damage.problem << '\n';
+        err << PrintableText(options.image) << ": malformed image at offset "
+            << DescribeOffset(damage.offset) << ": " << damage.problem << '\n';
     };
     if (planned.readFailed) {
-        err << "Can't read " << options.image << '.';
+        err << "Can't read " << PrintableText(options.image) << '.';
         if (planned.readReason) {
             err << "\n(" << ErrorReason(planned.readReason.value()) << ")";
         }
@@ -104,8 +104,8 @@ int RunExtractCommand(const ExtractOptions& options, std::ostream& out, std::ost
         for (const std::string& error : result.errors) {
             err << error << '\n';
         }
-        err << "Not extracted: " << options.image << " into " << folder << ": wrote "
-            << Files(result.written.size());
+        err << "Not extracted: " << PrintableText(options.image) << " into "
+            << PrintableText(folder) << ": wrote " << Files(result.written.size());
         if (!result.written.empty()) {
             err << " (" << NameList(result.written) << ")";
         }
@@ -115,9 +115,9 @@ int RunExtractCommand(const ExtractOptions& options, std::ostream& out, std::ost
     }
     const int bios = (plan.bios1 ? 1 : 0) + (plan.bios2 ? 1 : 0);
     out << (plan.damage ? "Extracted what lies before the damage of " : "Extracted ")
-        << options.image << " into " << folder << ": " << plan.roms.size()
-        << (plan.roms.size() == 1 ? " ROM" : " ROMs") << ", " << bios << " BIOS, "
-        << (plan.splash ? "a splash screen" : "no splash screen")
+        << PrintableText(options.image) << " into " << PrintableText(folder) << ": "
+        << plan.roms.size() << (plan.roms.size() == 1 ? " ROM" : " ROMs") << ", " << bios
+        << " BIOS, " << (plan.splash ? "a splash screen" : "no splash screen")
         << (plan.biosGames ? ", the empty entry" : "") << '\n';
     if (plan.damage) {
         reportDamage(*plan.damage);

@@ -50,7 +50,7 @@ bool SaveSplashPng(ImageReader& image, std::int64_t at, const std::string& path,
 // "Can't read IMAGE." and why: a failing disk is no damage in the image.
 int ReadFailed(const std::string& path, const std::optional<std::error_code>& error,
                std::ostream& err) {
-    err << "Can't read " << path << '.';
+    err << "Can't read " << PrintableText(path) << '.';
     if (error) {
         err << "\n(" << ErrorReason(error->value()) << ')';
     }
@@ -161,7 +161,7 @@ std::string InspectRules() {
 int RunInspectCommand(const InspectOptions& options, std::ostream& out, std::ostream& err) {
     auto image = ImageReader::Open(options.image);
     if (!image) {
-        err << "Can't open " << options.image << '\n';
+        err << "Can't open " << PrintableText(options.image) << '\n';
         return kExitFailed;
     }
     LayoutResult found;
@@ -169,7 +169,7 @@ int RunInspectCommand(const InspectOptions& options, std::ostream& out, std::ost
         const FilePtr emulator = OpenForReading(*options.emulator);
         const auto length = emulator ? SeekToEnd(emulator.get()) : std::nullopt;
         if (!length) {
-            err << "Can't open " << *options.emulator << '\n';
+            err << "Can't open " << PrintableText(*options.emulator) << '\n';
             return kExitFailed;
         }
         found = image->LayoutAfterEmulator(*length);
@@ -180,14 +180,14 @@ int RunInspectCommand(const InspectOptions& options, std::ostream& out, std::ost
         return ReadFailed(options.image, image->readError(), err);
     }
     if (!found.layout) {
-        err << options.image << ": malformed image at offset "
+        err << PrintableText(options.image) << ": malformed image at offset "
             << DescribeOffset(found.damage.offset) << ": " << found.damage.problem << '\n';
         return kExitFailed;
     }
 
     const ImageLayout& layout = *found.layout;
     const char* guess = layout.inferred ? " (inferred)" : "";
-    out << options.image << ": " << image->size() << " bytes\n";
+    out << PrintableText(options.image) << ": " << image->size() << " bytes\n";
     out << "emulator image: offset 0, " << layout.emulatorLength << " bytes" << guess << '\n';
     if (layout.splashAt) {
         out << "splash screen: offset " << DescribeOffset(*layout.splashAt) << ", " << kSplashSize
@@ -216,7 +216,7 @@ int RunInspectCommand(const InspectOptions& options, std::ostream& out, std::ost
     }
     if (options.splashPng) {
         if (!layout.splashAt) {
-            err << options.image << " has no splash screen to save.\n";
+            err << PrintableText(options.image) << " has no splash screen to save.\n";
             return kExitFailed;
         }
         // The files being read are never written.
@@ -231,7 +231,7 @@ int RunInspectCommand(const InspectOptions& options, std::ostream& out, std::ost
         if (!SaveSplashPng(*image, *layout.splashAt, *options.splashPng, err)) {
             return kExitFailed;
         }
-        out << "splash screen saved as " << *options.splashPng << '\n';
+        out << "splash screen saved as " << PrintableText(*options.splashPng) << '\n';
     }
     return kExitOk;
 }

@@ -43,22 +43,24 @@ int RunSplashCommand(const SplashOptions& options, std::ostream& out, std::ostre
     }
     const FilePtr picture = OpenForReading(options.picture);
     if (!picture) {
-        err << "Can't open " << options.picture << '\n';
+        err << "Can't open " << PrintableText(options.picture) << '\n';
         return kExitFailed;
     }
     const SplashConversion screen = SplashScreenOf(picture.get());
     if (screen.fault == PictureFault::kReadFailed || std::ferror(picture.get()) != 0) {
         const int error = screen.error != 0 ? screen.error : EIO;
-        err << "Can't read " << options.picture << ".\n(" << ErrorReason(error) << ")\n";
+        err << "Can't read " << PrintableText(options.picture) << ".\n(" << ErrorReason(error)
+            << ")\n";
         return kExitFailed;
     }
     if (screen.fault == PictureFault::kNotAPicture) {
-        err << options.picture << " is neither a raw splash screen of " << kSplashSize
-            << " bytes nor a PNG, BMP or JPEG picture.\n";
+        err << PrintableText(options.picture) << " is neither a raw splash screen of "
+            << kSplashSize << " bytes nor a PNG, BMP or JPEG picture.\n";
         return kExitFailed;
     }
     if (!screen.pixels) {
-        err << "Can't convert " << options.picture << ".\n(" << screen.reason << ")\n";
+        err << "Can't convert " << PrintableText(options.picture) << ".\n("
+            << PrintableText(screen.reason) << ")\n";
         return kExitFailed;
     }
     const SplashPixels& raw = *screen.pixels;
@@ -73,16 +75,16 @@ int RunSplashCommand(const SplashOptions& options, std::ostream& out, std::ostre
         if (!WriteWholeFile(options.output, raw.data(), raw.size(), err)) {
             return kExitFailed;
         }
-        out << "Wrote " << options.output << ": " << kSplashWidth << "x" << kSplashHeight
-            << " splash screen, " << raw.size() << " bytes\n";
+        out << "Wrote " << PrintableText(options.output) << ": " << kSplashWidth << "x"
+            << kSplashHeight << " splash screen, " << raw.size() << " bytes\n";
     }
     if (!options.preview.empty()) {
         if (!WriteWholeFile(options.preview, png.data(), png.size(), err)) {
             return kExitFailed;
         }
-        out << "Wrote " << options.preview << ": " << kSplashWidth << "x" << kSplashHeight
-            << " preview of the splash screen as the console shows it, " << png.size()
-            << " bytes\n";
+        out << "Wrote " << PrintableText(options.preview) << ": " << kSplashWidth << "x"
+            << kSplashHeight << " preview of the splash screen as the console shows it, "
+            << png.size() << " bytes\n";
     }
     return kExitOk;
 }

@@ -19,6 +19,8 @@ namespace vantrel {
 // A settings file larger than this is refused rather than read: offsets into it are 32 bits,
 // and what it costs to hold stays bounded.
 inline constexpr std::size_t kMaxProfileFileSize = std::size_t{256} << 20;
+// Windows reads a number through a buffer of this many characters.
+inline constexpr std::size_t kProfileIntBufferSize = 30;
 
 class ProfileFile;
 
@@ -27,13 +29,17 @@ struct ProfileRead;
 
 // Profile (INI) files read and written the way the Windows private-profile functions do,
 // so that one file can be shared with the Windows build:
+//  - blanks are spaces, tabs, vertical tabs, form feeds and 0x1A (the DOS end-of-file mark);
 //  - section and key names match ignoring ASCII case and surrounding blanks;
+//  - a section name runs from '[' to the last ']' of its line; "[name" without one is no
+//    header;
 //  - values lose surrounding blanks and one pair of matching outer quotes ("..." or '...');
 //  - the first of duplicated sections is the only one searched, the first of duplicated keys
 //    wins; lines starting with ';' are comments; "key" without '=' is not a key;
 //  - LF, CRLF and CR line endings read alike, and edits keep the file's own style;
 //  - a file in UTF-16 (LE or BE, with its byte-order mark) or UTF-8 with a mark reads as
 //    UTF-8 and is written back in its own encoding; other files are bytes as they are;
+//    buffer sizes count UTF-16 code units in the first, bytes in the others;
 //  - every line not being changed is written back byte for byte.
 //
 // The file is read once into one buffer; lines are views into it, and a change keeps only
@@ -63,15 +69,19 @@ class ProfileFile {
     ProfileEncoding encoding() const { return encoding_; }
 
     // The value as read, or nothing when the section or key is missing. The view lives
-    // until the next change.
+    // until the next change; it holds any NUL the file holds.
     std::optional<std::string_view> Find(std::string_view section, std::string_view key) const;
-    // As Windows reads a number: leading blanks and control characters, one '+' or '-', an
-    // optional "0x", "0o" or "0b", digits up to the first other character, taken modulo 2^32
-    // as a signed 32-bit number; text without digits gives 0; a missing key or an empty
-    // value gives `defaultValue`.
+    // As Windows reads a number: the value as read into a buffer of kProfileIntBufferSize
+    // characters, then leading blanks and control characters, one '+' or '-', an optional
+    // "0x", "0o" or "0b", digits up to the first other character, taken modulo 2^32 as a
+    // signed 32-bit number; text without digits gives 0; a missing key or an empty value
+    // gives `defaultValue`.
     int GetInt(std::string_view section, std::string_view key, int defaultValue) const;
-    // The value (or `defaultValue` when the key is missing) cut to size - 1 bytes, like a
-    // read into a buffer of `size` characters.
+    // The value read into a buffer of `size` characters as Windows does it: cut to size - 1
+    // characters (bytes in a file without a byte-order mark) and never inside a letter,
+    // the outer quotes dropped, and a quoted value that just fits losing its last letter
+    // too. A NUL ends the value, as the system's C strings end there. A missing key gives
+    // `defaultValue` without its trailing spaces, cut alike.
     std::string GetString(std::string_view section, std::string_view key,
                           std::string_view defaultValue, std::size_t size) const;
     // The keys of `section` in file order, the first of duplicates only. The views live
@@ -107,26 +117,25 @@ class ProfileFile {
     enum class Eol : std::uint8_t { kNone, kLf, kCrLf, kCr };
     enum class Kind : std::uint8_t { kOther, kSection, kKey };
 
-    // A line without its break: a view into text_, or for a line made here, a string of
-    // owned_. 12 bytes, as a file of short keys has one per few bytes.
+    // A line without its break: a view into text_ up to the next line's start, or for a line
+    // made here, a string of owned_. 8 bytes, as a file of short keys has one per few bytes;
+    // a run of lines that are neither keys nor headers is one line here.
     struct Line {
-        std::uint32_t begin = 0;  // offset in text_, or index in owned_
-        std::uint32_t size = 0;   // in text_ only
-        Eol eol = Eol::kNone;
+        std::uint32_t begin = 0;   // offset in text_, or for an added line its index in owned_
+        Eol eol = Eol::kNone;      // as written
+        Eol readEol = Eol::kNone;  // as read: what lies between this line and the next
         Kind kind = Kind::kOther;
-        bool owned = false;
         bool removed = false;
     };
+    static_assert(sizeof(Line) == 8);
 
     // The first section of each name; later ones with the same name are only lines.
     struct Section {
-        // Its "[name]" line in lines_, the end of its lines there, and the line after which
-        // added keys go: its last key, or the header. A section added here has all its lines,
-        // header included, in added_.
+        // Its "[name]" line in lines_ and the line after which added keys go: its last key,
+        // or the header. A section added here (its index from originalSections_ on) has all
+        // its lines, header included, in added_. Where its lines end is found when needed.
         std::uint32_t header = 0;
-        std::uint32_t end = 0;
         std::uint32_t anchor = 0;
-        bool isNew = false;
     };
 
     // Open addressing over line references (plus one; zero is free), built when first needed.
@@ -147,14 +156,28 @@ class ProfileFile {
     ProfileFile(std::string path, ProfileText text);
     static ProfileRead ReadAll(std::string path, std::FILE* stream);
     void Parse();
+    // Every line of the text with its start, its break and what it is.
+    template <typename Visit>
+    void ForEachTextLine(Visit visit) const;
 
     std::string_view LineText(const Line& line) const;
+    bool IsNew(std::uint32_t section) const {
+        return section >= originalSections_;
+    }
+    // The line after the last of a section read: the next header, or the end of the file.
+    std::uint32_t SectionEnd(std::uint32_t section) const;
     const Line& At(std::uint32_t section, std::uint32_t ref) const;
     Line& At(std::uint32_t section, std::uint32_t ref);
     std::optional<std::uint32_t> FindSection(std::string_view name) const;
     std::string_view SectionName(std::uint32_t section) const;
+    // Puts the last section, named `name`, into the table of names, growing it first where
+    // needed.
+    void IndexSection(std::uint32_t section, std::string_view name);
     const Index& KeyIndex(std::uint32_t section) const;
     std::optional<std::uint32_t> FindKey(std::uint32_t section, std::string_view key) const;
+    // The value as it stands in the file: trimmed, still quoted.
+    std::optional<std::string_view> FindStored(std::string_view section,
+                                               std::string_view key) const;
     void AddToIndex(Index& index, std::uint32_t section, std::uint32_t ref, std::string_view name,
                     std::size_t hash) const;
     template <typename Visit>
@@ -169,13 +192,15 @@ class ProfileFile {
     std::string text_;       // the file as read (8-bit) or its UTF-8 (UTF-16)
     std::size_t start_ = 0;  // after a UTF-8 byte-order mark
     std::string oddByte_;
-    std::vector<Line> lines_;  // every line read, in order
-    std::vector<Section> sections_;
-    std::vector<std::uint32_t> sectionSlots_;           // open addressing: section + 1
+    std::vector<Line> lines_;                  // every line read, in order
+    std::deque<Section> sections_;             // grows without a copy of all that came before
+    std::vector<std::uint32_t> sectionSlots_;  // open addressing: section + 1
     std::map<std::uint32_t, std::vector<Line>> added_;  // per section, in order
     std::deque<std::string> owned_;  // a deque keeps short strings where they are
+    std::unordered_map<std::uint32_t, std::uint32_t> replaced_;  // line of lines_ -> owned_
     mutable std::unordered_map<std::uint32_t, Index> keyIndex_;
-    std::uint32_t originalSections_ = 0;
+    mutable std::unordered_map<std::uint32_t, std::uint32_t> sectionEnds_;
+    std::uint32_t originalSections_ = 0;  // sections read; the later ones were added
     Eol eol_ =
         kNewFileEol;  // used for new lines: the file's first line break, or the platform's own
     bool modified_ = false;

@@ -1,5 +1,7 @@
 #include "formats/profile/ProfileFileText.h"
 
+#include "platform/Utf8.h"
+
 namespace vantrel {
 
 namespace {
@@ -174,7 +176,7 @@ std::string AnsiWhereItFits(std::string_view utf8) {
 }
 
 std::string Utf8FromProfileValue(std::string_view value) {
-    return std::string(value);
+    return IsWellFormedUtf8(value) ? std::string(value) : Utf8FromWindows1252(value);
 }
 #endif
 

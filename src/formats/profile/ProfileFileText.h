@@ -43,9 +43,9 @@ bool IsWellFormedUtf8(std::string_view text);
 // `utf8` in the ANSI code page of the system when every character has a code there and
 // those bytes cannot be taken for UTF-8, else `utf8` as it is. Other systems keep UTF-8.
 std::string AnsiWhereItFits(std::string_view utf8);
-// A value read from an unmarked file, in UTF-8: on Windows, bytes that are no UTF-8 are
-// taken in the ANSI code page, as older programs wrote them. Other systems keep the bytes,
-// as their file names are.
+// A value read from a settings file, in UTF-8: bytes that are no UTF-8 are taken in the
+// ANSI code page, as older Windows programs wrote them; the system's own on Windows,
+// Windows-1252 elsewhere, so a folder made on one system reads alike on the other.
 std::string Utf8FromProfileValue(std::string_view value);
 
 }  // namespace vantrel

@@ -279,6 +279,37 @@ TEST_F(CliTest, SettingsFilesInEveryFormWindowsReadsBuildTheSameImage) {
     }
 }
 
+// Paths from the command line and from NGP.ini are printed escaped, as titles are, so they
+// cannot drive the terminal; a NUL in a row ends it, as Windows reads it, and is named.
+TEST_F(CliTest, OutsideTextIsPrintedEscaped) {
+#ifdef _WIN32
+    const std::string output = "out.gba";  // Windows names hold no control characters
+#else
+    const std::string output = "out\x1B.gba";
+#endif
+    const Outcome run =
+        Shell(dir.str(), "CLI build -o '" + output + "' 'evil\x1B[2J\n.ngp' Alpha.gg");
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.err.find("Left out ROM evil\\u{001B}[2J\\u{000A}.ngp ("), std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.out.rfind("Wrote " + PrintableText(output) + ": 1 entry, ", 0), 0u) << run.out;
+
+    dir.write("NGP.ini", "[config]\nsavelist=1\n[romlist]\ncount=2\n0=" + dir.str() +
+                             "/gone\x1B]0;x\x07.ngp\n1=" + dir.str() +
+                             std::string("/Alpha.gg\0/tail\n", 16));
+    const Outcome ini = Shell(dir.str(), "CLI build -o ini.gba --ini NGP.ini");
+    ASSERT_EQ(ini.code, 0) << ini.err;
+    EXPECT_NE(ini.err.find("/gone\\u{001B}]0;x\\u{0007}.ngp"), std::string::npos) << ini.err;
+    EXPECT_NE(ini.err.find("NGP.ini: The value of 1 in [romlist] holds a NUL; it is read up "
+                           "to there, as Windows reads it.\n"),
+              std::string::npos)
+        << ini.err;
+    EXPECT_EQ(ini.out.find("1 entry"), ini.out.find(": ") + 2) << ini.out;
+    for (const std::string* text : {&run.out, &run.err, &ini.out, &ini.err}) {
+        EXPECT_EQ(text->find('\x1B'), std::string::npos) << *text;
+    }
+}
+
 TEST_F(CliTest, UsageErrorsExitWithTwo) {
     for (const char* command : {"CLI", "CLI build --bogus", "CLI inspect",
                                 "CLI build --ini no-such.ini", "CLI frobnicate"}) {
