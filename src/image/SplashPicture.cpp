@@ -229,7 +229,7 @@ SplashConversion SplashScreenOf(std::FILE* file) {
     return ConvertSplashPicture(file);
 }
 
-std::vector<std::uint8_t> EncodeSplashPng(std::span<const std::uint8_t> raw) {
+std::vector<std::uint8_t> SplashRgb(std::span<const std::uint8_t> raw) {
     if (raw.size() < static_cast<std::size_t>(kSplashSize)) {
         return {};
     }
@@ -239,6 +239,14 @@ std::vector<std::uint8_t> EncodeSplashPng(std::span<const std::uint8_t> raw) {
         rgb[i * 3] = static_cast<std::uint8_t>(Expand(pixel & 0x1F));
         rgb[i * 3 + 1] = static_cast<std::uint8_t>(Expand(pixel >> 5 & 0x1F));
         rgb[i * 3 + 2] = static_cast<std::uint8_t>(Expand(pixel >> 10 & 0x1F));
+    }
+    return rgb;
+}
+
+std::vector<std::uint8_t> EncodeSplashPng(std::span<const std::uint8_t> raw) {
+    const std::vector<std::uint8_t> rgb = SplashRgb(raw);
+    if (rgb.empty()) {
+        return {};
     }
     return stb::WritePngRgb(rgb.data(), kSplashWidth, kSplashHeight);
 }

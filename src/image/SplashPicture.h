@@ -50,6 +50,10 @@ bool IsRawSplashLength(std::int64_t length);
 // a picture converted. kNotAPicture when it is neither.
 SplashConversion SplashScreenOf(std::FILE* file);
 
+// The colours the console shows for a screen of kSplashSize bytes, three bytes a pixel
+// (red, green, blue), each 5-bit value widened to 8 bits; empty for a shorter buffer.
+std::vector<std::uint8_t> SplashRgb(std::span<const std::uint8_t> raw);
+
 // The splash as a PNG file; `raw` is kSplashSize bytes.
 std::vector<std::uint8_t> EncodeSplashPng(std::span<const std::uint8_t> raw);
 

@@ -89,6 +89,16 @@ class AtomicFile {
     bool renamed_ = false;
 };
 
+// What tells one version of a file from the next without reading it: its size and the
+// time it was last written, in the system's own ticks.
+struct FileStamp {
+    std::int64_t size = 0;
+    std::int64_t modified = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+// Nothing when the file cannot be looked at.
+std::optional<FileStamp> StampOf(const std::string& path);
+
 // Whether `a` and `b` name one file: by identity (device and inode, or volume and file
 // index) when both exist, so that no spelling, link or hard link hides it; otherwise by
 // their absolute paths, the existing part with its links followed (letter case ignored on

@@ -11,6 +11,7 @@
 #include "image/BuildProcedure.h"
 #include "image/CartridgeLimit.h"
 #include "image/ImageWriter.h"
+#include "image/SplashPicture.h"
 #include "platform/File.h"
 #include "platform/FolderWalk.h"
 #include "platform/Path.h"
@@ -112,6 +113,7 @@ CBuilderDlg::CBuilderDlg(std::string applicationName)
         Route::On(Notice::kClicked, kIdSave, [this] { BuildCompilation(); }),
         Route::OnDrop(kDialogItself, [this](const DroppedFiles& files) { OnDropFiles(files); }),
         Route::On(Notice::kClicked, kIdSplash, [this] { OnSplashOption(); }),
+        Route::On(Notice::kClicked, kIdSplashPreview, [this] { OnSplashPreviewClicked(); }),
         Route::On(Notice::kClicked, kIdSort, [this] { OnSort(); }),
         Route::OnDelta(kIdMove, [this](int step) { return OnMove(step); }),
         Route::On(Notice::kClicked, kIdTogglePanel, [this] { TogglePanel(); }),
@@ -177,6 +179,7 @@ bool CBuilderDlg::OnInitDialog() {
     EnableBiosGames();
     ShowPathTips();
     UpdateTotal();
+    RefreshSplashPreview();
     if (IsChecked(kIdRememberList)) {
         // Before the rows come back, so they find their titles and options.
         settings_->LoadGames(memory_);
@@ -227,6 +230,10 @@ void CBuilderDlg::OnClose() {
         RememberWindowSize();
     }
     EndDialog(kIdCancel);
+}
+
+void CBuilderDlg::OnActivate() {
+    RefreshSplashPreview();
 }
 
 void CBuilderDlg::CheckSettingsWritten(bool written) {
@@ -527,6 +534,7 @@ void CBuilderDlg::BuildCompilation() {
         return;
     }
     StoreCurrentEntry();
+    RefreshSplashPreview();
     std::string output;
     if (!ChooseOutputFile(output)) {
         return;
@@ -579,6 +587,7 @@ void CBuilderDlg::BuildCompilation() {
         EnableBiosGames();
         ShowPathTips();
         UpdateTotal();
+        RefreshSplashPreview();
         return;
     }
     if (IsChecked(kIdRememberList)) {
@@ -717,6 +726,40 @@ void CBuilderDlg::OnSplashOption() {
     TogglePathOption(kIdSplash, splashPath_, kSplashTitle, kSplashPattern);
     ShowPathTips();
     UpdateTotal();
+    // Ticked again, even the same file is read again.
+    previewedStamp_.reset();
+    RefreshSplashPreview();
+}
+
+void CBuilderDlg::RefreshSplashPreview() {
+    auto& preview = Item<PictureControl>(kIdSplashPreview);
+    if (splashPath_.empty()) {
+        previewedPath_.clear();
+        previewedStamp_.reset();
+        preview.ClearPicture();
+        return;
+    }
+    const std::string path = ResolveAgainst(startDir_, splashPath_);
+    const std::optional<FileStamp> stamp = StampOf(path);
+    if (stamp && path == previewedPath_ && stamp == previewedStamp_) {
+        return;
+    }
+    previewedPath_ = path;
+    previewedStamp_ = stamp;
+    // The build says what is wrong with a splash file; the preview only stays empty.
+    RgbPicture picture;
+    if (const FilePtr file = OpenForReading(path)) {
+        const SplashConversion screen = SplashScreenOf(file.get());
+        if (screen.pixels) {
+            picture = RgbPicture{kSplashWidth, kSplashHeight, SplashRgb(*screen.pixels)};
+        }
+    }
+    preview.SetPicture(std::move(picture));
+}
+
+void CBuilderDlg::OnSplashPreviewClicked() {
+    RefreshSplashPreview();
+    ShowPicture(splashPreview(), kProgramCaption);
 }
 
 void CBuilderDlg::OnBiosOption(int id, std::string& path, const char* pattern) {

@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "image/BuildProcedure.h"
+#include "platform/File.h"
 #include "romlist/RememberedSettings.h"
 #include "romlist/RomEntry.h"
 #include "settings/Settings.h"
 #include "ui/ControlIds.h"
 #include "window/Chooser.h"
 #include "window/Dialog.h"
+#include "window/PictureControl.h"
 
 namespace vantrel {
 
@@ -60,6 +62,9 @@ class CBuilderDlg : public Dialog {
     const std::string& bios1Path() const { return bios1Path_; }
     const std::string& bios2Path() const { return bios2Path_; }
     const std::string& splashPath() const { return splashPath_; }
+    const RgbPicture& splashPreview() const {
+        return Item<PictureControl>(kIdSplashPreview).GetPicture();
+    }
     const std::string& settingsPath() const { return settingsPath_; }
     const std::string& startDir() const { return startDir_; }
     std::shared_ptr<RomEntry> EntryAt(int row) const;
@@ -72,6 +77,7 @@ class CBuilderDlg : public Dialog {
     bool OnInitDialog() override;
     bool OnCommand(int id, Notice notice) override;
     void OnClose() override;
+    void OnActivate() override;
 
   private:
     ListBox& List() const { return Item<ListBox>(kIdRomList); }
@@ -120,6 +126,10 @@ class CBuilderDlg : public Dialog {
     void OnAddFiles();
     void OnDropFiles(const DroppedFiles& files);
     void OnSplashOption();
+    // The preview shows the splash file as it is now: read again when the path is new or
+    // the file's size or time changed since it was last read.
+    void RefreshSplashPreview();
+    void OnSplashPreviewClicked();
     void OnBiosOption(int id, std::string& path, const char* pattern);
     // Keeps a check box and its path in step: checked exactly when a file is set.
     void TogglePathOption(int id, std::string& path, const char* title, const char* pattern);
@@ -138,6 +148,9 @@ class CBuilderDlg : public Dialog {
     std::string bios1Path_;
     std::string bios2Path_;
     std::string splashPath_;
+    // What the preview shows: the path it was read from and the file's stamp then.
+    std::string previewedPath_;
+    std::optional<FileStamp> previewedStamp_;
     std::string settingsPath_;
     std::string startDir_;
     std::optional<Settings> settings_;

@@ -12,6 +12,7 @@ DialogTemplate NameBuilderControls(DialogTemplate dialog) {
         {kIdMove, "Move", "Move the selected game up or down"},
         {kIdTitle, "Title", ""},
         {kIdFollowValue, "Follow value", ""},
+        {kIdSplashPreview, "Splash screen preview", ""},
     };
     return dialog;
 }

@@ -66,6 +66,10 @@ DialogTemplate MakeBuilderTemplate() {
          kRightBottom},
         {kIdBiosGames, K::kCheckBox, "BIOS games", 253, 141, 55, 10, kAuto, false, kTab,
          kRightBottom},
+        // In the free corner of the options column, between the timing box and the
+        // follow value; a click shows the screen at full size.
+        {kIdSplashPreview, K::kPicture, "", 236, 53, 73, 45, kStyleNotify | kStyleBorder, false,
+         false, kRightTop},
     };
     return dialog;
 }

@@ -29,5 +29,6 @@ inline constexpr int kIdSave = 1020;
 inline constexpr int kIdBios1 = 1008;
 inline constexpr int kIdBios2 = 1055;
 inline constexpr int kIdBiosGames = 1056;
+inline constexpr int kIdSplashPreview = 1060;
 
 }  // namespace vantrel

@@ -24,6 +24,7 @@ enum class ControlChangeKind {
     kRowsReset,
     kRowSelected,  // row = new selection or -1
     kToolTip,
+    kPicture,
 };
 
 struct ControlChange {

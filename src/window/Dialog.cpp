@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "window/DepthScope.h"
+#include "window/PictureControl.h"
 
 namespace vantrel {
 
@@ -33,6 +34,8 @@ std::unique_ptr<Control> MakeControl(const ControlTemplate& tmpl, ControlObserve
             return std::make_unique<Edit>(tmpl, observer);
         case ControlKind::kUpDown:
             return std::make_unique<UpDown>(tmpl, observer);
+        case ControlKind::kPicture:
+            return std::make_unique<PictureControl>(tmpl, observer);
         case ControlKind::kStatic:
         case ControlKind::kGroupBox:
             break;
@@ -182,7 +185,8 @@ void Dialog::UserClick(int id) {
             }
             if (control.kind() == ControlKind::kPushButton ||
                 control.kind() == ControlKind::kCheckBox ||
-                control.kind() == ControlKind::kRadioButton) {
+                control.kind() == ControlKind::kRadioButton ||
+                (control.kind() == ControlKind::kPicture && control.HasStyle(kStyleNotify))) {
                 OnCommand(id, Notice::kClicked);
             }
         }
@@ -293,6 +297,13 @@ void Dialog::UserRequestClose() {
         return;
     }
     HandleEvent([&] { OnClose(); });
+}
+
+void Dialog::UserActivate() {
+    if (ended()) {
+        return;
+    }
+    HandleEvent([&] { OnActivate(); });
 }
 
 void Dialog::UserMoveWindow(int left, int top) {
@@ -488,6 +499,13 @@ bool Dialog::AskYesNo(std::string text, const std::string& caption, MessageBoxIc
     return host_->AskYesNo(MessageBoxRequest{std::move(text),
                                              caption.empty() ? applicationName_ : caption, icon,
                                              MessageBoxButtons::kYesNo});
+}
+
+void Dialog::ShowPicture(RgbPicture picture, const std::string& caption) {
+    if (host_ && !picture.empty()) {
+        host_->ShowPictureBox(
+            PictureBoxRequest{std::move(picture), caption.empty() ? applicationName_ : caption});
+    }
 }
 
 bool Dialog::ChooseFileToOpen(ChooserRecord& record) {

@@ -149,6 +149,8 @@ class Dialog : private ControlObserver {
     // False when the control does not take dropped files.
     bool UserDropFiles(int id, std::vector<std::string> paths);
     void UserRequestClose();
+    // The window became the active one again, as after the user worked elsewhere.
+    void UserActivate();
     // The window now stands elsewhere on screen (dragged, or placed by the window
     // manager); the size stays the model's own.
     void UserMoveWindow(int left, int top);
@@ -164,6 +166,8 @@ class Dialog : private ControlObserver {
     virtual bool OnCommand(int id, Notice notice);
     // A close request; the default ends the dialog without saving anything.
     virtual void OnClose() { EndDialog(kIdCancel); }
+    // The window became active; files the dialog shows may have changed meanwhile.
+    virtual void OnActivate() {}
 
     void SetRoutes(std::vector<Route> routes);
     // The up-down whose steps move the rows of a list; the list's move keys step it.
@@ -199,6 +203,8 @@ class Dialog : private ControlObserver {
     // "Yes" and "No", "No" the default; true for "Yes". Without a host, "No".
     bool AskYesNo(std::string text, const std::string& caption = {},
                   MessageBoxIcon icon = MessageBoxIcon::kWarning);
+    // A box with the picture at its own size and an OK button.
+    void ShowPicture(RgbPicture picture, const std::string& caption = {});
     bool ChooseFileToOpen(ChooserRecord& record);
     bool ChooseFileToSave(ChooserRecord& record);
 

@@ -9,6 +9,7 @@
 
 #include "window/Controls.h"
 #include "window/DialogUnits.h"
+#include "window/PictureControl.h"
 
 namespace vantrel {
 
@@ -40,6 +41,12 @@ struct MessageBoxRequest {
     // and `listMost` at most, then how many more there are.
     std::vector<std::string> list;
     std::size_t listMost = std::numeric_limits<std::size_t>::max();
+};
+
+// A picture shown at its own size, scaled as the desktop scales, with one OK button.
+struct PictureBoxRequest {
+    RgbPicture picture;
+    std::string caption;
 };
 
 struct ChooserFilter {
@@ -81,6 +88,8 @@ class DialogHost : public ControlObserver {
     virtual void ShowMessageBox(const MessageBoxRequest& request) = 0;
     // A message with "Yes" and "No"; true for "Yes". Closing the box answers "No".
     virtual bool AskYesNo(const MessageBoxRequest& request) = 0;
+    // Returns once the user has closed the box.
+    virtual void ShowPictureBox(const PictureBoxRequest& request) = 0;
     virtual std::optional<ChooserAnswer> RunChooser(const ChooserRequest& request) = 0;
     // Work was posted; the host calls Dialog::RunPosted once the current event is done.
     virtual void PostedWork() = 0;

@@ -15,6 +15,7 @@ enum class ControlKind {
     kStatic,
     kGroupBox,
     kUpDown,
+    kPicture,  // shows an RGB picture the dialog sets; with kStyleNotify, clicks reach it
 };
 
 // Style bits a template may give a control; the host renders them, the layer obeys

@@ -130,6 +130,9 @@ void DrawingHost::DrawAll(const Control& control) {
                 DrawRows(static_cast<const ListBox&>(control),
                          ControlChange{ControlChangeKind::kRowsReset});
                 break;
+            case ControlKind::kPicture:
+                DrawPicture(static_cast<const PictureControl&>(control));
+                break;
             case ControlKind::kStatic:
             case ControlKind::kGroupBox:
             case ControlKind::kUpDown:
@@ -169,6 +172,11 @@ void DrawingHost::ControlChanged(const Control& control, const ControlChange& ch
                 break;
             case ControlChangeKind::kToolTip:
                 DrawToolTip(control);
+                break;
+            case ControlChangeKind::kPicture:
+                if (control.kind() == ControlKind::kPicture) {
+                    DrawPicture(static_cast<const PictureControl&>(control));
+                }
                 break;
             case ControlChangeKind::kRowInserted:
             case ControlChangeKind::kRowDeleted:
@@ -343,6 +351,13 @@ bool DrawingHost::UserDropped(int id, const std::vector<std::string>& paths) {
 
 void DrawingHost::UserClosed() {
     Forward([](Dialog& dialog) { dialog.UserRequestClose(); });
+}
+
+void DrawingHost::UserActivated() {
+    // A box or chooser of a running event gives the window back: that event is not over.
+    if (!drawing() && gate_.forwarding == 0) {
+        Forward([](Dialog& dialog) { dialog.UserActivate(); });
+    }
 }
 
 void DrawingHost::UserMoved(int left, int top) {

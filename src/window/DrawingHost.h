@@ -14,6 +14,7 @@
 #include "window/DialogHost.h"
 #include "window/DialogUnits.h"
 #include "window/InputGate.h"
+#include "window/PictureControl.h"
 
 namespace vantrel {
 
@@ -91,6 +92,7 @@ class DrawingHost : public DialogHost {
     bool UserDropped(int id, const std::vector<std::string>& paths);
     void UserClosed();
     void UserMoved(int left, int top);
+    void UserActivated();
     // The user gave the window this size, in the measure of its rectangle.
     void UserResized(int width, int height);
     // True when the dialog used the key; false leaves it to the focused control.
@@ -107,6 +109,7 @@ class DrawingHost : public DialogHost {
     virtual void DrawLimit(const Edit& edit) = 0;
     virtual void DrawToolTip(const Control& control) = 0;
     virtual void DrawRows(const ListBox& list, const ControlChange& change) = 0;
+    virtual void DrawPicture(const PictureControl& picture) = 0;
     virtual void DrawFocus(const Control& control) = 0;
     // Queues a message that calls PostedArrived once the current event is done.
     virtual void PostWork() = 0;

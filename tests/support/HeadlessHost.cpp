@@ -19,6 +19,23 @@ void HeadlessHost::AnswerNext(bool yes) {
 void HeadlessHost::ClearRecords() {
     messageBoxes_.clear();
     choosers_.clear();
+    pictureBoxes_.clear();
+    pictureChanges_.clear();
+}
+
+int HeadlessHost::PictureChanges(int id) const {
+    const auto found = pictureChanges_.find(id);
+    return found == pictureChanges_.end() ? 0 : found->second;
+}
+
+void HeadlessHost::ControlChanged(const Control& control, const ControlChange& change) {
+    if (change.kind == ControlChangeKind::kPicture) {
+        ++pictureChanges_[control.id()];
+    }
+}
+
+void HeadlessHost::ShowPictureBox(const PictureBoxRequest& request) {
+    pictureBoxes_.push_back(request);
 }
 
 WindowRect HeadlessHost::OpenWindow(Dialog& dialog) {

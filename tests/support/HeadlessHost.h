@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,9 @@ class HeadlessHost : public DialogHost {
     // Yes/No messages included, in the order shown, each list in its text.
     const std::vector<MessageBoxRequest>& messageBoxes() const { return messageBoxes_; }
     const std::vector<ChooserRequest>& choosers() const { return choosers_; }
+    const std::vector<PictureBoxRequest>& pictureBoxes() const { return pictureBoxes_; }
+    // How often each picture control was given a new picture.
+    int PictureChanges(int id) const;
     void ClearRecords();
     // The screen's work area the window must keep to; none by default.
     void SetAvailableArea(std::optional<WindowRect> area) { availableArea_ = area; }
@@ -32,9 +36,10 @@ class HeadlessHost : public DialogHost {
     WindowRect OpenWindow(Dialog& dialog) override;
     void WindowChanged(const Dialog&) override {}
     void FocusChanged(int) override {}
-    void ControlChanged(const Control&, const ControlChange&) override {}
+    void ControlChanged(const Control& control, const ControlChange& change) override;
     void ShowMessageBox(const MessageBoxRequest& request) override;
     bool AskYesNo(const MessageBoxRequest& request) override;
+    void ShowPictureBox(const PictureBoxRequest& request) override;
     std::optional<ChooserAnswer> RunChooser(const ChooserRequest& request) override;
     void PostedWork() override;
     void DialogEnded(int) override {}
@@ -49,6 +54,8 @@ class HeadlessHost : public DialogHost {
     std::deque<bool> yesNoAnswers_;
     std::vector<MessageBoxRequest> messageBoxes_;
     std::vector<ChooserRequest> choosers_;
+    std::vector<PictureBoxRequest> pictureBoxes_;
+    std::map<int, int> pictureChanges_;
     std::optional<WindowRect> availableArea_;
 };
 

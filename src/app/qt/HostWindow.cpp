@@ -38,6 +38,13 @@ void HostWindow::moveEvent(QMoveEvent* event) {
     }
 }
 
+void HostWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && handlers_.activated) {
+        handlers_.activated();
+    }
+}
+
 void HostWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (handlers_.resized) {

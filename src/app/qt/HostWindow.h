@@ -23,6 +23,8 @@ class HostWindow : public QWidget {
         // The close box; true when the dialog takes the request, which keeps the window.
         std::function<bool()> close;
         std::function<void()> moved;
+        // The window became the active one.
+        std::function<void()> activated;
         std::function<void()> resized;
     };
 
@@ -37,6 +39,7 @@ class HostWindow : public QWidget {
   protected:
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
   private:

@@ -24,6 +24,7 @@
 #include "app/qt/HostWindow.h"
 #include "app/qt/Icons.h"
 #include "app/qt/ListRows.h"
+#include "app/qt/PictureWidget.h"
 #include "app/qt/QtDialogs.h"
 #include "app/qt/QtText.h"
 #include "app/qt/UpDownWidget.h"
@@ -111,7 +112,7 @@ WindowRect QtHost::OpenWindow(Dialog& dialog) {
             UserClosed();  // the dialog decides; the window goes once it has ended
             return true;
         },
-        [this] { OnMoved(); }, [this] { OnResized(); }});
+        [this] { OnMoved(); }, [this] { UserActivated(); }, [this] { OnResized(); }});
     filter_ = std::make_unique<KeyAndDropFilter>(
         [this](const KeyPress& press) { return UserPressed(press); });
     if (!style_) {
@@ -245,12 +246,23 @@ void QtHost::BuildControl(const Control& control) {
         case ControlKind::kUpDown:
             made = std::make_unique<UpDownWidget>(parent);
             break;
+        case ControlKind::kPicture: {
+            const int id = control.id();
+            std::function<void()> clicked;
+            if (control.HasStyle(kStyleNotify)) {
+                clicked = [this, id] { UserClicked(id); };
+            }
+            made = std::make_unique<PictureWidget>(parent, control.HasStyle(kStyleBorder),
+                                                   std::move(clicked));
+            break;
+        }
     }
 
     switch (control.kind()) {
         case ControlKind::kStatic:
         case ControlKind::kGroupBox:
         case ControlKind::kUpDown:
+        case ControlKind::kPicture:
             made->setFocusPolicy(Qt::NoFocus);
             break;
         default:
@@ -310,6 +322,7 @@ void QtHost::Connect(const Control& control, QWidget& widget) {
             break;
         case ControlKind::kStatic:
         case ControlKind::kGroupBox:
+        case ControlKind::kPicture:
             break;
     }
 }
@@ -358,6 +371,7 @@ void QtHost::DrawText(const Control& control) {
             break;
         case ControlKind::kListBox:
         case ControlKind::kUpDown:
+        case ControlKind::kPicture:
             break;
     }
 }
@@ -439,6 +453,10 @@ void QtHost::DrawRows(const ListBox& list, const ControlChange& change) {
     FollowCurrentRow(view);
 }
 
+void QtHost::DrawPicture(const PictureControl& picture) {
+    static_cast<PictureWidget&>(*WidgetOf(picture)).SetPicture(picture.GetPicture());
+}
+
 void QtHost::WindowChanged(const Dialog& dialog) {
     if (!window_) {
         return;
@@ -488,6 +506,18 @@ bool QtHost::AskYesNo(const MessageBoxRequest& request) {
         return questionHook_(shown);
     }
     return RunYesNoBox(window_.get(), shown);
+}
+
+void QtHost::ShowPictureBox(const PictureBoxRequest& request) {
+    const QSize size(ScaleReferencePixels(request.picture.width),
+                     ScaleReferencePixels(request.picture.height));
+    PictureBox box(window_.get(), request, size);
+    FitOnScreen(box);
+    if (pictureBoxHook_) {
+        pictureBoxHook_(request, box);
+        return;
+    }
+    box.exec();
 }
 
 std::optional<ChooserAnswer> QtHost::RunChooser(const ChooserRequest& request) {

@@ -13,6 +13,7 @@
 #include "window/Dialog.h"
 #include "window/DrawingHost.h"
 
+class QDialog;
 class QEventLoop;
 class QFileDialog;
 class QStyle;
@@ -35,6 +36,8 @@ class QtHost : public DrawingHost {
     using MessageBoxHook = std::function<void(const MessageBoxRequest&)>;
     // Stands in for the Yes/No QMessageBox::exec; returns the answer, true for "Yes".
     using QuestionHook = std::function<bool(const MessageBoxRequest&)>;
+    // Stands in for the picture box's exec: gets the box, built and placed.
+    using PictureBoxHook = std::function<void(const PictureBoxRequest&, QDialog&)>;
 
     QtHost();
     ~QtHost() override;
@@ -42,6 +45,7 @@ class QtHost : public DrawingHost {
     void SetChooserHook(ChooserHook hook) { chooserHook_ = std::move(hook); }
     void SetMessageBoxHook(MessageBoxHook hook) { messageBoxHook_ = std::move(hook); }
     void SetQuestionHook(QuestionHook hook) { questionHook_ = std::move(hook); }
+    void SetPictureBoxHook(PictureBoxHook hook) { pictureBoxHook_ = std::move(hook); }
 
     // Shows the window as RunModal does, centred at its current size the first time,
     // for callers that drive a dialog started with Dialog::Create.
@@ -60,6 +64,9 @@ class QtHost : public DrawingHost {
     // Qt's own boxes and file dialog, unless a hook stands in.
     void ShowMessageBox(const MessageBoxRequest& request) override;
     bool AskYesNo(const MessageBoxRequest& request) override;
+    // A box with the picture, each of its pixels as many as the desktop's scale makes
+    // of one, and an OK button.
+    void ShowPictureBox(const PictureBoxRequest& request) override;
     std::optional<ChooserAnswer> RunChooser(const ChooserRequest& request) override;
     // A top-level widget with a child widget for each control, and a local event loop.
     WindowRect OpenWindow(Dialog& dialog) override;
@@ -70,6 +77,7 @@ class QtHost : public DrawingHost {
   protected:
     // Widgets in Qt: a row change and its scrolling, a check without its signal.
     void DrawRows(const ListBox& list, const ControlChange& change) override;
+    void DrawPicture(const PictureControl& picture) override;
     void DrawCheck(const Button& button) override;
     void DrawText(const Control& control) override;
     void DrawLimit(const Edit& edit) override;
@@ -117,6 +125,7 @@ class QtHost : public DrawingHost {
     ChooserHook chooserHook_;
     MessageBoxHook messageBoxHook_;
     QuestionHook questionHook_;
+    PictureBoxHook pictureBoxHook_;
 };
 
 }  // namespace vantrel

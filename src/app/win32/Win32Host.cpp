@@ -109,6 +109,7 @@ void Win32Host::DestroyWindow() {
         window_ = nullptr;
         ::DestroyWindow(window);
     }
+    bitmaps_.clear();
 }
 
 void Win32Host::NameControls() {
@@ -120,9 +121,15 @@ void Win32Host::NameControls() {
         }
         const std::wstring name = WideFromUtf8(control.Name());
         HWND window = controls_[i];
-        if (control.kind() != ControlKind::kEdit) {
+        const bool drawsNoText =
+            control.kind() == ControlKind::kListBox || control.kind() == ControlKind::kUpDown ||
+            (control.kind() == ControlKind::kPushButton && control.HasStyle(kStyleIcon));
+        if (drawsNoText) {
             // Lists, up-downs and picture buttons draw no text of their own: it is their name.
             SetWindowTextW(window, name.c_str());
+            continue;
+        }
+        if (control.kind() != ControlKind::kEdit) {
             continue;
         }
         // A field's text is what is typed: its name is the label just before it.
@@ -232,6 +239,7 @@ void Win32Host::DrawText(const Control& control) {
             break;
         case ControlKind::kListBox:
         case ControlKind::kUpDown:
+        case ControlKind::kPicture:
             return;
         default:
             break;
@@ -289,6 +297,27 @@ int Win32Host::MeasureText(const Control& control) const {
     }
     ReleaseDC(window, dc);
     return size.cx;
+}
+
+void Win32Host::DrawPicture(const PictureControl& picture) {
+    HWND window = WindowOf(picture);
+    const std::optional<std::size_t> index = IndexOf(picture);
+    RECT client{};
+    GetClientRect(window, &client);
+    BitmapPtr bitmap = MakePictureBitmap(picture.GetPicture(), client.right, client.bottom);
+    SendMessageW(window, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap.get()));
+    // The old bitmap goes only once the control no longer shows it.
+    bitmaps_[*index] = std::move(bitmap);
+    InvalidateRect(window, nullptr, TRUE);
+}
+
+void Win32Host::ShowPictureBox(const PictureBoxRequest& request) {
+    if (request.picture.empty() || !dialog()) {
+        return;
+    }
+    const DialogTemplate& tmpl = dialog()->tmpl();
+    RunPictureBox(window_, request, ScaleReferencePixels(request.picture.width),
+                  ScaleReferencePixels(request.picture.height), tmpl.fontName, tmpl.fontPointSize);
 }
 
 void Win32Host::PlaceControl(const Control& control, const WindowRect& place) {

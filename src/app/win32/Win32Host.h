@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/win32/Win32Chooser.h"
+#include "app/win32/Win32Picture.h"
 #include "window/Dialog.h"
 #include "window/DrawingHost.h"
 
@@ -65,6 +66,8 @@ class Win32Host : public DrawingHost {
     std::optional<ChooserAnswer> RunChooser(const ChooserRequest& request) override;
     void ShowMessageBox(const MessageBoxRequest& request) override;
     bool AskYesNo(const MessageBoxRequest& request) override;
+    // A box of the dialog's own with the picture at the desktop's scale and an OK button.
+    void ShowPictureBox(const PictureBoxRequest& request) override;
     // The client rectangle: the dialog's rectangle holds the frame.
     WindowRect VisibleClientArea(const Dialog& dialog) const override;
     // The work area of the window's monitor.
@@ -82,6 +85,8 @@ class Win32Host : public DrawingHost {
     // Characters here, bytes in the model: the model cuts what is typed.
     void DrawLimit(const Edit& edit) override;
     void DrawRows(const ListBox& list, const ControlChange& change) override;
+    // A bitmap of the control's size, the host's own until the next one or the window goes.
+    void DrawPicture(const PictureControl& picture) override;
     void DrawFocus(const Control& control) override;
     void PostWork() override;
     int MeasureText(const Control& control) const override;
@@ -124,6 +129,8 @@ class Win32Host : public DrawingHost {
     // Template order.
     std::vector<HWND__*> controls_;
     std::map<std::pair<int, int>, HICON__*> icons_;
+    // By template index; released after the controls that show them.
+    std::map<std::size_t, BitmapPtr> bitmaps_;
     bool shown_ = false;
     bool followPending_ = false;
     // Alt with a key moved rows: its release must not open the window's menu.

@@ -161,6 +161,11 @@ std::intptr_t Win32Host::OnMessage(unsigned int message, std::uintptr_t wParam,
         case WM_MOVE:
             ReportPosition();
             return FALSE;
+        case WM_ACTIVATE:
+            if (LOWORD(wParam) != WA_INACTIVE) {
+                UserActivated();
+            }
+            return FALSE;
         case WM_SIZE:
             if (wParam != SIZE_MINIMIZED) {
                 ReportSize();
@@ -214,6 +219,11 @@ void Win32Host::OnControlCommand(int id, unsigned int code, HWND control) {
                 UserTyped(id, Utf8FromWide(WindowText(control)));
             } else if (code == EN_SETFOCUS) {
                 UserFocused(id);
+            }
+            break;
+        case ControlKind::kPicture:
+            if (code == STN_CLICKED) {
+                UserClicked(id);
             }
             break;
         case ControlKind::kStatic:

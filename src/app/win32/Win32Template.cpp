@@ -85,6 +85,12 @@ Win32ControlStyle ControlStyleOf(const ControlTemplate& control) {
             className = UPDOWN_CLASSW;
             style |= has(kStyleArrowKeys) ? UDS_ARROWKEYS : 0;
             break;
+        case ControlKind::kPicture:
+            className = WC_STATICW;
+            // The host makes the bitmap the control's size, so nothing stretches it.
+            style |= SS_BITMAP | SS_REALSIZECONTROL;
+            style |= has(kStyleNotify) ? SS_NOTIFY : 0;
+            break;
     }
     style |= has(kStyleBorder) ? WS_BORDER : 0;
     style |= has(kStyleDisabled) ? WS_DISABLED : 0;

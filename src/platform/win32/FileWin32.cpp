@@ -278,6 +278,18 @@ std::optional<bool> SameFileIdentity(const std::string& a, const std::string& b)
            first->nFileIndexLow == second->nFileIndexLow;
 }
 
+std::optional<FileStamp> StampOf(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA info{};
+    if (GetFileAttributesExW(WideFromUtf8(path).c_str(), GetFileExInfoStandard, &info) == 0) {
+        return std::nullopt;
+    }
+    const auto join = [](DWORD high, DWORD low) {
+        return static_cast<std::int64_t>((static_cast<std::uint64_t>(high) << 32) | low);
+    };
+    return FileStamp{join(info.nFileSizeHigh, info.nFileSizeLow),
+                     join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime)};
+}
+
 std::uint64_t CurrentProcessId() {
     return GetCurrentProcessId();
 }
