@@ -16,6 +16,7 @@
 #include "platform/Utf8.h"
 #include "romlist/ArchiveEntries.h"
 #include "romlist/Title.h"
+#include "ui/BuilderNames.h"
 #include "ui/BuilderTemplate.h"
 
 namespace vantrel {
@@ -84,7 +85,7 @@ std::optional<std::int32_t> ParseFollowValue(std::string_view text) {
 }
 
 CBuilderDlg::CBuilderDlg(std::string applicationName)
-    : Dialog(MakeBuilderTemplate(), std::move(applicationName)) {
+    : Dialog(NameBuilderControls(MakeBuilderTemplate()), std::move(applicationName)) {
     SetRoutes({
         Route::On(Notice::kClicked, kIdAddFiles, [this] { OnAddFiles(); }),
         Route::On(Notice::kClicked, kIdRemove, [this] { OnRemove(); }),
@@ -107,6 +108,8 @@ CBuilderDlg::CBuilderDlg(std::string applicationName)
     });
     // The up-down is no tab stop; Alt or Ctrl with Up and Down moves rows from the list.
     SetRowMover(kIdRomList, kIdMove);
+    // Delete in the list removes the selected row, as the red cross does.
+    SetRowRemover(kIdRomList, kIdRemove);
 }
 
 std::shared_ptr<RomEntry> CBuilderDlg::EntryAt(int row) const {
@@ -160,6 +163,7 @@ bool CBuilderDlg::OnInitDialog() {
     UpdateTotal();
     RefreshSplashPreview();
     ShowAdded(restored);
+    builtList_ = ListState();
     AddStartFiles();
     return true;
 }
@@ -169,10 +173,34 @@ bool CBuilderDlg::OnCommand(int id, Notice notice) {
     if (id == kIdOk && notice == Notice::kClicked) {
         return true;
     }
+    if (id == kIdCancel && notice == Notice::kClicked && !ConfirmClose()) {
+        return true;
+    }
     return Dialog::OnCommand(id, notice);
 }
 
+std::vector<std::string> CBuilderDlg::ListState() {
+    StoreCurrentEntry();
+    std::vector<std::string> state;
+    for (int row = 0; row < List().GetCount(); ++row) {
+        const auto entry = EntryAt(row);
+        const std::string title =
+            row == currentIndex_ ? Item<Edit>(kIdTitle).Text(kMaxTitleLength + 1) : entry->title;
+        state.push_back(entry->StoredPath() + '\0' + title + '\0' + std::to_string(entry->flags) +
+                        '\0' + std::to_string(entry->followValue));
+    }
+    return state;
+}
+
+bool CBuilderDlg::ConfirmClose() {
+    return ListState() == builtList_ ||
+           AskYesNo(kCloseQuestion, kProgramCaption, MessageBoxIcon::kWarning);
+}
+
 void CBuilderDlg::OnClose() {
+    if (!ConfirmClose()) {
+        return;
+    }
     if (settings_ && !settingsUnread_) {
         const CompilationOptions& options = compilation_.options();
         CheckSettingsWritten(settings_->SaveConfig(IsChecked(kIdRememberList),
@@ -311,19 +339,25 @@ void CBuilderDlg::ShowAddProblems(const std::vector<std::string>& problems) {
     if (problems.empty()) {
         return;
     }
-    std::string text;
-    AppendLines(text, problems, kMaxAddProblemsShown, " more.");
-    text.erase(0, 1);  // the first line starts the box
-    ShowMessage(text, kOhNoCaption, MessageBoxIcon::kWarning);
+    // Paths, member names and reasons come from outside: escaped as titles are.
+    MessageBoxRequest box{PrintableText(problems.front()), kOhNoCaption, MessageBoxIcon::kWarning};
+    for (auto problem = problems.begin() + 1; problem != problems.end(); ++problem) {
+        box.list.push_back(PrintableText(*problem));
+    }
+    box.listMost = kMaxAddProblemsShown - 1;
+    ShowMessage(std::move(box));
 }
 
 void CBuilderDlg::ShowNotFound(const std::vector<std::string>& names) {
     if (names.empty()) {
         return;
     }
-    std::string text = kNotFoundText;
-    AppendLines(text, names, kMaxAddProblemsShown, " more.");
-    ShowMessage(text, kOhNoCaption, MessageBoxIcon::kWarning);
+    MessageBoxRequest box{kNotFoundText, kOhNoCaption, MessageBoxIcon::kWarning};
+    for (const std::string& name : names) {
+        box.list.push_back(PrintableText(name));
+    }
+    box.listMost = kMaxAddProblemsShown;
+    ShowMessage(std::move(box));
 }
 
 void CBuilderDlg::OnRemove() {
@@ -521,33 +555,34 @@ void CBuilderDlg::BuildCompilation() {
     if (IsChecked(kIdRememberList)) {
         CheckSettingsWritten(compilation_.Remember(*settings_, result));
     }
-    std::string done = kDoneMessage;
+    MessageBoxRequest done{kDoneMessage, kProgramCaption, MessageBoxIcon::kNone};
     for (WrittenPart& image : images) {
         // The folder is the one just chosen: the names say enough.
         if (auto named = SplitAtLastSeparator(image.path)) {
             image.path = named->name;
         }
-        done.append("\n").append(PartLine(image));
+        done.text.append("\n").append(PrintableText(PartLine(image)));
     }
     if (!tooLargeForAny.empty()) {
         std::vector<std::string> lines;
         lines.reserve(tooLargeForAny.size());
         for (const LeftOutFile& file : tooLargeForAny) {
-            lines.push_back(LeftOutLine(file));
+            lines.push_back(PrintableText(LeftOutLine(file)));
         }
-        done.append("\n").append(kTooLargeHeading);
-        AppendLines(done, lines, kMaxLeftOutShown, " more");
+        done.text.append("\n").append(kTooLargeHeading);
+        AppendLines(done.text, lines, kMaxLeftOutShown, " more");
     }
     if (!result.leftOut.empty()) {
-        done.append("\n").append(kLeftOutHeading);
-        // A box as tall as a long list would not fit the screen, its OK button with it.
-        std::vector<std::string> lines;
+        done.text.append("\n").append(kLeftOutHeading);
+        // The box shows as many as fit the screen, and no more than these.
         for (const LeftOutFile& file : result.leftOut) {
-            lines.push_back(LeftOutLine(file));
+            done.list.push_back(PrintableText(LeftOutLine(file)));
         }
-        AppendLines(done, lines, kMaxLeftOutShown, " more");
+        done.listMost = kMaxLeftOutShown;
     }
-    ShowMessage(done, kProgramCaption, MessageBoxIcon::kNone);
+    ShowMessage(std::move(done));
+    // What was built is kept: closing now loses nothing.
+    builtList_ = ListState();
     PostClose();
 }
 

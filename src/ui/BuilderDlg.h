@@ -32,6 +32,9 @@ inline constexpr char kSettingsKeptNote[] =
     "The program starts with its defaults and leaves the file as it is when it closes.";
 // Lines of one "left out" message at most; the rest are counted.
 inline constexpr std::size_t kMaxAddProblemsShown = 20;
+// Asked at Escape, the close box and Alt+F4 when the list changed since the last build.
+inline constexpr char kCloseQuestion[] =
+    "Close and forget the changes made to the list since the last build?";
 inline constexpr char kShowPanelText[] = "More >>";
 inline constexpr char kHidePanelText[] = "<< Hide";
 // How much wider the window is with the options column shown, at the reference font.
@@ -84,6 +87,10 @@ class CBuilderDlg : public Dialog {
     void StoreCurrentEntry();
     void UpdateTotal();
     void TogglePanel();
+    // The list as it stands, the title being typed included, to tell whether a close
+    // loses anything; and whether to close when it would.
+    std::vector<std::string> ListState();
+    bool ConfirmClose();
     // The window's size in the settings file: the template's size and what the user
     // grew it by, in dialog units.
     void RestoreWindowSize();
@@ -140,6 +147,8 @@ class CBuilderDlg : public Dialog {
     // The settings file did not read at start-up: closing must not replace it with defaults.
     bool settingsUnread_ = false;
     ChooserRecord chooser_;
+    // The list as the start or the last build left it.
+    std::vector<std::string> builtList_;
     std::vector<std::string> startFiles_;
 };
 

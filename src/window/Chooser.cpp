@@ -62,8 +62,10 @@ bool RunChooser(DialogHost& host, ChooserRecord& record, bool save) {
         }
         buffer.push_back('\0');
     }
-    if (buffer.size() > record.maxFile) {
-        return false;  // the platform reports no choice when the names do not fit
+    // A single path longer than its buffer could not be kept; a multiple choice is kept
+    // whole however long, rather than lost for the buffer's sake.
+    if (buffer.size() > record.maxFile && !request.multiSelect) {
+        return false;
     }
     record.file = std::move(buffer);
     record.fileOffset = offset;

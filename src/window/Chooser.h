@@ -28,14 +28,14 @@ struct ChooserRecord {
     std::string defaultExtension;
     std::uint32_t options = 0;
     // The result buffer: the full path, or for several files the folder, then each
-    // name, each followed by a NUL, and a final NUL. It holds at most maxFile
-    // characters, terminators included.
+    // name, each followed by a NUL, and a final NUL. A single path holds at most maxFile
+    // characters, terminators included; a multiple choice holds every name chosen.
     std::string file;
     std::size_t maxFile = 0;
     std::size_t fileOffset = 0;  // where the first name starts in `file`
 };
 
-// Open and save choosers. False when cancelled or when the choice does not fit
+// Open and save choosers. False when cancelled or when a single path does not fit
 // the buffer. A confirmed choice makes the chosen folder the current directory
 // unless kChooserNoChangeDir is set.
 bool ChooseFileToOpen(DialogHost& host, ChooserRecord& record);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/GapBuffer.h"
@@ -72,6 +73,10 @@ class Control {
     std::string Text(std::size_t size) const;
     void SetText(std::string text);
 
+    // What a screen reader calls the control; empty when its text says it.
+    const std::string& Name() const { return name_; }
+    void SetName(std::string name) { name_ = std::move(name); }
+
     // Shown when the pointer rests on the control; empty for none.
     const std::string& ToolTip() const { return toolTip_; }
     void SetToolTip(std::string text);
@@ -84,6 +89,7 @@ class Control {
     ControlObserver& observer_;
     bool enabled_;
     std::string text_;
+    std::string name_;
     std::string toolTip_;
 };
 

@@ -53,6 +53,12 @@ Dialog::Dialog(DialogTemplate tmpl, std::string applicationName)
             byId_[control.id] = controls_.back().get();
         }
     }
+    for (const ControlName& named : tmpl_.names) {
+        if (Control* control = GetDlgItem(named.id)) {
+            control->SetName(named.name);
+            control->SetToolTip(named.toolTip);
+        }
+    }
 }
 
 Dialog::~Dialog() = default;
@@ -474,6 +480,16 @@ void Dialog::ShowMessage(std::string text, const std::string& caption, MessageBo
     }
     host_->ShowMessageBox(
         MessageBoxRequest{std::move(text), caption.empty() ? applicationName_ : caption, icon});
+}
+
+void Dialog::ShowMessage(MessageBoxRequest request) {
+    if (!host_) {
+        return;
+    }
+    if (request.caption.empty()) {
+        request.caption = applicationName_;
+    }
+    host_->ShowMessageBox(request);
 }
 
 bool Dialog::AskYesNo(std::string text, const std::string& caption, MessageBoxIcon icon) {

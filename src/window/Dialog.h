@@ -37,7 +37,8 @@ enum class Notice {
 // arrow keys move within a group (from a control with the group flag to the next
 // one), checking an automatic radio button they land on; Space clicks the focused
 // button. Enter and Escape are the dialog's wherever the focus is. The move keys on a
-// list step the up-down that moves its rows, as a click on it would.
+// list step the up-down that moves its rows, as a click on it would, and Delete on a
+// list presses the button that removes its row.
 enum class DialogKey {
     kTab,
     kShiftTab,
@@ -50,6 +51,7 @@ enum class DialogKey {
     kEscape,
     kMoveUp,
     kMoveDown,
+    kDelete,
 };
 
 // The files of one drop, as the platform hands them over.
@@ -170,6 +172,8 @@ class Dialog : private ControlObserver {
     void SetRoutes(std::vector<Route> routes);
     // The up-down whose steps move the rows of a list; the list's move keys step it.
     void SetRowMover(int listId, int upDownId);
+    // The push button that removes the selected row of a list; Delete on the list presses it.
+    void SetRowRemover(int listId, int buttonId);
 
     void SetCaption(std::string caption);
     void SetIcon(IconId icon);
@@ -194,6 +198,8 @@ class Dialog : private ControlObserver {
     // One OK button; an empty caption means the application's name.
     void ShowMessage(std::string text, const std::string& caption = {},
                      MessageBoxIcon icon = MessageBoxIcon::kNone);
+    // A box with a list below its text; an empty caption means the application's name.
+    void ShowMessage(MessageBoxRequest request);
     // "Yes" and "No", "No" the default; true for "Yes". Without a host, "No".
     bool AskYesNo(std::string text, const std::string& caption = {},
                   MessageBoxIcon icon = MessageBoxIcon::kWarning);
@@ -227,7 +233,8 @@ class Dialog : private ControlObserver {
     std::vector<std::unique_ptr<Control>> controls_;
     std::map<int, Control*> byId_;
     std::vector<Route> routes_;
-    std::map<int, int> rowMovers_;  // list -> up-down
+    std::map<int, int> rowMovers_;    // list -> up-down
+    std::map<int, int> rowRemovers_;  // list -> push button
     DialogHost* host_ = nullptr;
     std::string caption_;
     IconId icon_ = IconId::kNone;

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstddef>
+#include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "window/Controls.h"
@@ -30,10 +33,20 @@ enum class SplitAnswer { kYes, kSplit, kNo };
 inline constexpr char kSplitAnswerLabel[] = "Split";
 
 struct MessageBoxRequest {
+    MessageBoxRequest() = default;
+    MessageBoxRequest(std::string shown, std::string title,
+                      MessageBoxIcon picture = MessageBoxIcon::kNone,
+                      MessageBoxButtons answers = MessageBoxButtons::kOk)
+        : text(std::move(shown)), caption(std::move(title)), icon(picture), buttons(answers) {}
+
     std::string text;
     std::string caption;
     MessageBoxIcon icon = MessageBoxIcon::kNone;
     MessageBoxButtons buttons = MessageBoxButtons::kOk;
+    // Lines below the text, one item each (files, mostly): as many as fit the screen,
+    // and `listMost` at most, then how many more there are.
+    std::vector<std::string> list;
+    std::size_t listMost = std::numeric_limits<std::size_t>::max();
 };
 
 // A picture shown at its own size, scaled as the desktop scales, with one OK button.

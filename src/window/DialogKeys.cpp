@@ -175,6 +175,15 @@ bool Dialog::UserKey(DialogKey key) {
             }
             return true;
         }
+        case DialogKey::kDelete: {
+            // The list keeps the focus, as it does for the move keys.
+            const auto remover = rowRemovers_.find(focus_);
+            if (remover == rowRemovers_.end() || !Accepts(remover->second)) {
+                return false;
+            }
+            HandleEvent([&] { OnCommand(remover->second, Notice::kClicked); });
+            return true;
+        }
         case DialogKey::kEnter:
         case DialogKey::kEscape:
             break;
@@ -184,6 +193,10 @@ bool Dialog::UserKey(DialogKey key) {
 
 void Dialog::SetRowMover(int listId, int upDownId) {
     rowMovers_[listId] = upDownId;
+}
+
+void Dialog::SetRowRemover(int listId, int buttonId) {
+    rowRemovers_[listId] = buttonId;
 }
 
 }  // namespace vantrel

@@ -63,6 +63,14 @@ struct ControlTemplate {
     std::uint32_t anchor = kAnchorTopLeft;
 };
 
+// What a screen reader calls a control whose text does not say it (icon buttons,
+// lists, fields), and the tooltip it opens with; empty for none.
+struct ControlName {
+    int id = kIdStatic;
+    std::string name;
+    std::string toolTip;
+};
+
 // A dialog described as data: size in dialog units, font and controls in order.
 struct DialogTemplate {
     int id = 0;
@@ -71,6 +79,7 @@ struct DialogTemplate {
     int fontPointSize = 8;
     std::string caption;
     std::vector<ControlTemplate> controls;
+    std::vector<ControlName> names;
     // The user may make the window larger than its size, never smaller.
     bool sizable = false;
 };

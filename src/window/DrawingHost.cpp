@@ -54,6 +54,8 @@ std::optional<DialogKey> ToDialogKey(const KeyPress& press) {
             return DialogKey::kDown;
         case Key::kSpace:
             return DialogKey::kSpace;
+        case Key::kDelete:
+            return DialogKey::kDelete;
         default:
             return std::nullopt;
     }

@@ -23,7 +23,7 @@ inline constexpr int kButtonIconPixels = 16;
 
 // A key as a toolkit reports it, before anyone has decided what it means.
 struct KeyPress {
-    enum class Key { kOther, kTab, kLeft, kRight, kUp, kDown, kSpace, kEnter, kEscape };
+    enum class Key { kOther, kTab, kLeft, kRight, kUp, kDown, kSpace, kEnter, kEscape, kDelete };
     Key key = Key::kOther;
     bool shift = false;
     bool ctrl = false;

@@ -1,5 +1,7 @@
 #include "HeadlessHost.h"
 
+#include "window/MessageLayout.h"
+
 namespace vantrel {
 
 void HeadlessHost::ChooseNext(std::vector<std::string> paths, int filterIndex) {
@@ -43,11 +45,19 @@ WindowRect HeadlessHost::OpenWindow(Dialog& dialog) {
 }
 
 void HeadlessHost::ShowMessageBox(const MessageBoxRequest& request) {
-    messageBoxes_.push_back(request);
+    messageBoxes_.push_back(Recorded(request));
+}
+
+MessageBoxRequest HeadlessHost::Recorded(const MessageBoxRequest& request) {
+    // No screen to fit: the whole list, as far as the box's own limit goes.
+    MessageBoxRequest recorded = request;
+    recorded.text = WholeMessageText(request);
+    recorded.list.clear();
+    return recorded;
 }
 
 bool HeadlessHost::AskYesNo(const MessageBoxRequest& request) {
-    messageBoxes_.push_back(request);
+    messageBoxes_.push_back(Recorded(request));
     if (yesNoAnswers_.empty()) {
         return false;
     }

@@ -25,7 +25,7 @@ class HeadlessHost : public DialogHost {
     // The next Yes/Split/No message gets this answer; one nobody scripted gets "No".
     void AnswerNextSplit(SplitAnswer answer) { splitAnswers_.push_back(answer); }
 
-    // Yes/No messages included, in the order shown.
+    // Yes/No messages included, in the order shown, each list in its text.
     const std::vector<MessageBoxRequest>& messageBoxes() const { return messageBoxes_; }
     const std::vector<ChooserRequest>& choosers() const { return choosers_; }
     const std::vector<PictureBoxRequest>& pictureBoxes() const { return pictureBoxes_; }
@@ -50,6 +50,8 @@ class HeadlessHost : public DialogHost {
     std::optional<WindowRect> AvailableArea() const override { return availableArea_; }
 
   private:
+    static MessageBoxRequest Recorded(const MessageBoxRequest& request);
+
     Dialog* dialog_ = nullptr;
     std::deque<std::optional<ChooserAnswer>> answers_;
     std::deque<bool> yesNoAnswers_;

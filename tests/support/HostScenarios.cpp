@@ -327,6 +327,128 @@ void Message(HostDriver& d, ProbeDialog&, Failures& f) {
            "one box with OK, its caption and icon");
 }
 
+// Delete in the list presses the button that removes its row; in a field it is the
+// field's own.
+void DeleteKey(HostDriver& d, ProbeDialog& dialog, Failures& f) {
+    Fill(dialog, 3);
+    dialog.Item<ListBox>(kProbeList).SetCurSel(1);
+    dialog.Focus(kProbeList);
+    d.Press({Key::kDelete});
+    ExpectEq(f, dialog.presses, 1, "Delete in the list presses the remove button");
+    ExpectEq(f, d.ShownFocus(), static_cast<int>(kProbeList), "the focus stays on the list");
+    d.Press({Key::kDelete, true});
+    ExpectEq(f, dialog.presses, 1, "Shift+Delete is no remove");
+    dialog.Focus(kProbeName);
+    d.Press({Key::kDelete});
+    ExpectEq(f, dialog.presses, 1, "Delete in a field is the field's");
+}
+
+// Escape, the close box and Alt+F4 each ask once when the dialog asks, "No" keeping
+// the window.
+void CloseQuestion(HostDriver& d, ProbeDialog& dialog, Failures& f) {
+    dialog.askOnClose = true;
+    const auto questions = [&] {
+        const auto boxes = d.Boxes();
+        return static_cast<int>(std::count_if(boxes.begin(), boxes.end(), [](const auto& box) {
+            return box.buttons == MessageBoxButtons::kYesNo && box.text == "Close?";
+        }));
+    };
+    d.AnswerNext(false);
+    d.Press({Key::kEscape});
+    ExpectEq(f, questions(), 1, "Escape asks once");
+    Expect(f, d.ShownOpen() && !dialog.ended(), "No keeps the window after Escape");
+    d.AnswerNext(false);
+    d.CloseBox();
+    ExpectEq(f, questions(), 2, "the close box asks once");
+    Expect(f, d.ShownOpen() && !dialog.ended(), "No keeps the window after the close box");
+    d.AnswerNext(true);
+    d.AltF4();
+    ExpectEq(f, questions(), 3, "Alt+F4 asks once");
+    Expect(f, dialog.ended() && !d.ShownOpen(), "Yes closes");
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    for (;;) {
+        const std::size_t end = text.find('\n', at);
+        lines.push_back(text.substr(at, end == std::string::npos ? end : end - at));
+        if (end == std::string::npos) {
+            return lines;
+        }
+        at = end + 1;
+    }
+}
+
+// Boxes fit their screen and read whole: a long question wraps at its spaces to two
+// thirds of the screen at most, a path too wide loses its middle, and a list taller
+// than the screen ends in how many more there are.
+void BoxesFit(HostDriver& d, ProbeDialog& dialog, Failures& f) {
+    const WindowRect area = d.BoxWorkArea();
+    const std::string question =
+        "The image is 34,607,072 bytes, more than the 33,554,432 bytes (32 MiB) the console "
+        "reaches: what lies beyond cannot be reached. Write it anyway?";
+    std::string longPath = "/media/games";
+    while (d.BoxTextWidth(longPath).value_or(0) <= area.width) {
+        longPath += "/a_folder_of_its_own";
+    }
+    longPath += "/Game.ngp";
+    MessageBoxRequest list{"Done!\nLeft out, as they no longer open:", "Probe"};
+    constexpr int kFiles = 2000;
+    for (int i = 0; i < kFiles; ++i) {
+        list.list.push_back("/media/games/roms/A game of a long name (Europe) " +
+                            std::to_string(i) + ".ngp");
+    }
+    struct Case {
+        const char* what;
+        MessageBoxRequest request;
+    };
+    const Case cases[] = {
+        {"question", MessageBoxRequest{question, "Probe", MessageBoxIcon::kWarning}},
+        {"long path", MessageBoxRequest{"Can't open " + longPath + ".", "Probe"}},
+        {"long list", list},
+    };
+    for (const Case& c : cases) {
+        dialog.tell = c.request;
+        d.Click(kProbeTell);
+        const auto boxes = d.Boxes();
+        if (boxes.empty()) {
+            f.push_back(std::string(c.what) + ": no box");
+            continue;
+        }
+        const std::vector<std::string> lines = Lines(boxes.back().text);
+        for (const std::string& line : lines) {
+            const int width = d.BoxTextWidth(line).value_or(0);
+            Expect(f, width * 3 <= area.width * 2,
+                   std::string(c.what) + ": \"" + line + "\" is " + Id(width) + " wide on " +
+                       Id(area.width));
+        }
+        const int height = static_cast<int>(lines.size()) * d.BoxLineHeight();
+        Expect(f, height < area.height,
+               std::string(c.what) + ": " + Id(height) + " high on " + Id(area.height));
+    }
+    // The question reads whole, broken only where it had spaces.
+    dialog.tell = cases[0].request;
+    d.Click(kProbeTell);
+    std::string joined = d.Boxes().back().text;
+    std::replace(joined.begin(), joined.end(), '\n', ' ');
+    ExpectEq(f, joined, question, "the question reads whole");
+    Expect(f, d.Boxes().back().text.find('\n') != std::string::npos, "and wraps");
+    // The list shows what fits and counts the rest.
+    const auto lines = Lines(d.Boxes()[d.Boxes().size() - 2].text);
+    const int shown = static_cast<int>(std::count_if(lines.begin(), lines.end(), [](const auto& l) {
+        return l.rfind("/media/games/roms/", 0) == 0;
+    }));
+    ExpectEq(f, lines.back(), "... and " + std::to_string(kFiles - shown) + " more",
+             "the list ends in how many more");
+    Expect(f, shown >= 3, "the list shows more than a few files: " + Id(shown));
+    const auto path = Lines(d.Boxes()[1].text);
+    Expect(f,
+           path.size() == 2 && path[1].find("\xE2\x80\xA6") != std::string::npos &&
+               path[1].substr(path[1].size() - 9) == "Game.ngp.",
+           "the long path loses its middle and keeps its end");
+}
+
 }  // namespace
 
 const std::vector<Scenario>& HostScenarios() {
@@ -347,6 +469,9 @@ const std::vector<Scenario>& HostScenarios() {
         {"chooser answered and cancelled", "", "", Choosers},
         {"yes/no", "", "", Questions},
         {"message box", "", "", Message},
+        {"Delete key", "", "", DeleteKey},
+        {"close question", "", "", CloseQuestion},
+        {"boxes fit the screen", "headless", "the layer measures no text", BoxesFit},
     };
     return scenarios;
 }

@@ -27,6 +27,8 @@ class HostDriver {
     virtual void Press(KeyPress key) = 0;
     virtual void Drop(int id, const std::vector<std::string>& paths) = 0;
     virtual void CloseBox() = 0;
+    // Alt+F4; where the window manager turns it into the close box, that.
+    virtual void AltF4() { CloseBox(); }
     // Drags the window's frame: `width` and `height` pixels larger (or smaller).
     virtual void GrowBy(int width, int height) = 0;
     // Lets the messages waiting run, as the message loop would.
@@ -51,6 +53,11 @@ class HostDriver {
     // The window's size, in the measure of the dialog's rectangle.
     virtual WindowSize ShownSize() const = 0;
     virtual int ShownTextWidth(int id) const = 0;
+    // How the host draws a box's text: a line's width and height in its font, and the
+    // work area of the window's screen. Nothing where the host measures no text.
+    virtual std::optional<int> BoxTextWidth(const std::string& line) const = 0;
+    virtual int BoxLineHeight() const = 0;
+    virtual WindowRect BoxWorkArea() const = 0;
     // Whether the row stands in the visible part of the list, once the window has
     // caught up with the changes (it may wait for that).
     virtual bool ShownInSight(int id, int row) = 0;

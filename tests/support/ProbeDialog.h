@@ -3,6 +3,7 @@
 // A small dialog with one control of every kind, for trying a host: it records what
 // reaches it and decides nothing a host could decide for it.
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -105,9 +106,16 @@ class ProbeDialog : public Dialog {
             Route::On(Notice::kClicked, kProbeAsk,
                       [this] { answers.push_back(AskYesNo("Go on?")); }),
             Route::On(Notice::kClicked, kProbeTell,
-                      [this] { ShowMessage("Done!", "Probe", MessageBoxIcon::kError); }),
+                      [this] {
+                          if (tell) {
+                              ShowMessage(*tell);
+                          } else {
+                              ShowMessage("Done!", "Probe", MessageBoxIcon::kError);
+                          }
+                      }),
         });
         SetRowMover(kProbeList, kProbeArrows);
+        SetRowRemover(kProbeList, kProbePress);
     }
 
     void Focus(int id) { SetFocus(id); }
@@ -123,6 +131,10 @@ class ProbeDialog : public Dialog {
     int closeRequests = 0;
     int enters = 0;
     bool endOnClose = false;
+    // Escape and a close request ask first, and end only on "Yes".
+    bool askOnClose = false;
+    // What "Tell" shows instead of its "Done!".
+    std::optional<MessageBoxRequest> tell;
 
   protected:
     bool OnInitDialog() override {
@@ -138,11 +150,14 @@ class ProbeDialog : public Dialog {
             ++enters;
             return true;
         }
+        if (id == kIdCancel && askOnClose && !AskYesNo("Close?")) {
+            return true;
+        }
         return Dialog::OnCommand(id, notice);
     }
     void OnClose() override {
         ++closeRequests;
-        if (endOnClose) {
+        if (endOnClose || (askOnClose && AskYesNo("Close?"))) {
             EndDialog(kIdCancel);
         }
     }

@@ -124,6 +124,84 @@ TEST_F(BuilderDlgTest, EscapeEndsWithoutSaving) {
     EXPECT_EQ(ReadFile(Ini()), "[config]\nsavelist=1\n");
 }
 
+TEST_F(BuilderDlgTest, AClosingThatLosesListChangesAsksOnceWithNoTheAnswerToFear) {
+    const char* const changes[] = {"a row added", "a row removed", "a row moved",
+                                   "a title being typed", "an option"};
+    const auto make = [this](int change) {
+        switch (change) {
+            case 0:
+                AddFiles({"c.ngp"});
+                break;
+            case 1:
+                dlg->UserKey(DialogKey::kDelete);
+                break;
+            case 2:
+                dlg->UserKey(DialogKey::kMoveDown);
+                break;
+            case 3:
+                ShowOptions();
+                dlg->UserType(kIdTitle, "Renamed");
+                break;
+            default:
+                ShowOptions();
+                dlg->UserClick(kIdPalTiming);
+                break;
+        }
+    };
+    WriteIni("[config]\nsavelist=1\n[romlist]\ncount=2\n0=" + Rom("a.ngp") + "\n1=" + Rom("b.ngp") +
+             "\n");
+    for (int change = 0; change < static_cast<int>(std::size(changes)); ++change) {
+        for (const bool escape : {true, false}) {
+            const std::string what =
+                std::string(changes[change]) + (escape ? ", Escape" : ", close");
+            Start();
+            host.ClearRecords();
+            dlg->UserFocus(kIdRomList);
+            make(change);
+            host.ClearRecords();
+            const auto close = [&] {
+                if (escape) {
+                    dlg->UserPressEscape();
+                } else {
+                    dlg->UserRequestClose();
+                }
+            };
+            close();  // unscripted: "No"
+            ASSERT_EQ(host.messageBoxes().size(), 1u) << what;
+            EXPECT_EQ(host.messageBoxes()[0].text, kCloseQuestion) << what;
+            EXPECT_EQ(host.messageBoxes()[0].buttons, MessageBoxButtons::kYesNo) << what;
+            EXPECT_FALSE(dlg->ended()) << what;
+            host.AnswerNext(true);
+            close();
+            EXPECT_TRUE(dlg->ended()) << what;
+            EXPECT_EQ(host.messageBoxes().size(), 2u) << what;
+        }
+    }
+    // Looked at and left as it was: no question.
+    Start();
+    host.ClearRecords();
+    dlg->UserSelectRow(kIdRomList, 1);
+    ShowOptions();
+    dlg->UserPressEscape();
+    EXPECT_TRUE(dlg->ended());
+    EXPECT_TRUE(host.messageBoxes().empty());
+}
+
+TEST_F(BuilderDlgTest, DeleteInTheListRemovesTheSelectedRow) {
+    Start();
+    AddFiles({"a.ngp", "b.ngp", "c.ngp"});
+    dlg->UserSelectRow(kIdRomList, 1);
+    EXPECT_TRUE(dlg->UserKey(DialogKey::kDelete));
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"a", "c"}));
+    EXPECT_EQ(dlg->focus(), kIdRomList);
+    ExpectInStep();
+    // In the title field, Delete is the field's.
+    ShowOptions();
+    dlg->UserFocus(kIdTitle);
+    EXPECT_FALSE(dlg->UserKey(DialogKey::kDelete));
+    EXPECT_EQ(List().GetCount(), 2);
+}
+
 // A row read up to a NUL (as Windows reads it) is named in a box; paths in it are escaped.
 TEST_F(BuilderDlgTest, AValueCutAtANulIsNamedAndOutsideTextEscaped) {
     dir.write("Alpha.ngp", std::string(4000, 'a'));

@@ -79,18 +79,22 @@ TEST_F(ChoosersAndDropsTest, AddFilesTakesEveryChosenNameInOrder) {
     EXPECT_EQ(host.choosers().back().initialFolder, dir.file("roms")) << "also after a restart";
 }
 
-TEST_F(ChoosersAndDropsTest, AChoiceTooLongForTheBufferAddsNothing) {
+TEST_F(ChoosersAndDropsTest, AChoiceLongerThanTheBufferAddsEveryFile) {
     WriteIni("[config]\nlastdir=/keep\n");
     Start();
+    // 2,000 names of 200 characters: far beyond the 0x4000 characters of the buffer.
+    constexpr int kFiles = 2000;
     std::vector<std::string> paths;
-    paths.reserve(200);
-    for (int i = 0; i < 200; ++i) {
-        paths.push_back(Rom(std::string(90, 'n') + std::to_string(i) + ".ngp"));
+    paths.reserve(kFiles);
+    for (int i = 0; i < kFiles; ++i) {
+        paths.push_back(Rom(std::string(190, 'n') + std::to_string(10000 + i) + ".ngp"));
     }
     host.ChooseNext(paths);
     dlg->UserClick(kIdAddFiles);
-    EXPECT_EQ(List().GetCount(), 0);
-    EXPECT_EQ(IniValue("config", "lastdir"), "/keep");
+    ASSERT_EQ(List().GetCount(), kFiles);
+    EXPECT_EQ(dlg->EntryAt(kFiles - 1)->FullPath(), paths.back());
+    EXPECT_EQ(IniValue("config", "lastdir"), dir.str());
+    EXPECT_TRUE(host.messageBoxes().empty());
 }
 
 TEST_F(ChoosersAndDropsTest, TheFilterOfTheLastConfirmedChoiceCarriesOver) {

@@ -67,6 +67,9 @@ class HeadlessDriver : public HostDriver {
         return WindowSize{rect.width, rect.height};
     }
     int ShownTextWidth(int) const override { return 0; }
+    std::optional<int> BoxTextWidth(const std::string&) const override { return std::nullopt; }
+    int BoxLineHeight() const override { return 1; }
+    WindowRect BoxWorkArea() const override { return {}; }
     bool TakesDrops(int id) const override {
         return dialog_->GetDlgItem(id)->HasStyle(kStyleAcceptFiles);
     }

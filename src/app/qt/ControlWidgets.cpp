@@ -1,19 +1,72 @@
 #include "app/qt/ControlWidgets.h"
 
 #include <algorithm>
+#include <memory>
 
 #include <cmath>
 
+#include <QAccessibleWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QPainter>
+#include <QRadioButton>
 #include <QResizeEvent>
 #include <QUrl>
 
 #include "app/qt/QtText.h"
 
 namespace vantrel {
+
+namespace {
+
+class RadioAccessible : public QAccessibleWidget {
+  public:
+    explicit RadioAccessible(QRadioButton* radio)
+        : QAccessibleWidget(radio, QAccessible::RadioButton), radio_(radio) {}
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Name && radio_->accessibleName().isEmpty()) {
+            return radio_->text();
+        }
+        return QAccessibleWidget::text(kind);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.checkable = true;
+        state.checked = radio_->isChecked();
+        return state;
+    }
+    QStringList actionNames() const override {
+        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& action) override {
+        if (action == pressAction()) {
+            radio_->click();
+        } else {
+            QAccessibleWidget::doAction(action);
+        }
+    }
+
+  private:
+    QRadioButton* radio_;
+};
+
+QAccessibleInterface* AccessibleFor(const QString& className, QObject* object) {
+    auto* radio = className == u"QRadioButton" ? qobject_cast<QRadioButton*>(object) : nullptr;
+    // Qt's accessibility cache owns what a factory makes.
+    return radio ? std::make_unique<RadioAccessible>(radio).release() : nullptr;
+}
+
+}  // namespace
+
+void InstallAccessibleRoles() {
+    static const bool installed = [] {
+        QAccessible::installFactory(AccessibleFor);
+        return true;
+    }();
+    static_cast<void>(installed);
+}
 
 std::optional<std::vector<std::string>> LocalFiles(const QMimeData* mime) {
     if (!mime || !mime->hasUrls()) {

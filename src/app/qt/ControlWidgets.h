@@ -14,6 +14,10 @@ class QMimeData;
 
 namespace vantrel {
 
+// Radio buttons read as radio buttons: Qt calls a button that is checkable but not
+// exclusive on its own a check box, and the dialog, not Qt, keeps our groups.
+void InstallAccessibleRoles();
+
 // The local files of a drop, or nothing when it holds anything else.
 std::optional<std::vector<std::string>> LocalFiles(const QMimeData* mime);
 

@@ -92,6 +92,9 @@ KeyPress ToKeyPress(const QKeyEvent& event) {
         case Qt::Key_Space:
             press.key = Key::kSpace;
             break;
+        case Qt::Key_Delete:
+            press.key = Key::kDelete;
+            break;
         default:
             break;
     }

@@ -25,8 +25,12 @@ bool LaidOut(const QListWidget& view, const QModelIndex& index) {
     return view.visualRect(index).isValid();
 }
 
+// Room above and below a row's text: the ring of an "Å" stays clear of the focus mark
+// drawn along the row's edge, at every scale.
+constexpr int kRowPadding = 2;
+
 // Every row one line of the list's font, as tall as its full ascent and descent
-// with a pixel above and below, however the row came: the style's own guess differs
+// with room above and below, however the row came: the style's own guess differs
 // between rows measured before and after the view was shown, and cuts off accents.
 class RowDelegate : public QStyledItemDelegate {
   public:
@@ -41,7 +45,7 @@ class RowDelegate : public QStyledItemDelegate {
 }  // namespace
 
 int RowHeight(const QFontMetrics& metrics) {
-    return metrics.ascent() + metrics.descent() + 2;
+    return metrics.ascent() + metrics.descent() + 2 * kRowPadding;
 }
 
 void SetUpRowLayout(QListWidget& view) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -20,10 +21,9 @@ namespace {
 // Room a title bar takes besides its caption (window icon, buttons, margins), in
 // lines of the title's font.
 constexpr int kTitleBarDecorations = 8;
-// Qt's message box wraps its text at half the screen's width, and at this at most.
-constexpr int kMessageWrapWidth = 500;
-// Room beside a box's text for its margins and icon, in lines of its font.
-constexpr int kMessageMarginLines = 5;
+// The caption and frame of a box, in lines of its font, where the window manager
+// has not told yet.
+constexpr int kFrameLines = 2;
 
 // What the chooser lists for a filter: its description, or the pattern itself.
 QString ShownFilter(const ChooserFilter& filter) {
@@ -132,29 +132,42 @@ int CaptionWidth(const QMessageBox& box) {
 
 namespace {
 
-// Qt wraps a box's text at half the screen's width, so a list of long paths grows
-// taller than the screen: each line too wide for that is shortened in its middle
-// instead, as the path statics are, and the box keeps one line per path.
-void FitLinesToScreen(QMessageBox& box) {
-    const QScreen* screen = box.screen() ? box.screen() : QGuiApplication::primaryScreen();
-    if (!screen || !box.text().contains(u'\n')) {
-        return;
+// Qt's box wraps its text at half the screen's width and 500 pixels at most, whatever
+// the text: this one shows the lines the window layer laid out, as they are.
+class LaidOutBox : public QMessageBox {
+  public:
+    using QMessageBox::QMessageBox;
+
+  protected:
+    // Qt sizes the box again on every layout request; each time it is given back its size.
+    bool event(QEvent* event) override {
+        const bool handled = QMessageBox::event(event);
+        if (event->type() == QEvent::LayoutRequest && isVisible()) {
+            Fit();
+        }
+        return handled;
     }
-    const int softLimit = std::min(screen->availableGeometry().width() / 2, kMessageWrapWidth);
-    const QFontMetrics metrics(box.font());
-    const int room = softLimit - kMessageMarginLines * metrics.height();
-    QStringList lines = box.text().split(u'\n');
-    bool changed = false;
-    for (QString& line : lines) {
-        if (metrics.horizontalAdvance(line) > room) {
-            line = metrics.elidedText(line, Qt::ElideMiddle, room);
-            changed = true;
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);
+        Fit();
+        // Centred on its screen's work area, which it fits.
+        if (const QScreen* shown = screen()) {
+            QRect place(QPoint(0, 0), size());
+            place.moveCenter(shown->availableGeometry().center());
+            move(place.topLeft());
         }
     }
-    if (changed) {
-        box.setText(lines.join(u'\n'));
+
+  private:
+    void Fit() {
+        if (auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+            label->setWordWrap(false);
+        }
+        layout()->activate();
+        setFixedSize(layout()->totalSizeHint().expandedTo(layout()->totalMinimumSize()));
+        QCoreApplication::removePostedEvents(this, QEvent::LayoutRequest);
     }
-}
+};
 
 }  // namespace
 
@@ -179,29 +192,69 @@ int MessageBoxCaptionWidth(const QMessageBox& box) {
     return CaptionWidth(box);
 }
 
+QtTextMeasure::QtTextMeasure(const QFont& font) : metrics_(font) {}
+
+int QtTextMeasure::TextWidth(std::string_view text) const {
+    return metrics_.horizontalAdvance(
+        QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+int QtTextMeasure::LineHeight() const {
+    return metrics_.lineSpacing();
+}
+
+QFont MessageBoxFont() {
+    return QApplication::font("QMessageBox");
+}
+
+MessageRoom MessageBoxRoom(const MessageBoxRequest& request, const QRect& workArea,
+                           int frameHeight) {
+    // A box like the one to be shown, around a line wider than its buttons: the rest is
+    // its chrome.
+    const QFontMetrics font(MessageBoxFont());
+    QString line = QStringLiteral("X");
+    while (font.horizontalAdvance(line) < workArea.width() / 2) {
+        line += line;
+    }
+    QMessageBox box(ToQtIcon(request.icon), QString(), line,
+                    request.buttons == MessageBoxButtons::kYesNo
+                        ? QMessageBox::Yes | QMessageBox::No
+                        : QMessageBox::StandardButtons(QMessageBox::Ok));
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (label) {
+        label->setWordWrap(false);
+    }
+    box.layout()->activate();
+    const QSize whole = box.layout()->totalSizeHint();
+    const QSize text = label ? label->sizeHint() : QSize();
+    const QFontMetrics metrics(box.font());
+    const int frame = frameHeight > 0 ? frameHeight : kFrameLines * metrics.height();
+    return RoomForMessage(
+        WindowRect{workArea.left(), workArea.top(), workArea.width(), workArea.height()},
+        whole.width() - text.width(), whole.height() - text.height() + frame);
+}
+
 void RunMessageBox(QWidget* parent, const MessageBoxRequest& request) {
-    QMessageBox box(ToQtIcon(request.icon), FromUtf8(request.caption), FromUtf8(request.text),
-                    QMessageBox::Ok, parent);
+    LaidOutBox box(ToQtIcon(request.icon), FromUtf8(request.caption), FromUtf8(request.text),
+                   QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     PrepareMessageBox(box);
-    FitLinesToScreen(box);
     box.exec();
 }
 
 bool RunYesNoBox(QWidget* parent, const MessageBoxRequest& request) {
-    QMessageBox box(ToQtIcon(request.icon), FromUtf8(request.caption), FromUtf8(request.text),
-                    QMessageBox::Yes | QMessageBox::No, parent);
+    LaidOutBox box(ToQtIcon(request.icon), FromUtf8(request.caption), FromUtf8(request.text),
+                   QMessageBox::Yes | QMessageBox::No, parent);
     PrepareMessageBox(box);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
-    FitLinesToScreen(box);
     return box.exec() == QMessageBox::Yes;
 }
 
 SplitAnswer RunYesSplitNoBox(QWidget* parent, const MessageBoxRequest& request) {
-    QMessageBox box(ToQtIcon(request.icon), FromUtf8(request.caption), FromUtf8(request.text),
-                    QMessageBox::Yes, parent);
+    LaidOutBox box(ToQtIcon(request.icon), FromUtf8(request.caption), FromUtf8(request.text),
+                   QMessageBox::Yes, parent);
     // The box owns the button it makes.
     QPushButton* split = box.addButton(FromUtf8(kSplitAnswerLabel), QMessageBox::ActionRole);
     box.addButton(QMessageBox::No);
@@ -209,7 +262,6 @@ SplitAnswer RunYesSplitNoBox(QWidget* parent, const MessageBoxRequest& request) 
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
-    FitLinesToScreen(box);
     box.exec();
     if (box.clickedButton() == split) {
         return SplitAnswer::kSplit;

@@ -1,6 +1,7 @@
 #include "app/qt/QtHost.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QTextLayout>
 
 #include "app/qt/ControlWidgets.h"
 #include "app/qt/HostWindow.h"
@@ -52,7 +54,9 @@ QRect AvailableScreen() {
 
 }  // namespace
 
-QtHost::QtHost() = default;
+QtHost::QtHost() {
+    InstallAccessibleRoles();
+}
 
 QtHost::~QtHost() {
     DestroyWindow();
@@ -267,6 +271,13 @@ void QtHost::BuildControl(const Control& control) {
     }
     const WindowRect place = ToPixels(tmpl, baseUnits());
     made->setGeometry(place.left, place.top, place.width, place.height);
+    if (!control.Name().empty()) {
+        const QString name = FromUtf8(control.Name());
+        made->setAccessibleName(name);
+        if (auto* arrows = dynamic_cast<UpDownWidget*>(made.get())) {
+            arrows->SetNames(name + QStringLiteral(" up"), name + QStringLiteral(" down"));
+        }
+    }
 
     QWidget* widget = made.get();
     window_->controls.push_back(std::move(made));
@@ -353,6 +364,7 @@ void QtHost::DrawText(const Control& control) {
             } else {
                 static_cast<QLabel&>(widget).setText(text);
             }
+            FitHeight(control);
             break;
         case ControlKind::kGroupBox:
             static_cast<QGroupBox&>(widget).setTitle(text);
@@ -376,6 +388,32 @@ int QtHost::MeasureText(const Control& control) const {
 
 void QtHost::PlaceControl(const Control& control, const WindowRect& place) {
     WidgetOf(control)->setGeometry(place.left, place.top, place.width, place.height);
+    FitHeight(control);
+}
+
+void QtHost::FitHeight(const Control& control) {
+    auto* label = qobject_cast<QLabel*>(WidgetOf(control));
+    if (!label) {
+        return;
+    }
+    // Letters another font stands in for (Japanese, mostly) make a line taller than the
+    // dialog font's: the label grows by as much, evenly above and below, so that no
+    // line is cut and nothing beside it moves.
+    QTextLayout layout(label->text(), label->font());
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    const QMargins margins = label->contentsMargins();
+    const int needed = (line.isValid() ? static_cast<int>(std::ceil(line.height())) : 0) +
+                       margins.top() + margins.bottom() + 2 * label->margin();
+    const WindowRect home =
+        dialog() ? dialog()->ControlPlace(control) : ToPixels(control.tmpl(), baseUnits());
+    const int height = std::max(home.height, needed);
+    const int top = home.top - (height - home.height) / 2;
+    const QRect now = label->geometry();
+    if (now.top() != top || now.height() != height) {
+        label->setGeometry(now.left(), top, now.width(), height);
+    }
 }
 
 void QtHost::DrawCheck(const Button& button) {
@@ -444,26 +482,38 @@ void QtHost::DrawFocus(const Control& control) {
     WidgetOf(control)->setFocus(reason);
 }
 
+MessageBoxRequest QtHost::LaidOut(const MessageBoxRequest& request) const {
+    const QScreen* screen = window_ ? window_->screen() : nullptr;
+    const QRect work = screen ? screen->availableGeometry() : AvailableScreen();
+    // The box gets a frame like the window's, once the window manager has given it one.
+    const int frame = window_ ? window_->frameGeometry().height() - window_->height() : 0;
+    return FitMessage(request, QtTextMeasure(MessageBoxFont()),
+                      MessageBoxRoom(request, work, frame));
+}
+
 void QtHost::ShowMessageBox(const MessageBoxRequest& request) {
+    const MessageBoxRequest shown = LaidOut(request);
     if (messageBoxHook_) {
-        messageBoxHook_(request);
+        messageBoxHook_(shown);
         return;
     }
-    RunMessageBox(window_.get(), request);
+    RunMessageBox(window_.get(), shown);
 }
 
 bool QtHost::AskYesNo(const MessageBoxRequest& request) {
+    const MessageBoxRequest shown = LaidOut(request);
     if (questionHook_) {
-        return questionHook_(request);
+        return questionHook_(shown);
     }
-    return RunYesNoBox(window_.get(), request);
+    return RunYesNoBox(window_.get(), shown);
 }
 
 SplitAnswer QtHost::AskYesSplitNo(const MessageBoxRequest& request) {
+    const MessageBoxRequest shown = LaidOut(request);
     if (splitHook_) {
-        return splitHook_(request);
+        return splitHook_(shown);
     }
-    return RunYesSplitNoBox(window_.get(), request);
+    return RunYesSplitNoBox(window_.get(), shown);
 }
 
 void QtHost::ShowPictureBox(const PictureBoxRequest& request) {

@@ -96,7 +96,11 @@ class QtHost : public DrawingHost {
 
   private:
     void DestroyWindow();
+    // A box's text laid out for the screen the window is on.
+    MessageBoxRequest LaidOut(const MessageBoxRequest& request) const;
     void BuildControl(const Control& control);
+    // A static as tall as the line of its text, wherever it stands.
+    void FitHeight(const Control& control);
     void Connect(const Control& control, QWidget& widget);
     QWidget* WidgetOf(const Control& control) const;
     // Shows exactly the controls the dialog says the user can see.

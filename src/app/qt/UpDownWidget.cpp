@@ -21,6 +21,11 @@ UpDownWidget::UpDownWidget(QWidget* parent) : QWidget(parent), up_(this), down_(
     connect(&down_, &QToolButton::clicked, this, [this] { Step(+1); });
 }
 
+void UpDownWidget::SetNames(const QString& up, const QString& down) {
+    up_.setAccessibleName(up);
+    down_.setAccessibleName(down);
+}
+
 void UpDownWidget::resizeEvent(QResizeEvent* event) {
     const int width = event->size().width();
     const int height = event->size().height();

@@ -15,6 +15,8 @@ class UpDownWidget : public QWidget {
 
     // Called with -1 or +1 for every click or repeat; the window layer takes the keys.
     void SetStepHandler(std::function<void(int)> handler) { onStep_ = std::move(handler); }
+    // What a screen reader calls the arrows.
+    void SetNames(const QString& up, const QString& down);
     QToolButton& upButton() { return up_; }
     QToolButton& downButton() { return down_; }
 

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <cderr.h>
 #include <commctrl.h>
 #include <commdlg.h>
 #include <shellapi.h>
@@ -7,15 +8,19 @@
 #include <algorithm>
 
 #include "app/win32/Win32Host.h"
+#include "app/win32/Win32MessageBox.h"
 #include "app/win32/Win32Template.h"
 #include "platform/win32/Wide.h"
+#include "window/MessageLayout.h"
 
 namespace vantrel {
 
 namespace {
 
-// Room for a multiple choice in UTF-16; the window layer checks what fits its own buffer.
-constexpr DWORD kChooserBufferLength = 0x10000;
+// Room for a multiple choice in UTF-16: thousands of files of the longest names.
+constexpr DWORD kChooserBufferLength = 0x100000;
+constexpr char kTooManyChosen[] =
+    "The names of the chosen files are too long together. Choose fewer files at a time.";
 
 void EnsureCommonControls() {
     static const bool ready = [] {
@@ -100,6 +105,7 @@ Win32Host::~Win32Host() {
 void Win32Host::DestroyWindow() {
     DetachDialog();
     controls_.clear();
+    labels_.clear();  // children of the window
     if (toolTips_) {
         ::DestroyWindow(toolTips_);
         toolTips_ = nullptr;
@@ -110,6 +116,40 @@ void Win32Host::DestroyWindow() {
         ::DestroyWindow(window);
     }
     bitmaps_.clear();
+}
+
+void Win32Host::NameControls() {
+    const auto& controls = dialog()->controls();
+    for (std::size_t i = 0; i < controls.size() && i < controls_.size(); ++i) {
+        const Control& control = *controls[i];
+        if (control.Name().empty()) {
+            continue;
+        }
+        const std::wstring name = WideFromUtf8(control.Name());
+        HWND window = controls_[i];
+        const bool drawsNoText =
+            control.kind() == ControlKind::kListBox || control.kind() == ControlKind::kUpDown ||
+            (control.kind() == ControlKind::kPushButton && control.HasStyle(kStyleIcon));
+        if (drawsNoText) {
+            // Lists, up-downs and picture buttons draw no text of their own: it is their name.
+            SetWindowTextW(window, name.c_str());
+            continue;
+        }
+        if (control.kind() != ControlKind::kEdit) {
+            continue;
+        }
+        // A field's text is what is typed: its name is the label just before it.
+        HWND label =
+            CreateWindowExW(0, WC_STATICW, name.c_str(), WS_CHILD | SS_LEFT | SS_NOPREFIX, 0, 0, 0,
+                            0, window_, nullptr, GetModuleHandleW(nullptr), nullptr);
+        if (!label) {
+            continue;
+        }
+        HWND before = GetWindow(window, GW_HWNDPREV);
+        SetWindowPos(label, before ? before : HWND_TOP, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        labels_.push_back(label);
+    }
 }
 
 HWND Win32Host::controlAt(std::size_t index) const {
@@ -170,6 +210,8 @@ WindowRect Win32Host::OpenWindow(Dialog& dialog) {
                               reinterpret_cast<DWORD_PTR>(this));
         }
     }
+
+    NameControls();
 
     toolTips_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_,
@@ -324,7 +366,12 @@ void Win32Host::DrawRows(const ListBox& list, const ControlChange& change) {
             break;
     }
     const int selected = list.GetCurSel();
-    if (static_cast<int>(SendMessageW(window, LB_GETCURSEL, 0, 0)) != selected) {
+    // A row inserted above the selection moves the selection down but leaves the focus
+    // box where it was, and the next arrow key would start from there: setting the
+    // selection again brings the box along.
+    if (static_cast<int>(SendMessageW(window, LB_GETCURSEL, 0, 0)) != selected ||
+        (selected >= 0 &&
+         static_cast<int>(SendMessageW(window, LB_GETCARETINDEX, 0, 0)) != selected)) {
         SendMessageW(window, LB_SETCURSEL, static_cast<WPARAM>(selected), 0);
     }
     // Rows that come or go above the selection move it on screen even where its index
@@ -395,13 +442,84 @@ void Win32Host::DrawFocus(const Control& control) {
     SetFocus(WindowOf(control));
 }
 
-int Win32Host::RunMessageBox(const MessageBoxRequest& request) {
+namespace {
+
+// Text as a message box draws it: in the system's message font.
+class MessageFontMeasure final : public TextMeasure {
+  public:
+    MessageFontMeasure() : dc_(GetDC(nullptr)) {
+        NONCLIENTMETRICSW metrics{};
+        metrics.cbSize = sizeof(metrics);
+        if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0)) {
+            font_ = CreateFontIndirectW(&metrics.lfMessageFont);
+        }
+        old_ = font_ && dc_ ? SelectObject(dc_, font_) : nullptr;
+        TEXTMETRICW text{};
+        if (dc_ && GetTextMetricsW(dc_, &text)) {
+            lineHeight_ = text.tmHeight + text.tmExternalLeading;
+        }
+    }
+    ~MessageFontMeasure() {
+        if (old_) {
+            SelectObject(dc_, old_);
+        }
+        if (font_) {
+            DeleteObject(font_);
+        }
+        if (dc_) {
+            ReleaseDC(nullptr, dc_);
+        }
+    }
+    MessageFontMeasure(const MessageFontMeasure&) = delete;
+    MessageFontMeasure& operator=(const MessageFontMeasure&) = delete;
+
+    int TextWidth(std::string_view text) const override {
+        const std::wstring wide = WideFromUtf8(std::string(text));
+        SIZE size{};
+        if (dc_) {
+            GetTextExtentPoint32W(dc_, wide.c_str(), static_cast<int>(wide.size()), &size);
+        }
+        return size.cx;
+    }
+    int LineHeight() const override { return lineHeight_; }
+
+  private:
+    HDC dc_;
+    HFONT font_ = nullptr;
+    HGDIOBJ old_ = nullptr;
+    int lineHeight_ = 16;
+};
+
+}  // namespace
+
+RECT Win32Host::WorkArea() const {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    HMONITOR shown = window_ ? MonitorFromWindow(window_, MONITOR_DEFAULTTOPRIMARY)
+                             : MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+    if (shown && GetMonitorInfoW(shown, &monitor)) {
+        return monitor.rcWork;
+    }
+    RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+    return area;
+}
+
+int Win32Host::RunMessageBox(const MessageBoxRequest& asked) {
+    const MessageFontMeasure measure;
+    const RECT area = WorkArea();
+    const MessageBoxChrome chrome =
+        LaidOutMessageBoxChrome(measure.LineHeight(), asked.icon != MessageBoxIcon::kNone);
+    const MessageBoxRequest request = FitMessage(
+        asked, measure,
+        RoomForMessage(
+            WindowRect{area.left, area.top, area.right - area.left, area.bottom - area.top},
+            chrome.width, chrome.height));
     const UINT type = MessageBoxType(request);
     if (messageBoxHook_) {
         return messageBoxHook_(request, type);
     }
-    return MessageBoxW(window_, WideFromUtf8(request.text).c_str(),
-                       WideFromUtf8(request.caption).c_str(), type);
+    return RunLaidOutMessageBox(window_, request);
 }
 
 void Win32Host::ShowMessageBox(const MessageBoxRequest& request) {
@@ -415,30 +533,10 @@ bool Win32Host::AskYesNo(const MessageBoxRequest& request) {
     return RunMessageBox(question) == IDYES;
 }
 
-namespace {
-
-// Relabels the buttons of the box about to open on this thread; the hook ends itself.
-LRESULT CALLBACK RelabelSplitBox(int code, WPARAM wParam, LPARAM lParam) {
-    if (code == HCBT_ACTIVATE) {
-        const auto box = reinterpret_cast<HWND>(wParam);  // NOLINT(performance-no-int-to-ptr)
-        SetDlgItemTextW(box, IDNO, WideFromUtf8(kSplitAnswerLabel).c_str());
-        SetDlgItemTextW(box, IDCANCEL, L"No");
-    }
-    return CallNextHookEx(nullptr, code, wParam, lParam);
-}
-
-}  // namespace
-
 SplitAnswer Win32Host::AskYesSplitNo(const MessageBoxRequest& request) {
     MessageBoxRequest question = request;
     question.buttons = MessageBoxButtons::kYesSplitNo;
-    HHOOK hook = messageBoxHook_
-                     ? nullptr
-                     : SetWindowsHookExW(WH_CBT, RelabelSplitBox, nullptr, GetCurrentThreadId());
     const int answer = RunMessageBox(question);
-    if (hook) {
-        UnhookWindowsHookEx(hook);
-    }
     // Closing the box answers IDCANCEL, the button labelled "No".
     switch (answer) {
         case IDYES:
@@ -472,6 +570,12 @@ std::optional<ChooserAnswer> Win32Host::RunChooser(const ChooserRequest& request
     chooser.Flags = native.flags;
     const BOOL chosen = native.save ? GetSaveFileNameW(&chooser) : GetOpenFileNameW(&chooser);
     if (!chosen) {
+        // A choice that was made but does not fit is said, never dropped silently.
+        if (CommDlgExtendedError() == FNERR_BUFFERTOOSMALL) {
+            ShowMessageBox(MessageBoxRequest{kTooManyChosen,
+                                             dialog() ? dialog()->applicationName() : std::string(),
+                                             MessageBoxIcon::kWarning});
+        }
         return std::nullopt;
     }
     ChooserAnswer answer;

@@ -17,6 +17,7 @@
 struct HWND__;
 struct HICON__;
 struct tagMSG;
+struct tagRECT;
 
 namespace vantrel {
 
@@ -97,7 +98,12 @@ class Win32Host : public DrawingHost {
     friend struct Procs;
 
     void DestroyWindow();
-    int RunMessageBox(const MessageBoxRequest& request);
+    // Gives the system's accessibility the controls' names.
+    void NameControls();
+    // The work area of the window's screen, in screen coordinates.
+    tagRECT WorkArea() const;
+    // Shows the request laid out for the screen; returns the ID* of the answer.
+    int RunMessageBox(const MessageBoxRequest& asked);
     std::intptr_t OnMessage(unsigned int message, std::uintptr_t wParam, std::intptr_t lParam);
     void OnControlCommand(int id, unsigned int code, HWND__* control);
     bool OnListMessage(int id, unsigned int message, std::uintptr_t wParam);
@@ -128,6 +134,11 @@ class Win32Host : public DrawingHost {
     std::map<std::size_t, BitmapPtr> bitmaps_;
     bool shown_ = false;
     bool followPending_ = false;
+    // Alt with a key moved rows: its release must not open the window's menu.
+    bool altMoved_ = false;
+    // Hidden labels that name the fields to the system's accessibility, which reads a
+    // field's name from the label before it.
+    std::vector<HWND__*> labels_;
     ChooserHook chooserHook_;
     MessageBoxHook messageBoxHook_;
 };

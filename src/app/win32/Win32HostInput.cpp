@@ -46,6 +46,9 @@ KeyPress ToKeyPress(WPARAM key) {
         case VK_SPACE:
             press.key = Key::kSpace;
             break;
+        case VK_DELETE:
+            press.key = Key::kDelete;
+            break;
         default:
             break;
     }
@@ -58,8 +61,22 @@ KeyPress ToKeyPress(WPARAM key) {
 // and what the user can see; the dialog manager sees none of them. Alt with a key comes
 // as WM_SYSKEYDOWN: of those only the move keys are ours, the rest the system's.
 bool Win32Host::PreTranslate(MSG& message) {
-    if (!window_ || (message.message != WM_KEYDOWN && message.message != WM_SYSKEYDOWN) ||
-        (message.hwnd != window_ && !IsChild(window_, message.hwnd))) {
+    if (!window_ || (message.hwnd != window_ && !IsChild(window_, message.hwnd))) {
+        return false;
+    }
+    // The release of the Alt that moved rows is ours too: the system would take Alt
+    // pressed and released with no key between (that it saw) for the way into the menu.
+    if (message.message == WM_SYSKEYUP || message.message == WM_KEYUP) {
+        const bool alt =
+            message.wParam == VK_MENU || message.wParam == VK_LMENU || message.wParam == VK_RMENU;
+        if (altMoved_ && alt) {
+            altMoved_ = false;
+            return true;
+        }
+        // The moving key's own release, which the system never saw go down.
+        return altMoved_ && message.message == WM_SYSKEYUP;
+    }
+    if (message.message != WM_KEYDOWN && message.message != WM_SYSKEYDOWN) {
         return false;
     }
     const KeyPress press = ToKeyPress(message.wParam);
@@ -79,6 +96,8 @@ bool Win32Host::PreTranslate(MSG& message) {
         // The focused control takes the key itself, never the dialog manager.
         TranslateMessage(&message);
         DispatchMessageW(&message);
+    } else if (message.message == WM_SYSKEYDOWN) {
+        altMoved_ = true;
     }
     return true;
 }

@@ -1,6 +1,7 @@
 // The builder's dialog in the Qt window, driven with clicks, keys and drops, from a
 // settings file in a fresh folder that is the current directory.
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDropEvent>
@@ -15,6 +16,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTextLayout>
 #include <QTimer>
 #include <QUrl>
 #include <QtTest>
@@ -199,8 +201,78 @@ class QtBuilderTest : public QObject {
     void framesAreWholeAtEveryScale();
     void keyboardFocusShowsOnTheListAndTheArrows();
     void choosersAndTheDoneBoxFitTheScreen();
+    void everyControlHasANameAndItsRole();
+    void deleteRemovesTheSelectedGame();
+    void japaneseAndAccentedTextIsDrawnWhole();
     void theSplashPreviewShowsTheRawColours();
 };
+
+void QtBuilderTest::japaneseAndAccentedTextIsDrawnWhole() {
+    Builder b;
+    const std::string name = "\u65e5\u672c\u306e\u30b2\u30fc\u30e0 (J).ngp";
+    QVERIFY(Drop(b.List()->viewport(),
+                 {QUrl::fromLocalFile(QString::fromStdString(WriteRom(b.folder.dir, name)))}));
+    b.ClickRow(2);
+    b.Click(kIdTogglePanel);
+    auto* label = b.Get<QLabel>(kIdFileName);
+    QCOMPARE(label->text(), QString::fromStdString(name));
+    QTextLayout layout(label->text(), label->font());
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    QVERIFY2(label->contentsRect().height() >= std::ceil(line.height()),
+             qPrintable(QStringLiteral("%1 high for a line of %2")
+                            .arg(label->contentsRect().height())
+                            .arg(line.height())));
+    for (const int other : {kIdEntrySize, kIdTotal, kIdBios2, kIdBiosGames}) {
+        QVERIFY2(!label->geometry().intersects(b.host.widget(other)->geometry()),
+                 qPrintable(QString::number(other)));
+    }
+}
+
+void QtBuilderTest::everyControlHasANameAndItsRole() {
+    Builder b;
+    b.Click(kIdTogglePanel);
+    const auto read = [](QWidget* widget) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+        return std::pair{face ? face->role() : QAccessible::NoRole,
+                         face ? face->text(QAccessible::Name) : QString()};
+    };
+    const DialogTemplate tmpl = MakeBuilderTemplate();
+    for (std::size_t i = 0; i < tmpl.controls.size(); ++i) {
+        const ControlTemplate& c = tmpl.controls[i];
+        if (c.kind == ControlKind::kStatic || c.kind == ControlKind::kGroupBox) {
+            continue;
+        }
+        const auto [role, name] = read(b.host.widgetAt(i));
+        QVERIFY2(!name.isEmpty(), qPrintable(QStringLiteral("control %1 has no name").arg(c.id)));
+        if (c.kind == ControlKind::kRadioButton) {
+            QVERIFY2(role == QAccessible::RadioButton,
+                     qPrintable(QStringLiteral("%1 is no radio button").arg(name)));
+        }
+    }
+    QCOMPARE(read(b.host.widget(kIdAddFiles)).second, QStringLiteral("Add files..."));
+    QCOMPARE(read(b.host.widget(kIdRemove)).second, QStringLiteral("Remove"));
+    QCOMPARE(read(b.host.widget(kIdRomList)).second, QStringLiteral("Games"));
+    QCOMPARE(read(b.host.widget(kIdTitle)).second, QStringLiteral("Title"));
+    QCOMPARE(read(b.host.widget(kIdSms)),
+             std::pair(QAccessible::RadioButton, QStringLiteral("SMS")));
+    auto* arrows = static_cast<UpDownWidget*>(b.host.widget(kIdMove));
+    QCOMPARE(read(&arrows->upButton()).second, QStringLiteral("Move up"));
+    QCOMPARE(read(&arrows->downButton()).second, QStringLiteral("Move down"));
+    for (const int id : {kIdAddFiles, kIdRemove, kIdMove}) {
+        QVERIFY2(!b.host.widget(id)->toolTip().isEmpty(), qPrintable(QString::number(id)));
+    }
+}
+
+void QtBuilderTest::deleteRemovesTheSelectedGame() {
+    Builder b;
+    b.ClickRow(0);
+    PressKey(Qt::Key_Delete);
+    QCOMPARE(b.Rows(), QStringList({"Beta"}));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(b.List()));
+    QCOMPARE(b.dialog->totalBytes(), b.dialog->EntryAt(0)->size);
+}
 
 void QtBuilderTest::opensNarrowAndCentredOnTheRememberedList() {
     Builder b;
@@ -664,6 +736,35 @@ void QtBuilderTest::choosersAndTheDoneBoxFitTheScreen() {
         box->button(QMessageBox::Ok)->click();
     });
     b.host.ShowMessageBox({text, "Vantrel", MessageBoxIcon::kNone});
+    QVERIFY(seen);
+
+    // A long question keeps the lines laid out for the screen: Qt wraps them no more.
+    const std::string question =
+        "The image is 35,452,736 bytes, more than the 33,554,432 bytes (32 MiB) the console "
+        "can address: what lies beyond cannot be reached.\nWrite it anyway?";
+    seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        seen = true;
+        auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        QVERIFY(label);
+        QTest::qWait(50);  // layout requests come and go
+        QVERIFY(!label->wordWrap());
+        const QRect available = box->screen()->availableGeometry();
+        QVERIFY(available.contains(box->frameGeometry()));
+        QVERIFY(box->width() * 3 <= available.width() * 2 + 3);
+        const QFontMetrics metrics(label->font());
+        for (const QString& line : label->text().split(u'\n')) {
+            QVERIFY2(metrics.horizontalAdvance(line) <= label->contentsRect().width(),
+                     qPrintable(line));
+        }
+        QCOMPARE(label->text().replace(u'\n', u' '),
+                 QString::fromStdString(question).replace(u'\n', u' '));
+        box->button(QMessageBox::No)->click();
+    });
+    QVERIFY(!b.host.AskYesNo(
+        {question, "Vantrel", MessageBoxIcon::kWarning, MessageBoxButtons::kYesNo}));
     QVERIFY(seen);
 }
 

@@ -129,9 +129,11 @@ class QtDriver : public test::HostDriver {
     void Press(KeyPress key) override {
         using K = KeyPress::Key;
         static const std::map<K, Qt::Key> keys{
-            {K::kTab, Qt::Key_Tab},      {K::kLeft, Qt::Key_Left},    {K::kRight, Qt::Key_Right},
-            {K::kUp, Qt::Key_Up},        {K::kDown, Qt::Key_Down},    {K::kSpace, Qt::Key_Space},
-            {K::kEnter, Qt::Key_Return}, {K::kEscape, Qt::Key_Escape}};
+            {K::kTab, Qt::Key_Tab},      {K::kLeft, Qt::Key_Left},
+            {K::kRight, Qt::Key_Right},  {K::kUp, Qt::Key_Up},
+            {K::kDown, Qt::Key_Down},    {K::kSpace, Qt::Key_Space},
+            {K::kEnter, Qt::Key_Return}, {K::kEscape, Qt::Key_Escape},
+            {K::kDelete, Qt::Key_Delete}};
         Qt::KeyboardModifiers modifiers;
         modifiers.setFlag(Qt::ShiftModifier, key.shift);
         modifiers.setFlag(Qt::ControlModifier, key.ctrl);
@@ -208,6 +210,17 @@ class QtDriver : public test::HostDriver {
     int ShownTextWidth(int id) const override {
         const auto* label = qobject_cast<QLabel*>(host_.widget(id));
         return label->fontMetrics().horizontalAdvance(label->text());
+    }
+    std::optional<int> BoxTextWidth(const std::string& line) const override {
+        return QFontMetrics(QApplication::font("QMessageBox"))
+            .horizontalAdvance(QString::fromStdString(line));
+    }
+    int BoxLineHeight() const override {
+        return QFontMetrics(QApplication::font("QMessageBox")).lineSpacing();
+    }
+    WindowRect BoxWorkArea() const override {
+        const QRect area = host_.window()->screen()->availableGeometry();
+        return WindowRect{area.left(), area.top(), area.width(), area.height()};
     }
     bool TakesDrops(int id) const override {
         QWidget* widget = host_.widget(id);
@@ -656,7 +669,7 @@ void QtHostTest::rowsAreOneHeightWithRoomForAccents() {
     const QFontMetrics metrics(view->font());
     for (int row = 0; row < view->count(); ++row) {
         const int height = view->visualItemRect(view->item(row)).height();
-        QCOMPARE(height, metrics.ascent() + metrics.descent() + 2);
+        QCOMPARE(height, metrics.ascent() + metrics.descent() + 4);
     }
 }
 

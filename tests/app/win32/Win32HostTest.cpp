@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "ArchiveMaker.h"
@@ -84,6 +85,49 @@ HDROP MakeDrop(const std::vector<std::string>& paths) {
     return static_cast<HDROP>(memory);
 }
 
+// Text in the system's message font, as message boxes draw it.
+class MessageFont {
+  public:
+    MessageFont() : dc_(GetDC(nullptr)) {
+        NONCLIENTMETRICSW metrics{};
+        metrics.cbSize = sizeof(metrics);
+        SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
+        font_ = CreateFontIndirectW(&metrics.lfMessageFont);
+        old_ = SelectObject(dc_, font_);
+    }
+    ~MessageFont() {
+        SelectObject(dc_, old_);
+        DeleteObject(font_);
+        ReleaseDC(nullptr, dc_);
+    }
+    MessageFont(const MessageFont&) = delete;
+    MessageFont& operator=(const MessageFont&) = delete;
+    int Width(const std::string& text) const {
+        const std::wstring wide = WideFromUtf8(text);
+        SIZE size{};
+        GetTextExtentPoint32W(dc_, wide.c_str(), static_cast<int>(wide.size()), &size);
+        return size.cx;
+    }
+    int LineHeight() const {
+        TEXTMETRICW text{};
+        GetTextMetricsW(dc_, &text);
+        return text.tmHeight + text.tmExternalLeading;
+    }
+
+  private:
+    HDC dc_;
+    HFONT font_;
+    HGDIOBJ old_;
+};
+
+WindowRect PrimaryWorkArea() {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &monitor);
+    const RECT& r = monitor.rcWork;
+    return WindowRect{r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
 // The scenarios of every host, acted out with the messages the controls and the
 // keyboard send.
 class Win32Driver : public test::HostDriver {
@@ -117,10 +161,10 @@ class Win32Driver : public test::HostDriver {
     }
     void Press(KeyPress key) override {
         using K = KeyPress::Key;
-        static const std::map<K, WPARAM> keys{{K::kTab, VK_TAB},      {K::kLeft, VK_LEFT},
-                                              {K::kRight, VK_RIGHT},  {K::kUp, VK_UP},
-                                              {K::kDown, VK_DOWN},    {K::kSpace, VK_SPACE},
-                                              {K::kEnter, VK_RETURN}, {K::kEscape, VK_ESCAPE}};
+        static const std::map<K, WPARAM> keys{
+            {K::kTab, VK_TAB},      {K::kLeft, VK_LEFT},     {K::kRight, VK_RIGHT},
+            {K::kUp, VK_UP},        {K::kDown, VK_DOWN},     {K::kSpace, VK_SPACE},
+            {K::kEnter, VK_RETURN}, {K::kEscape, VK_ESCAPE}, {K::kDelete, VK_DELETE}};
         // The host reads Shift, Ctrl and Alt from the keyboard's state, as for a real key.
         BYTE state[256] = {};
         GetKeyboardState(state);
@@ -149,6 +193,21 @@ class Win32Driver : public test::HostDriver {
         SendMessageW(host_.window(), WM_SYSCOMMAND, SC_CLOSE, 0);
         host_.ProcessMessages();
     }
+    void AltF4() override {
+        HWND target = GetFocus() ? GetFocus() : host_.window();
+        PostMessageW(target, WM_SYSKEYDOWN, VK_F4, LPARAM{1} << 29);
+        host_.ProcessMessages();
+        if (host_.window()) {
+            PostMessageW(GetFocus() ? GetFocus() : host_.window(), WM_SYSKEYUP, VK_F4,
+                         (LPARAM{1} << 29) | (LPARAM{3} << 30));
+            host_.ProcessMessages();
+        }
+    }
+    std::optional<int> BoxTextWidth(const std::string& line) const override {
+        return font_.Width(line);
+    }
+    int BoxLineHeight() const override { return font_.LineHeight(); }
+    WindowRect BoxWorkArea() const override { return PrimaryWorkArea(); }
     void GrowBy(int width, int height) override {
         const WindowSize size = ShownSize();
         SetWindowPos(host_.window(), nullptr, 0, 0, size.width + width, size.height + height,
@@ -226,6 +285,7 @@ class Win32Driver : public test::HostDriver {
 
     Win32Host host_;
     Dialog* dialog_ = nullptr;
+    MessageFont font_;
 };
 
 TEST(Win32HostScenarios, PassOnTheWin32Host) {
@@ -538,6 +598,173 @@ TEST_F(Win32HostTest, TheUpDownMovesTheRowAndStaysStill) {
     EXPECT_EQ(SendMessageW(Item(kIdRomList), LB_GETCURSEL, 0, 0), 1);
 }
 
+// Counts the window's ways into its menu, and keeps it out of the modal loop they open.
+LRESULT CALLBACK CountMenuEntries(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                  DWORD_PTR data) {
+    if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_KEYMENU) {
+        ++*reinterpret_cast<int*>(data);
+        return 0;
+    }
+    return DefSubclassProc(window, message, wParam, lParam);
+}
+
+TEST_F(Win32HostTest, AltAndCtrlMovesLeaveNoMenuAndTheFocusBoxOnTheRow) {
+    const std::string third = WriteRom(dir, "Third.ngp");
+    SendMessageW(Item(kIdRomList), WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({third})), 0);
+    host.ProcessMessages();
+    int menus = 0;
+    ASSERT_TRUE(
+        SetWindowSubclass(host.window(), CountMenuEntries, 1, reinterpret_cast<DWORD_PTR>(&menus)));
+    SelectRow(0);
+    SetFocus(Item(kIdRomList));
+    host.ProcessMessages();
+    const HWND list = Item(kIdRomList);
+    BYTE state[256] = {};
+    GetKeyboardState(state);
+    const auto keys = [&](BYTE modifier, bool down) {
+        BYTE pressed[256];
+        std::memcpy(pressed, state, sizeof(state));
+        pressed[modifier] = down ? 0x80 : 0;
+        SetKeyboardState(pressed);
+    };
+    constexpr LPARAM kAlt = LPARAM{1} << 29;
+    constexpr LPARAM kUp = LPARAM{3} << 30;
+    // Alt pressed, Down pressed, Alt released before Down: as a quick hand does it.
+    keys(VK_MENU, true);
+    for (const auto& [message, key, flags] :
+         {std::tuple{WM_SYSKEYDOWN, VK_MENU, kAlt}, std::tuple{WM_SYSKEYDOWN, VK_DOWN, kAlt}}) {
+        PostMessageW(list, message, key, flags);
+        host.ProcessMessages();
+    }
+    keys(VK_MENU, false);
+    PostMessageW(list, WM_SYSKEYUP, VK_MENU, kAlt | kUp);
+    host.ProcessMessages();
+    PostMessageW(list, WM_KEYUP, VK_DOWN, kUp);
+    host.ProcessMessages();
+    EXPECT_EQ(menus, 0) << "the Alt release opened the menu";
+    EXPECT_EQ(Row(list, 1), "Alpha");
+    EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 1);
+    EXPECT_EQ(SendMessageW(list, LB_GETCARETINDEX, 0, 0), 1);
+
+    keys(VK_CONTROL, true);
+    Key(kIdRomList, VK_DOWN);
+    keys(VK_CONTROL, false);
+    PostMessageW(list, WM_KEYUP, VK_CONTROL, kUp);
+    host.ProcessMessages();
+    EXPECT_EQ(Row(list, 2), "Alpha");
+    EXPECT_EQ(SendMessageW(list, LB_GETCARETINDEX, 0, 0), 2) << "the focus box moves with the row";
+    // The next arrow goes on from the moved row.
+    Key(kIdRomList, VK_UP);
+    EXPECT_EQ(dialog->currentIndex(), 1);
+    EXPECT_EQ(Row(list, 1), "Third");
+    EXPECT_EQ(menus, 0);
+    SetKeyboardState(state);
+    RemoveWindowSubclass(host.window(), CountMenuEntries, 1);
+
+    Key(kIdRomList, VK_DELETE);
+    EXPECT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 2) << "Delete removes the selected row";
+    EXPECT_EQ(Row(list, 1), "Alpha");
+}
+
+TEST_F(Win32HostTest, ControlsHaveTheNamesAndTooltipsTheSystemReads) {
+    for (const auto& [id, name] : {std::pair{kIdAddFiles, "Add files..."},
+                                   {kIdRemove, "Remove"},
+                                   {kIdRomList, "Games"},
+                                   {kIdMove, "Move"},
+                                   {kIdSave, "Save ..."},
+                                   {kIdSms, "SMS"}}) {
+        EXPECT_EQ(Text(Item(id)), name) << id;
+    }
+    // A field's name is the label before it, which never shows.
+    for (const auto& [id, name] :
+         {std::pair{kIdTitle, "Title"}, {kIdFollowValue, "Follow value"}}) {
+        const HWND label = GetWindow(Item(id), GW_HWNDPREV);
+        ASSERT_TRUE(label) << id;
+        wchar_t className[32] = {};
+        GetClassNameW(label, className, 32);
+        EXPECT_EQ(std::wstring(className), L"Static") << id;
+        EXPECT_EQ(Text(label), name) << id;
+        EXPECT_FALSE(IsWindowVisible(label)) << id;
+    }
+    for (const auto& [id, tip] : {std::pair{kIdAddFiles, "Add files..."},
+                                  {kIdRemove, "Remove the selected game"},
+                                  {kIdMove, "Move the selected game up or down"}}) {
+        wchar_t text[512] = {};
+        TTTOOLINFOW tool{};
+        tool.cbSize = sizeof(tool);
+        tool.hwnd = host.window();
+        tool.uId = reinterpret_cast<UINT_PTR>(Item(id));
+        tool.lpszText = text;
+        SendMessageW(host.toolTips(), TTM_GETTEXTW, std::size(text),
+                     reinterpret_cast<LPARAM>(&tool));
+        EXPECT_EQ(Utf8FromWide(text), tip) << id;
+    }
+}
+
+// Finds the message box the thread shows, notes where it stands and closes it: on a
+// timer of the window beneath, which the box's own loop runs.
+struct SeenBox {
+    RECT box{};
+    bool seen = false;
+};
+constexpr UINT_PTR kBoxTimer = 77;
+
+BOOL CALLBACK NoteBox(HWND box, LPARAM found) {
+    wchar_t className[32] = {};
+    GetClassNameW(box, className, 32);
+    if (std::wstring(className) != L"#32770" || !IsWindowVisible(box) ||
+        GetWindow(box, GW_OWNER) == nullptr) {
+        return TRUE;
+    }
+    auto* note = reinterpret_cast<SeenBox*>(found);
+    GetWindowRect(box, &note->box);
+    note->seen = true;
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    return FALSE;
+}
+
+LRESULT CALLBACK NoteAndCloseBox(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                 DWORD_PTR data) {
+    if (message != WM_TIMER || wParam != kBoxTimer) {
+        return DefSubclassProc(window, message, wParam, lParam);
+    }
+    auto* seen = reinterpret_cast<SeenBox*>(data);
+    EnumThreadWindows(GetCurrentThreadId(), NoteBox, reinterpret_cast<LPARAM>(seen));
+    if (seen->seen) {
+        KillTimer(window, kBoxTimer);
+    }
+    return 0;
+}
+
+TEST_F(Win32HostTest, ARealMessageBoxFitsTheScreenWithItsLinesWhole) {
+    host.SetMessageBoxHook(nullptr);
+    const WindowRect area = PrimaryWorkArea();
+    MessageBoxRequest done{std::string(kDoneMessage) + "\n" + kLeftOutHeading, kProgramCaption};
+    for (int i = 0; i < 300; ++i) {
+        done.list.push_back("C:\\games\\roms\\A game of a long name (Europe) " + std::to_string(i) +
+                            ".ngp");
+    }
+    const MessageBoxRequest question{
+        "The image is 34,607,072 bytes, more than the 33,554,432 bytes (32 MiB) the console "
+        "reaches: what lies beyond cannot be reached. Write it anyway?",
+        kProgramCaption, MessageBoxIcon::kWarning};
+    for (const MessageBoxRequest& request : {done, question}) {
+        SeenBox seen;
+        ASSERT_TRUE(SetWindowSubclass(host.window(), NoteAndCloseBox, 2,
+                                      reinterpret_cast<DWORD_PTR>(&seen)));
+        SetTimer(host.window(), kBoxTimer, 200, nullptr);
+        host.ShowMessageBox(request);
+        RemoveWindowSubclass(host.window(), NoteAndCloseBox, 2);
+        ASSERT_TRUE(seen.seen);
+        const RECT& box = seen.box;
+        EXPECT_GE(box.left, area.left);
+        EXPECT_GE(box.top, area.top);
+        EXPECT_LE(box.right, area.left + area.width);
+        EXPECT_LE(box.bottom, area.top + area.height) << "the OK button is out of reach";
+        EXPECT_LE((box.right - box.left) * 3, area.width * 2 + 30) << "about two thirds at most";
+    }
+}
+
 // A raw screen of four quarters, each one 15-bit colour, turned by `shift`; and the
 // colours (as COLORREF) the quarters show as.
 std::string QuarterScreen(int shift) {
@@ -679,7 +906,7 @@ TEST(ChosenPaths, TakesTheBufferApart) {
     };
     const Case cases[] = {
         {std::wstring(L"C:\\roms\\a.ngp\0", 14), {"C:\\roms\\a.ngp"}},
-        {std::wstring(L"C:\\roms\0a.ngp\0\u00fc.ws\0\0", 23),
+        {std::wstring(L"C:\\roms\0a.ngp\0\u00fc.ws\0\0", 20),
          {"C:\\roms\\a.ngp", "C:\\roms\\\u00fc.ws"}},
         {std::wstring(L"C:\\\0a.ngp\0b.ngp\0\0", 17), {"C:\\a.ngp", "C:\\b.ngp"}},
         {std::wstring(L"\0", 1), {}},
@@ -687,6 +914,17 @@ TEST(ChosenPaths, TakesTheBufferApart) {
     for (const Case& c : cases) {
         EXPECT_EQ(ChosenPaths(c.buffer), c.paths);
     }
+    // 2,000 long names, far beyond the 0x4000 characters of the window layer's buffer.
+    std::wstring many = L"C:\\roms";
+    many.push_back(L'\0');
+    for (int i = 0; i < 2000; ++i) {
+        many += std::wstring(200, L'n') + std::to_wstring(i) + L".ngp";
+        many.push_back(L'\0');
+    }
+    many.push_back(L'\0');
+    const std::vector<std::string> paths = ChosenPaths(many);
+    ASSERT_EQ(paths.size(), 2000u);
+    EXPECT_EQ(paths.back(), "C:\\roms\\" + std::string(200, 'n') + "1999.ngp");
 }
 
 }  // namespace
