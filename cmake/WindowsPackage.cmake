@@ -1,10 +1,10 @@
-# The Windows download: a ZIP with both programs, the README with the pictures it shows,
-# and the licence texts.
+# The Windows download: a ZIP with both programs, the README and the user guide with the
+# pictures they show, and the licence texts.
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/THIRD-PARTY.md
         DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
 file(GLOB vantrel_readme_pictures ${PROJECT_SOURCE_DIR}/docs/*.png)
-install(FILES ${vantrel_readme_pictures} DESTINATION docs)
+install(FILES ${vantrel_readme_pictures} ${PROJECT_SOURCE_DIR}/docs/user-guide.md DESTINATION docs)
 # The MinGW-w64 runtime and zlib are linked in statically, CLI11 and stb are compiled
 # in: the terms of each travel with the programs.
 include(${CMAKE_CURRENT_LIST_DIR}/LicenceTexts.cmake)
