@@ -425,12 +425,24 @@ std::string NotSyncedText(std::string_view path, int error) {
     return text;
 }
 
-std::optional<std::int64_t> MeasureFixedParts(const BuildInputs& inputs, BuildResult& result) {
+namespace {
+
+// The emulator image, or nothing with the message that the build cannot start.
+FilePtr OpenEmulator(const BuildInputs& inputs, BuildResult& result) {
     errno = 0;
     FilePtr emulator = inputs.openFile(inputs.emulatorPath);
     if (!emulator) {
         result.messages.push_back(Error(CantOpenEmulatorText(inputs.emulatorPath, errno),
                                         BuildMessageKind::kCannotStart));
+    }
+    return emulator;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> MeasureFixedParts(const BuildInputs& inputs, BuildResult& result) {
+    FilePtr emulator = OpenEmulator(inputs, result);
+    if (!emulator) {
         return std::nullopt;
     }
     BuildInputs fixed = inputs;
@@ -463,11 +475,8 @@ std::optional<AtomicFile> WriteBuild(const BuildInputs& inputs, BuildResult& res
         result.messages.push_back(Error(NoRomReadText(roms, reasons)));
         return std::nullopt;
     }
-    errno = 0;
-    FilePtr emulator = inputs.openFile(inputs.emulatorPath);
+    FilePtr emulator = OpenEmulator(inputs, result);
     if (!emulator) {
-        result.messages.push_back(Error(CantOpenEmulatorText(inputs.emulatorPath, errno),
-                                        BuildMessageKind::kCannotStart));
         return std::nullopt;
     }
     if (IsOneOfTheInputs(inputs)) {

@@ -22,6 +22,18 @@ std::string FromCommandLine(const std::string& path) {
     return path.empty() ? std::string() : FullPathName(path);
 }
 
+// What a build said and the files it left out, one line each.
+void ReportBuild(const std::vector<BuildMessage>& messages, const std::vector<LeftOutFile>& leftOut,
+                 std::ostream& err) {
+    for (const BuildMessage& message : messages) {
+        err << message.text << '\n';
+    }
+    // Files that opened when listed but not when their entry was due.
+    for (const LeftOutFile& file : leftOut) {
+        err << "Left out " << LeftOutLine(file) << ".\n";
+    }
+}
+
 // Lines on standard error for what an addition left out; names from folders, archives and
 // the settings file are escaped, so they cannot drive the terminal.
 // Returns how many ROMs the outcome left out.
@@ -41,12 +53,7 @@ int RunSplitCommand(const BuildOptions& options, const BuildInputs& inputs, std:
     const std::int64_t size =
         options.split ? options.splitSize : std::numeric_limits<std::int64_t>::max();
     SplitResult result = RunSplitBuild(inputs, size, options.dryRun);
-    for (const BuildMessage& message : result.messages) {
-        err << message.text << '\n';
-    }
-    for (const LeftOutFile& file : result.leftOut) {
-        err << "Left out " << LeftOutLine(file) << ".\n";
-    }
+    ReportBuild(result.messages, result.leftOut, err);
     if (!result.success) {
         return kExitFailed;
     }
@@ -132,13 +139,7 @@ int RunBuildCommand(const BuildOptions& options, std::ostream& out, std::ostream
         return RunSplitCommand(options, build.inputs(), out, err);
     }
     const BuildResult result = RunBuild(build.inputs());
-    for (const BuildMessage& message : result.messages) {
-        err << message.text << '\n';
-    }
-    // Files that opened when listed but not when their entry was due.
-    for (const LeftOutFile& file : result.leftOut) {
-        err << "Left out " << LeftOutLine(file) << ".\n";
-    }
+    ReportBuild(result.messages, result.leftOut, err);
     if (!result.success) {
         return kExitFailed;
     }

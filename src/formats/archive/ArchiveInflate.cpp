@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "formats/checksum/Crc32.h"
@@ -15,6 +17,25 @@ namespace {
 // Small enough that the whole reading stays well under a megabyte.
 constexpr std::size_t kInputChunk = 64 * 1024;
 constexpr std::size_t kOutputChunk = 128 * 1024;
+
+// The next bytes of [position, end) into the front of `buffer`: how many, or nothing with
+// `status` saying why (a read error, or data that ends before `end`).
+std::optional<std::size_t> ReadChunk(const ByteSource& source, std::int64_t position,
+                                     std::int64_t end, std::span<unsigned char> buffer,
+                                     UnpackStatus& status) {
+    const auto want =
+        static_cast<std::size_t>(std::min<std::int64_t>(buffer.size(), end - position));
+    const auto got = source.ReadAt(position, buffer.first(want));
+    if (!got) {
+        status = UnpackStatus::kReadError;
+        return std::nullopt;
+    }
+    if (*got == 0) {
+        status = UnpackStatus::kCutShort;
+        return std::nullopt;
+    }
+    return *got;
+}
 
 std::uint32_t AddCrc(std::uint32_t crc, std::span<const unsigned char> bytes) {
     return Crc32(crc, bytes.data(), bytes.size());
@@ -58,15 +79,8 @@ Unpacked Inflate(const ByteSource& source, std::int64_t offset, std::int64_t end
         // output that did not fit, so inflate is called again on nothing until it says
         // it can make no progress.
         if (z.avail_in == 0 && position < end) {
-            const auto want =
-                static_cast<std::size_t>(std::min<std::int64_t>(kInputChunk, end - position));
-            const auto got = source.ReadAt(position, std::span(input).first(want));
+            const auto got = ReadChunk(source, position, end, input, result.status);
             if (!got) {
-                result.status = UnpackStatus::kReadError;
-                return result;
-            }
-            if (*got == 0) {
-                result.status = UnpackStatus::kCutShort;
                 return result;
             }
             position += static_cast<std::int64_t>(*got);
@@ -118,15 +132,8 @@ Unpacked CopyStored(const ByteSource& source, std::int64_t offset, std::int64_t 
     std::vector<unsigned char> buffer(kOutputChunk);
     std::int64_t position = offset;
     while (position < end) {
-        const auto want =
-            static_cast<std::size_t>(std::min<std::int64_t>(kOutputChunk, end - position));
-        const auto got = source.ReadAt(position, std::span(buffer).first(want));
+        const auto got = ReadChunk(source, position, end, buffer, result.status);
         if (!got) {
-            result.status = UnpackStatus::kReadError;
-            return result;
-        }
-        if (*got == 0) {
-            result.status = UnpackStatus::kCutShort;
             return result;
         }
         const std::span<const unsigned char> bytes(buffer.data(), *got);
