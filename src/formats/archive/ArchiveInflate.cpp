@@ -23,8 +23,8 @@ constexpr std::size_t kOutputChunk = 128 * 1024;
 std::optional<std::size_t> ReadChunk(const ByteSource& source, std::int64_t position,
                                      std::int64_t end, std::span<unsigned char> buffer,
                                      UnpackStatus& status) {
-    const auto want =
-        static_cast<std::size_t>(std::min<std::int64_t>(buffer.size(), end - position));
+    const auto want = static_cast<std::size_t>(
+        std::min<std::int64_t>(static_cast<std::int64_t>(buffer.size()), end - position));
     const auto got = source.ReadAt(position, buffer.first(want));
     if (!got) {
         status = UnpackStatus::kReadError;
