@@ -27,3 +27,25 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+
+# Mounts the FaultFs program $1 on $mnt with the rules in $work/rules, logging to
+# $work/log; waits up to 10 s for the mount, and skips where FUSE cannot mount.
+mount_faultfs() {
+    "$1" "$data" "$mnt" "$work/rules" "$work/log" 2>"$work/faultfs.err" &
+    pid=$!
+    for _ in $(seq 100); do
+        if grep -qs " $mnt fuse" /proc/self/mounts; then
+            break
+        fi
+        if ! kill -0 "$pid" 2>/dev/null; then
+            pid=
+            if grep -qiE "permission denied|not permitted|device not found" "$work/faultfs.err"; then
+                skip "FUSE cannot mount here: $(cat "$work/faultfs.err")"
+            fi
+            echo "FAILED: the test file system did not start: $(cat "$work/faultfs.err")"
+            exit 1
+        fi
+        sleep 0.1
+    done
+    grep -qs " $mnt fuse" /proc/self/mounts || { echo "FAILED: no mount after 10 s"; exit 1; }
+}
