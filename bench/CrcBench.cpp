@@ -4,21 +4,21 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "BenchSupport.h"
 #include "formats/checksum/Crc32.h"
-#include "platform/File.h"
+#include "platform/DirectFile.h"
 #include "romlist/RomCrc.h"
 
 namespace vantrel {
 namespace {
 
 constexpr std::size_t kDataSize = 16u << 20;
-// Same block size and header skip as ComputeRomCrc, so only the CRC differs.
+// One block of the list builder's reads, for the CRC over a block in cache.
 constexpr std::size_t kBlockSize = 256 * 1024;
 constexpr char kRomName[] = "bench.bin";
 
@@ -30,32 +30,25 @@ constexpr std::pair<detail::CrcPath, const char*> kPaths[] = {
     {detail::CrcPath::Vpclmul512, "Vpclmul512"},
 };
 
-std::uint32_t ZlibRomCrc(std::FILE* file) {
-    if (!SeekTo(file, 0)) {
-        return 0;
-    }
-    const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(kBlockSize);
-    std::size_t got = std::fread(buffer.get(), 1, kBlockSize, file);
-    if (got <= kRomCrcSkip) {
-        return 0;
-    }
-    uLong crc = crc32(0, buffer.get() + kRomCrcSkip, static_cast<uInt>(got - kRomCrcSkip));
-    while (got == kBlockSize) {
-        got = std::fread(buffer.get(), 1, kBlockSize, file);
-        crc = crc32(crc, buffer.get(), static_cast<uInt>(got));
-    }
+// ComputeRomCrc's reading with zlib's CRC, so that only the CRC differs.
+std::uint32_t ZlibRomCrc(const ByteSource& file) {
+    uLong crc = 0;
+    auto sum = [&crc](std::span<const unsigned char> bytes) {
+        crc = crc32(crc, bytes.data(), static_cast<uInt>(bytes.size()));
+    };
+    ReadRange(file, kRomCrcSkip, static_cast<std::int64_t>(kDataSize), sum);
     return static_cast<std::uint32_t>(crc);
 }
 
 template <typename RomCrc>
 void FileBench(benchmark::State& state, const std::string& path, RomCrc romCrc) {
-    const FilePtr file = OpenForReading(path);
+    const auto file = ReadOnlyFile::Open(path);
     if (!file) {
         state.SkipWithError("cannot open the temporary file");
         return;
     }
     for (auto _ : state) {
-        benchmark::DoNotOptimize(romCrc(file.get()));
+        benchmark::DoNotOptimize(romCrc(*file));
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(kDataSize - kRomCrcSkip));
@@ -85,8 +78,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     // Read once so both file benchmarks start from the page cache.
-    if (const FilePtr warm = OpenForReading(path)) {
-        benchmark::DoNotOptimize(ZlibRomCrc(warm.get()));
+    if (const auto warm = ReadOnlyFile::Open(path)) {
+        benchmark::DoNotOptimize(ZlibRomCrc(*warm));
     }
 
     const std::vector<unsigned char> block(bytes.begin(),
@@ -94,7 +87,9 @@ int main(int argc, char** argv) {
     benchmark::AddCustomContext("crc_path",
                                 kPaths[static_cast<std::size_t>(detail::SelectedCrcPath())].second);
     benchmark::RegisterBenchmark("File16MiB/ComputeRomCrc", [&](benchmark::State& state) {
-        FileBench(state, path, [](std::FILE* file) { return ComputeRomCrc(file); });
+        FileBench(state, path, [](const ByteSource& file) {
+            return ComputeRomCrc(file, static_cast<std::int64_t>(kDataSize)).value_or(0);
+        });
     });
     benchmark::RegisterBenchmark("File16MiB/ZlibBaseline", [&](benchmark::State& state) {
         FileBench(state, path, ZlibRomCrc);

@@ -1,7 +1,6 @@
 #include "compilation/Compilation.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <utility>
 
 #include "image/ImageWriter.h"
@@ -127,9 +126,9 @@ void Compilation::AddFile(const std::string& path, const std::string& shown,
     const auto split = SplitAtLastSeparator(path);
     AddedRoms added;
     if (path.size() >= kListBufferSize) {
-        added.error = ENAMETOOLONG;
+        added.error = std::make_error_code(std::errc::filename_too_long);
     } else if (!split) {
-        added.error = ENOENT;
+        added.error = std::make_error_code(std::errc::no_such_file_or_directory);
     } else {
         added = CreateRomEntries(FolderString(split->folder), split->name, memory_, MeasureOnly(),
                                  member);

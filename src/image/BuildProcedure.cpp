@@ -1,7 +1,6 @@
 #include "image/BuildProcedure.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -64,11 +63,11 @@ bool IsReplaceable(const std::string& output) {
     return ec || !std::filesystem::exists(status) || std::filesystem::is_regular_file(status);
 }
 
-std::string Reason(int error) {
+std::string Reason(const std::error_code& error) {
     return ErrorReason(error);
 }
 
-std::string WriteErrorText(const std::string& output, int error) {
+std::string WriteErrorText(const std::string& output, const std::error_code& error) {
     return CantWriteTo(output, error);
 }
 
@@ -87,7 +86,7 @@ std::size_t MembersIn(const std::vector<const RomEntry*>& entries) {
 
 // The planned parts of the image, measured before anything is written.
 struct SplashPlan {
-    FilePtr raw;  // copied as it is
+    std::unique_ptr<ByteSource> raw;  // copied as it is
     std::int64_t length = 0;
     std::optional<SplashPixels> converted;
 };
@@ -99,10 +98,10 @@ class Builder {
   public:
     Builder(const BuildInputs& inputs, BuildResult& result) : inputs_(inputs), result_(result) {}
 
-    bool Plan(FilePtr emulator) {
-        const auto length = SeekToEnd(emulator.get());
+    bool Plan(std::unique_ptr<ByteSource> emulator) {
+        const auto length = emulator->LengthAtOpen();
         if (!length) {
-            return ReadFailed(inputs_.emulatorPath, errno);
+            return ReadFailed(inputs_.emulatorPath, std::make_error_code(std::errc::io_error));
         }
         emulator_ = std::move(emulator);
         emulatorLength_ = *length;
@@ -137,7 +136,7 @@ class Builder {
 
     bool Write(AtomicFile& out) {
         out_ = &out;
-        if (!CopyMeasured(std::move(emulator_), emulatorLength_, inputs_.emulatorPath)) {
+        if (!CopyMeasured(*emulator_, emulatorLength_, inputs_.emulatorPath)) {
             return false;
         }
         if (!WriteSplash()) {
@@ -180,14 +179,14 @@ class Builder {
             }
         }
         if (emptyEntry_) {
-            if (!WriteEmptyEntry(out_->get())) {
-                return WriteFailed(errno);
+            if (const auto written = WriteEmptyEntry(out_->get()); !written) {
+                return WriteFailed(written.error());
             }
             ++result_.entriesWritten;
         }
         const auto end = SeekToEnd(out_->get());
         if (!end) {
-            return WriteFailed(errno);
+            return WriteFailed(end.error());
         }
         result_.bytesWritten = *end;
         return true;
@@ -202,15 +201,17 @@ class Builder {
         failure_ = Error(std::move(text));
         return false;
     }
-    bool WriteFailed(int error) { return Fail(WriteErrorText(inputs_.outputPath, error)); }
-    bool ReadFailed(const std::string& path, int error) {
+    bool WriteFailed(const std::error_code& error) {
+        return Fail(WriteErrorText(inputs_.outputPath, error));
+    }
+    bool ReadFailed(const std::string& path, const std::error_code& error) {
         return Fail(ReadErrorText(path, Reason(error)));
     }
 
     // A block without a header of its own: exactly the length it was measured at, or the
     // blocks after it would no longer be where the layout puts them.
-    bool CopyMeasured(FilePtr file, std::int64_t length, const std::string& path) {
-        const Copied copied = AppendPadded(out_->get(), std::move(file), length);
+    bool CopyMeasured(const ByteSource& file, std::int64_t length, const std::string& path) {
+        const Copied copied = AppendPadded(out_->get(), file, length);
         switch (copied.status) {
             case WriteStatus::kReadFailed:
                 return ReadFailed(path, copied.error);
@@ -231,7 +232,7 @@ class Builder {
         const EntryWrite write =
             unpacked ? WriteEntry(out_->get(), entry, *unpacked, buffer_, marker)
                      : WriteEntry(out_->get(), entry, buffer_, marker, inputs_.openSource);
-        const int error = write.error.value();
+        const std::error_code& error = write.error;
         const std::string& problem = write.problem;
         switch (write.status) {
             case WriteStatus::kWritten:
@@ -263,31 +264,32 @@ class Builder {
     }
 
     bool PlanSplash() {
-        FilePtr splash = inputs_.openFile(inputs_.splashPath);
+        auto splash = inputs_.openSource(inputs_.splashPath);
         if (!splash) {
             result_.messages.push_back(Warning("Can't open splash file."));
             result_.splashForgotten = true;
             return true;
         }
-        const auto length = SeekToEnd(splash.get());
+        const auto length = (*splash)->LengthAtOpen();
         // A raw screen is copied as it is, whatever its first bytes look like.
         if (length && IsRawSplashLength(*length)) {
-            splash_.raw = std::move(splash);
+            splash_.raw = std::move(*splash);
             splash_.length = *length;
             plannedSize_ += kSplashSize;
             return true;
         }
-        if (!IsSplashPicture(splash.get())) {
-            if (std::ferror(splash.get()) != 0) {
-                return ReadFailed(inputs_.splashPath, EIO);
-            }
+        const auto format = PictureFormatOf(**splash);
+        if (!format) {
+            return ReadFailed(inputs_.splashPath, format.error());
+        }
+        if (!*format) {
             result_.messages.push_back(Warning("Skipping splash screen.\n(wrong format)"));
             return true;
         }
-        SplashConversion converted = ConvertSplashPicture(splash.get());
-        // A read error is no format's fault, and half a picture may still decode.
-        if (converted.fault == PictureFault::kReadFailed || std::ferror(splash.get()) != 0) {
-            return ReadFailed(inputs_.splashPath, converted.error != 0 ? converted.error : EIO);
+        SplashConversion converted = ConvertSplashPicture(**splash);
+        // A read error is no format's fault.
+        if (converted.fault == PictureFault::kReadFailed) {
+            return ReadFailed(inputs_.splashPath, converted.error);
         }
         if (!converted.pixels) {
             result_.messages.push_back(
@@ -301,11 +303,11 @@ class Builder {
 
     bool WriteSplash() {
         if (splash_.converted) {
-            return WriteAll(out_->get(), splash_.converted->data(), splash_.converted->size()) ||
-                   WriteFailed(errno);
+            const auto written =
+                WriteAll(out_->get(), splash_.converted->data(), splash_.converted->size());
+            return written || WriteFailed(written.error());
         }
-        return !splash_.raw ||
-               CopyMeasured(std::move(splash_.raw), splash_.length, inputs_.splashPath);
+        return !splash_.raw || CopyMeasured(*splash_.raw, splash_.length, inputs_.splashPath);
     }
 
     // The BIOS entry to write, or nothing when it is left out.
@@ -313,14 +315,14 @@ class Builder {
                                      const char* cantOpen, bool& forgotten) {
         RomEntry bios;
         {
-            const FilePtr file = inputs_.openFile(path);
+            const auto file = inputs_.openSource(path);
             if (!file) {
                 result_.messages.push_back(Warning(cantOpen));
                 forgotten = true;
                 return std::nullopt;
             }
             // Too large for an entry: WriteEntry measures again and leaves it out.
-            bios.size = PaddedSize(file.get()).value_or(0) + kEntryHeaderSize;
+            bios.size = PaddedSize(**file).value_or(0) + kEntryHeaderSize;
         }
         auto split = SplitAtLastSeparator(path);
         if (!split) {
@@ -336,7 +338,7 @@ class Builder {
     const BuildInputs& inputs_;
     BuildResult& result_;
     AtomicFile* out_ = nullptr;
-    FilePtr emulator_;
+    std::unique_ptr<ByteSource> emulator_;
     std::int64_t emulatorLength_ = 0;
     SplashPlan splash_;
     std::optional<RomEntry> bios1_;
@@ -354,8 +356,8 @@ bool AnyRomOpens(const std::vector<const RomEntry*>& entries, std::vector<LeftOu
         if (!entry) {
             continue;
         }
-        const int error = EntryOpenError(*entry);
-        if (error == 0) {
+        const std::error_code error = EntryOpenError(*entry);
+        if (!error) {
             return true;
         }
         reasons.push_back({entry->ShownPath(), LeftOutReason(error)});
@@ -368,24 +370,24 @@ std::string CantWriteTo(std::string_view path) {
     return "Can't write to " + PrintableText(path) + ".";
 }
 
-std::string CantWriteTo(std::string_view path, int error) {
+std::string CantWriteTo(std::string_view path, const std::error_code& error) {
     std::string text = CantWriteTo(path);
-    if (error != 0) {
+    if (error) {
         text += "\n(" + Reason(error) + ")";
     }
     return text;
 }
 
-std::string CantOpenEmulatorText(const std::string& path, int error) {
+std::string CantOpenEmulatorText(const std::string& path, const std::error_code& error) {
     // Said where it was looked for: a relative name is taken from the current folder,
     // which the output chooser may have changed.
     std::string text = "Can't open " + PrintableText(path);
     if (const auto split = SplitAtLastSeparator(FullPathName(path))) {
         text += "\nin " + PrintableText(split->folder);
-        if (error != 0) {
+        if (error) {
             text += " (" + Reason(error) + ")";
         }
-    } else if (error != 0) {
+    } else if (error) {
         text += "\n(" + Reason(error) + ")";
     }
     return text;
@@ -396,8 +398,8 @@ std::string LeftOutLine(const LeftOutFile& file) {
     return PrintableText(file.path) + " (" + PrintableText(file.reason) + ")";
 }
 
-std::string LeftOutReason(int error) {
-    return Reason(error != 0 ? error : EIO);
+std::string LeftOutReason(const std::error_code& error) {
+    return Reason(error ? error : std::make_error_code(std::errc::io_error));
 }
 
 std::string NoRomReadText(std::size_t roms, const std::vector<LeftOutFile>& reasons) {
@@ -415,11 +417,11 @@ std::string NoRomReadText(std::size_t roms, const std::vector<LeftOutFile>& reas
     return text;
 }
 
-std::string NotSyncedText(std::string_view path, int error) {
+std::string NotSyncedText(std::string_view path, const std::error_code& error) {
     std::string text = PrintableText(path) +
                        " is written and in place, but its folder could not be synced, so it "
                        "may not survive a crash.";
-    if (error != 0) {
+    if (error) {
         text += "\n(" + Reason(error) + ")";
     }
     return text;
@@ -428,20 +430,20 @@ std::string NotSyncedText(std::string_view path, int error) {
 namespace {
 
 // The emulator image, or nothing with the message that the build cannot start.
-FilePtr OpenEmulator(const BuildInputs& inputs, BuildResult& result) {
-    errno = 0;
-    FilePtr emulator = inputs.openFile(inputs.emulatorPath);
+std::unique_ptr<ByteSource> OpenEmulator(const BuildInputs& inputs, BuildResult& result) {
+    auto emulator = inputs.openSource(inputs.emulatorPath);
     if (!emulator) {
-        result.messages.push_back(Error(CantOpenEmulatorText(inputs.emulatorPath, errno),
+        result.messages.push_back(Error(CantOpenEmulatorText(inputs.emulatorPath, emulator.error()),
                                         BuildMessageKind::kCannotStart));
+        return nullptr;
     }
-    return emulator;
+    return std::move(*emulator);
 }
 
 }  // namespace
 
 std::optional<std::int64_t> MeasureFixedParts(const BuildInputs& inputs, BuildResult& result) {
-    FilePtr emulator = OpenEmulator(inputs, result);
+    auto emulator = OpenEmulator(inputs, result);
     if (!emulator) {
         return std::nullopt;
     }
@@ -475,7 +477,7 @@ std::optional<AtomicFile> WriteBuild(const BuildInputs& inputs, BuildResult& res
         result.messages.push_back(Error(NoRomReadText(roms, reasons)));
         return std::nullopt;
     }
-    FilePtr emulator = OpenEmulator(inputs, result);
+    auto emulator = OpenEmulator(inputs, result);
     if (!emulator) {
         return std::nullopt;
     }
@@ -506,10 +508,9 @@ std::optional<AtomicFile> WriteBuild(const BuildInputs& inputs, BuildResult& res
         return std::nullopt;
     }
 
-    errno = 0;
     auto out = AtomicFile::Create(inputs.outputPath);
     if (!out) {
-        result.messages.push_back(Error(WriteErrorText(inputs.outputPath, errno)));
+        result.messages.push_back(Error(WriteErrorText(inputs.outputPath, out.error())));
         return std::nullopt;
     }
     // A link in the output's place may lead to the settings file even before it exists.
@@ -529,7 +530,7 @@ std::optional<AtomicFile> WriteBuild(const BuildInputs& inputs, BuildResult& res
         ClearWritten(result);
         return fail(failure);
     }
-    return out;
+    return std::move(*out);
 }
 
 void ClearWritten(BuildResult& result) {
@@ -545,9 +546,8 @@ BuildResult RunBuild(const BuildInputs& inputs) {
     if (!out) {
         return result;
     }
-    errno = 0;
-    if (!out->Commit()) {
-        const int error = errno;
+    if (const auto committed = out->Commit(); !committed) {
+        const std::error_code& error = committed.error();
         if (!out->renamed()) {
             out->Discard();
             ClearWritten(result);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "platform/ByteSource.h"
@@ -22,13 +23,13 @@ inline constexpr char kDefaultImageName[] = "NGP.GBA";
 
 // "Can't write to <path>.": the first line of every message about a file not written.
 std::string CantWriteTo(std::string_view path);
-// The same with the cause on a second line, "(Permission denied)", for an errno not 0.
-std::string CantWriteTo(std::string_view path, int error);
+// The same with the cause on a second line, "(Permission denied)", for an error not empty.
+std::string CantWriteTo(std::string_view path, const std::error_code& error);
 // What to say when a file replaced its target but the folder's sync failed (`error`).
-std::string NotSyncedText(std::string_view path, int error);
+std::string NotSyncedText(std::string_view path, const std::error_code& error);
 // "Can't open NAME", and below it the folder it was looked for in with the system's
 // reason, when there is one.
-std::string CantOpenEmulatorText(const std::string& path, int error);
+std::string CantOpenEmulatorText(const std::string& path, const std::error_code& error);
 
 // A ROM or BIOS file that is not in the image, and why: the system's reason for a file
 // that does not open, in the words of every other message.
@@ -40,8 +41,8 @@ struct LeftOutFile {
 };
 // "PATH (REASON)", as the messages name a file left out.
 std::string LeftOutLine(const LeftOutFile& file);
-// The reason for an errno of a file that does not open.
-std::string LeftOutReason(int error);
+// The reason for a file that does not open; an input/output error where none is given.
+std::string LeftOutReason(const std::error_code& error);
 
 // A build whose list has ROMs but none that can be read writes nothing; its message names
 // this many of them with their reasons, and counts the rest.
@@ -92,10 +93,9 @@ struct BuildInputs {
     // question (they stay in the result). Unset: such an image is written.
     std::function<bool(std::int64_t size, const std::vector<BuildMessage>& earlier)>
         approveOversize;
-    // Opens the emulator image, the splash screen and the BIOS files (to measure them).
-    FileOpener openFile = OpenForReading;
-    // Opens the files whose bytes become entries: ROMs, and the archives that hold them.
-    // Called from several threads at once where unpackThreads is not 0.
+    // Opens every file the build reads: the emulator image, the splash screen, the BIOS
+    // files, the ROMs and the archives that hold them. Called from several threads at once
+    // where unpackThreads is not 0.
     SourceOpener openSource = OpenFileSource;
     // Threads that unpack the archive members of the list ahead of the writer, which still
     // writes them in row order; 0: each is unpacked on the build's own thread when due. The

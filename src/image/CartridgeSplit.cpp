@@ -190,18 +190,17 @@ SplitResult RunSplitBuild(const BuildInputs& inputs, std::int64_t cartridgeSize,
     }
     // Whatever the disk still refuses shows here, before any image replaces its target.
     for (std::size_t part = 0; part < files.size(); ++part) {
-        if (std::fflush(files[part].get()) != 0 || std::ferror(files[part].get()) != 0) {
-            result.messages.push_back(
-                {CantWriteTo(result.parts[part].path, errno), BuildMessageKind::kNotWritten});
+        if (const auto flushed = files[part].Flush(); !flushed) {
+            result.messages.push_back({CantWriteTo(result.parts[part].path, flushed.error()),
+                                       BuildMessageKind::kNotWritten});
             result.parts.clear();
             result.leftOut.clear();
             return result;
         }
     }
     for (std::size_t part = 0; part < files.size(); ++part) {
-        errno = 0;
-        if (!files[part].Commit()) {
-            const int error = errno;
+        if (const auto committed = files[part].Commit(); !committed) {
+            const std::error_code& error = committed.error();
             if (files[part].renamed()) {
                 result.messages.push_back(
                     {NotSyncedText(result.parts[part].path, error), BuildMessageKind::kWarning});

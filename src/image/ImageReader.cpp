@@ -199,16 +199,19 @@ std::string DescribeFlags(std::uint16_t flags) {
     return text;
 }
 
-std::optional<ImageReader> ImageReader::Open(const std::string& path) {
+ErrorOr<ImageReader> ImageReader::Open(const std::string& path) {
     return Open(path, OpenFileSource(path));
 }
 
-std::optional<ImageReader> ImageReader::Open(std::string path, std::unique_ptr<ByteSource> source) {
-    const auto size = source ? source->LengthAtOpen() : std::nullopt;
-    if (!size) {
-        return std::nullopt;
+ErrorOr<ImageReader> ImageReader::Open(std::string path, OpenedSource source) {
+    if (!source) {
+        return Failure(source.error());
     }
-    return ImageReader(std::move(path), std::move(source), *size);
+    const auto size = (*source)->LengthAtOpen();
+    if (!size) {
+        return Failure(std::make_error_code(std::errc::io_error));
+    }
+    return ImageReader(std::move(path), std::move(*source), *size);
 }
 
 bool ImageReader::Read(std::int64_t offset, void* data, std::size_t size) {

@@ -60,10 +60,10 @@ struct LayoutResult {
 // Reads compilation images. No user interface: every failure is a value.
 class ImageReader {
   public:
-    // Nothing when the file does not open or cannot be measured.
-    static std::optional<ImageReader> Open(const std::string& path);
-    // The same over any source: tests hand in one that fails.
-    static std::optional<ImageReader> Open(std::string path, std::unique_ptr<ByteSource> source);
+    // Why not when the file does not open or cannot be measured.
+    static ErrorOr<ImageReader> Open(const std::string& path);
+    // The same over any source as opened: tests hand in one that fails.
+    static ErrorOr<ImageReader> Open(std::string path, OpenedSource source);
 
     std::int64_t size() const { return size_; }
 

@@ -1,7 +1,6 @@
 #include "image/ImageWriter.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <memory>
 #include <vector>
 
@@ -17,19 +16,15 @@ namespace vantrel {
 
 namespace {
 
-bool WriteHeader(std::FILE* out, const EntryHeader& header) {
+ErrorOr<> WriteHeader(std::FILE* out, const EntryHeader& header) {
     const auto bytes = header.Encode();
     return WriteAll(out, bytes.data(), bytes.size());
 }
 
 // Zero bytes that complete a block of `length` bytes to a multiple of 4.
-bool WritePadding(std::FILE* out, std::int64_t length) {
+ErrorOr<> WritePadding(std::FILE* out, std::int64_t length) {
     static constexpr std::uint8_t kZeros[3] = {0, 0, 0};
     return WriteAll(out, kZeros, static_cast<std::size_t>(RoundUp4(length) - length));
-}
-
-bool SeekToEndOfOutput(std::FILE* file) {
-    return SeekToEnd(file).has_value();
 }
 
 EntryWrite Result(WriteStatus status, std::error_code error = {}, std::string problem = {}) {
@@ -40,11 +35,6 @@ EntryWrite Result(WriteStatus status, std::error_code error = {}, std::string pr
     return result;
 }
 
-// errno right after a failed call, or EIO where the call set none.
-std::error_code LastError() {
-    return {errno != 0 ? errno : EIO, std::generic_category()};
-}
-
 // The file that holds the entry's bytes (the archive, for a member), or nothing with why.
 std::unique_ptr<ByteSource> OpenEntryFile(const RomEntry& entry, const SourceOpener& open,
                                           std::error_code& error) {
@@ -53,17 +43,16 @@ std::unique_ptr<ByteSource> OpenEntryFile(const RomEntry& entry, const SourceOpe
         error = std::make_error_code(std::errc::filename_too_long);
         return nullptr;
     }
-    errno = 0;
     auto file = open(path);
     if (!file) {
-        error = LastError();
+        error = file.error();
+        return nullptr;
     }
-    return file;
+    return std::move(*file);
 }
 
-// Taken right after the C library's failed write.
-EntryWrite WriteFailed() {
-    return Result(WriteStatus::kWriteFailed, std::error_code(errno, std::generic_category()));
+EntryWrite WriteFailed(const std::error_code& error) {
+    return Result(WriteStatus::kWriteFailed, error);
 }
 
 // A ROM inside an archive, unpacked whole (each member is bounded by kMaxArchiveMemberSize)
@@ -128,49 +117,46 @@ bool UnpackMember(const RomEntry& entry, const SourceOpener& open, bool measured
 
 }  // namespace
 
-int EntryOpenError(const RomEntry& entry) {
+std::error_code EntryOpenError(const RomEntry& entry) {
     std::error_code error;
     const auto file = OpenEntryFile(entry, OpenFileSource, error);
     if (file && entry.member.empty()) {
         const auto length = file->LengthAtOpen();
         if (!length) {
-            return EIO;
+            return std::make_error_code(std::errc::io_error);
         }
         if (!PaddedLength(*length)) {
-            return EFBIG;
+            return std::make_error_code(std::errc::file_too_large);
         }
     }
-    return error.value();
+    return error;
 }
 
-Copied AppendPadded(std::FILE* out, FilePtr in, std::int64_t limit) {
-    const auto failed = [](WriteStatus status, std::int64_t bytes) {
-        return Copied{status, bytes, errno};
+Copied AppendPadded(std::FILE* out, const ByteSource& in, std::int64_t limit) {
+    const auto failed = [](WriteStatus status, std::int64_t bytes, const std::error_code& error) {
+        return Copied{status, bytes, error};
     };
-    if (!SeekTo(in.get(), 0)) {
-        return failed(WriteStatus::kReadFailed, 0);
-    }
     const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kFileBlockSize);
     std::int64_t copied = 0;
     while (copied < limit) {
         const auto want =
             static_cast<std::size_t>(std::min<std::int64_t>(kFileBlockSize, limit - copied));
-        const auto got = ReadUpTo(in.get(), buffer.get(), want);
+        const ReadResult got = in.ReadAt(copied, std::span(buffer.get(), want));
         if (!got) {
-            return failed(WriteStatus::kReadFailed, copied);
+            return failed(WriteStatus::kReadFailed, copied, got.error());
         }
         if (*got == 0) {
             break;
         }
-        if (!WriteAll(out, buffer.get(), *got)) {
-            return failed(WriteStatus::kWriteFailed, copied);
+        if (const auto written = WriteAll(out, buffer.get(), *got); !written) {
+            return failed(WriteStatus::kWriteFailed, copied, written.error());
         }
         copied += static_cast<std::int64_t>(*got);
     }
-    if (!WritePadding(out, copied)) {
-        return failed(WriteStatus::kWriteFailed, copied);
+    if (const auto written = WritePadding(out, copied); !written) {
+        return failed(WriteStatus::kWriteFailed, copied, written.error());
     }
-    return {WriteStatus::kWritten, RoundUp4(copied), 0};
+    return {WriteStatus::kWritten, RoundUp4(copied), {}};
 }
 
 namespace {
@@ -180,8 +166,9 @@ EntryWrite WriteFrom(std::FILE* out, const RomEntry& entry, const ByteSource& so
                      CopyBuffer& buffer, MarkerFrom marker) {
     const auto length = source.LengthAtOpen();
     if (!length || !PaddedLength(*length)) {
-        return Result(WriteStatus::kNotOpened,
-                      std::error_code(length ? EFBIG : EIO, std::generic_category()));
+        return Result(
+            WriteStatus::kNotOpened,
+            std::make_error_code(length ? std::errc::file_too_large : std::errc::io_error));
     }
     const std::int64_t padded = RoundUp4(*length);
     EntryHeader header = EntryHeader::ForEntry(entry, static_cast<std::uint32_t>(padded));
@@ -199,20 +186,20 @@ EntryWrite WriteFrom(std::FILE* out, const RomEntry& entry, const ByteSource& so
     if (fromData) {
         header.biosMarker = 0;
     }
-    if (!WriteHeader(out, header)) {
-        return WriteFailed();
+    if (const auto written = WriteHeader(out, header); !written) {
+        return WriteFailed(written.error());
     }
     const CopyResult copy =
         AppendFileData(out, source, *length, buffer, fromData ? &summer : nullptr);
     if (copy.status == CopyStatus::kWriteError) {
-        return WriteFailed();
+        return WriteFailed(copy.error);
     }
     if (copy.status == CopyStatus::kReadError) {
-        return Result(WriteStatus::kReadFailed, copy.readError);
+        return Result(WriteStatus::kReadFailed, copy.error);
     }
     const std::int64_t copied = RoundUp4(copy.copied);
-    if (!WritePadding(out, copy.copied)) {
-        return WriteFailed();
+    if (const auto written = WritePadding(out, copy.copied); !written) {
+        return WriteFailed(written.error());
     }
     bool rewrite = false;
     if (copied != padded) {
@@ -229,10 +216,21 @@ EntryWrite WriteFrom(std::FILE* out, const RomEntry& entry, const ByteSource& so
     }
     // Found from the end only now: asking where the header goes costs a call per entry.
     const auto end = Tell(out);
-    const std::int64_t headerAt = end ? *end - kEntryHeaderSize - copied : -1;
-    if (headerAt < 0 || !SeekTo(out, headerAt) || !WriteHeader(out, header) ||
-        !SeekToEndOfOutput(out)) {
-        return WriteFailed();
+    if (!end) {
+        return WriteFailed(end.error());
+    }
+    const std::int64_t headerAt = *end - kEntryHeaderSize - copied;
+    if (headerAt < 0) {
+        return WriteFailed(std::make_error_code(std::errc::io_error));
+    }
+    if (const auto at = SeekTo(out, headerAt); !at) {
+        return WriteFailed(at.error());
+    }
+    if (const auto written = WriteHeader(out, header); !written) {
+        return WriteFailed(written.error());
+    }
+    if (const auto atEnd = SeekToEnd(out); !atEnd) {
+        return WriteFailed(atEnd.error());
     }
     return Result(WriteStatus::kWritten);
 }
@@ -274,12 +272,15 @@ WriteStatus WriteEntry(std::FILE* out, const RomEntry& entry) {
     return WriteEntry(out, entry, buffer).status;
 }
 
-bool WriteEmptyEntry(std::FILE* out) {
+ErrorOr<> WriteEmptyEntry(std::FILE* out) {
     EntryHeader header;
     header.dataLength = kEmptyEntryDataSize;
     header.title = kEmptyEntryTitle;
     const std::vector<std::uint8_t> fill(kEmptyEntryDataSize, 0xFF);
-    return WriteHeader(out, header) && WriteAll(out, fill.data(), fill.size());
+    if (auto written = WriteHeader(out, header); !written) {
+        return written;
+    }
+    return WriteAll(out, fill.data(), fill.size());
 }
 
 }  // namespace vantrel

@@ -41,13 +41,13 @@ enum class WriteStatus {
 struct Copied {
     WriteStatus status = WriteStatus::kWritten;  // never kNotOpened
     std::int64_t bytes = 0;                      // written, padding included
-    int error = 0;                               // errno of a failed read or write
+    std::error_code error;                       // why a read or a write failed
 };
 
 // Copies `in` from its start to `out`, at most `limit` bytes, and completes the last
-// block with zero bytes to a multiple of 4. Closes `in`. A read error is a failure, never
-// the end of the file.
-Copied AppendPadded(std::FILE* out, FilePtr in, std::int64_t limit = kWholeFile);
+// block with zero bytes to a multiple of 4. A read error is a failure, never the end of
+// the file.
+Copied AppendPadded(std::FILE* out, const ByteSource& in, std::int64_t limit = kWholeFile);
 
 // Where an entry header's BIOS marker comes from: the CRC the entry was made with, or
 // the CRC of the file as it is copied, for entries made without reading the file.
@@ -80,14 +80,14 @@ UnpackedMember UnpackEntryMember(const RomEntry& entry, const SourceOpener& open
 EntryWrite WriteEntry(std::FILE* out, const RomEntry& entry, const UnpackedMember& member,
                       CopyBuffer& buffer, MarkerFrom marker);
 
-// 0 when the file that holds the entry's bytes opens and fits an entry, else the errno
-// that says why not, as WriteEntry() would find it now.
-int EntryOpenError(const RomEntry& entry);
+// Empty when the file that holds the entry's bytes opens and fits an entry, else why not,
+// as WriteEntry() would find it now.
+std::error_code EntryOpenError(const RomEntry& entry);
 
 // The same with a buffer of its own.
 WriteStatus WriteEntry(std::FILE* out, const RomEntry& entry);
 
 // The placeholder entry: its header and 0x4000 bytes of 0xFF.
-bool WriteEmptyEntry(std::FILE* out);
+ErrorOr<> WriteEmptyEntry(std::FILE* out);
 
 }  // namespace vantrel

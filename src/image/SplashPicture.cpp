@@ -2,13 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 
 #include "image/ImageWriter.h"
 #include "image/StbCalls.h"
-#include "platform/File.h"
 #include "platform/SystemError.h"
 #include "romlist/RomEntry.h"
 
@@ -120,13 +118,15 @@ void Mirror(DecodedPicture& picture, const Turn& turn) {
 
 }  // namespace
 
-bool IsSplashPicture(std::FILE* file) {
-    return PictureFormatOf(file).has_value();
+bool IsSplashPicture(const ByteSource& file) {
+    const auto format = PictureFormatOf(file);
+    return format && format->has_value();
 }
 
-SplashConversion ConvertSplashPicture(std::FILE* file) {
+SplashConversion ConvertSplashPicture(const ByteSource& file) {
     SplashConversion conversion;
-    const auto refuse = [&conversion](PictureFault fault, std::string reason, int error) {
+    const auto refuse = [&conversion](PictureFault fault, std::string reason,
+                                      std::error_code error) {
         conversion.fault = fault;
         conversion.reason = std::move(reason);
         conversion.error = error;
@@ -169,7 +169,7 @@ SplashConversion ConvertSplashPicture(std::FILE* file) {
         if (!stb::ResizeRgbaSrgb(pixels, width, height, scaled.data(), storedWidth, storedHeight,
                                  kSplashMemoryLimit - pictureBytes - scaled.size())) {
             return refuse(PictureFault::kTooLarge, "the picture needs too much memory to convert",
-                          0);
+                          {});
         }
         pixels = scaled.data();
     }
@@ -197,31 +197,33 @@ bool IsRawSplashLength(std::int64_t length) {
     return RoundUp4(length) == kSplashSize;
 }
 
-SplashConversion SplashScreenOf(std::FILE* file) {
+SplashConversion SplashScreenOf(const ByteSource& file) {
     SplashConversion screen;
-    const auto failed = [&screen] {
+    const auto failed = [&screen](const std::error_code& error) {
         screen.fault = PictureFault::kReadFailed;
-        screen.error = errno != 0 ? errno : EIO;
+        screen.error = error ? error : std::make_error_code(std::errc::io_error);
         screen.reason = ErrorReason(screen.error);
         return std::move(screen);
     };
-    const auto length = SeekToEnd(file);
-    if (!length || !SeekTo(file, 0)) {
-        return failed();
+    const auto length = file.Length();
+    if (!length) {
+        return failed({});
     }
     if (IsRawSplashLength(*length)) {
         SplashPixels raw(kSplashSize, 0);
-        const auto got = ReadUpTo(file, raw.data(), static_cast<std::size_t>(*length));
+        const ReadResult got =
+            file.ReadAt(0, std::span(raw.data(), static_cast<std::size_t>(*length)));
         if (!got || *got != static_cast<std::size_t>(*length)) {
-            return failed();
+            return failed(got.error());
         }
         screen.pixels = std::move(raw);
         return screen;
     }
-    if (!IsSplashPicture(file)) {
-        if (std::ferror(file) != 0) {
-            return failed();
-        }
+    const auto format = PictureFormatOf(file);
+    if (!format) {
+        return failed(format.error());
+    }
+    if (!*format) {
         screen.fault = PictureFault::kNotAPicture;
         screen.reason = "wrong format";
         return screen;

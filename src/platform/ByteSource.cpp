@@ -54,10 +54,10 @@ class MemoryBytes final : public ByteSource {
 
 }  // namespace
 
-std::unique_ptr<ByteSource> OpenFileSource(const std::string& path) {
+OpenedSource OpenFileSource(const std::string& path) {
     auto file = ReadOnlyFile::Open(path);
     if (!file) {
-        return nullptr;
+        return Failure(file.error());
     }
     return std::make_unique<ReadOnlyFile>(std::move(*file));
 }

@@ -11,27 +11,12 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/ErrorOr.h"
+
 namespace vantrel {
 
-// What one read gave: a count of bytes, or the reason none could be read, so that the
-// reason travels with the result rather than in errno.
-class ReadResult {
-  public:
-    ReadResult(std::size_t bytes) : bytes_(bytes) {}  // NOLINT(google-explicit-constructor)
-    static ReadResult Failed(std::error_code error) {
-        ReadResult result(0);
-        result.error_ = error ? error : std::make_error_code(std::errc::io_error);
-        return result;
-    }
-
-    explicit operator bool() const { return !error_; }
-    std::size_t operator*() const { return bytes_; }
-    const std::error_code& error() const { return error_; }
-
-  private:
-    std::size_t bytes_ = 0;
-    std::error_code error_;
-};
+// What one read gave: a count of bytes, or the reason none could be read.
+using ReadResult = ErrorOr<std::size_t>;
 
 // Called with bytes in order, in one or more pieces; false stops the reading. A callable
 // that returns nothing takes everything. Held by reference: the callable must outlive the
@@ -102,15 +87,18 @@ class ByteSource {
 ReadStatus ReadRange(const ByteSource& source, std::int64_t offset, std::int64_t end,
                      ByteSink sink);
 
-// The regular file at `path` (or the one a link names); nothing when it is no regular
+// A source opened, or why it did not open.
+using OpenedSource = ErrorOr<std::unique_ptr<ByteSource>>;
+
+// The regular file at `path` (or the one a link names); why not when it is no regular
 // file or does not open.
-std::unique_ptr<ByteSource> OpenFileSource(const std::string& path);
+OpenedSource OpenFileSource(const std::string& path);
 // Bytes that must outlive the source.
 std::unique_ptr<ByteSource> MemorySource(std::span<const unsigned char> bytes);
 // Bytes the source keeps.
 std::unique_ptr<ByteSource> OwnedMemorySource(std::vector<unsigned char> bytes);
 
 // How the core opens the files whose bytes it reads; tests hand in one whose sources fail.
-using SourceOpener = std::function<std::unique_ptr<ByteSource>(const std::string& path)>;
+using SourceOpener = std::function<OpenedSource(const std::string& path)>;
 
 }  // namespace vantrel

@@ -102,19 +102,21 @@ CopyResult AppendFileData(std::FILE* out, const ByteSource& in, std::int64_t len
         if (seen) {
             (*seen)(bytes);
         }
-        if (WriteAll(out, bytes.data(), bytes.size())) {
+        if (const auto written = WriteAll(out, bytes.data(), bytes.size()); written) {
             result.copied += static_cast<std::int64_t>(bytes.size());
             buffer.Appended(out, bytes.size());
         } else {
             writeFailed = true;
+            result.error = written.error();
         }
     };
-    const ReadStatus read =
-        ReadThroughBuffer(in, 0, length, buffer.bytes(), write, &result.readError);
+    std::error_code readError;
+    const ReadStatus read = ReadThroughBuffer(in, 0, length, buffer.bytes(), write, &readError);
     if (writeFailed) {
         result.status = CopyStatus::kWriteError;
     } else if (read == ReadStatus::kReadError) {
         result.status = CopyStatus::kReadError;
+        result.error = readError;
     } else if (read == ReadStatus::kEndedEarly) {
         result.status = CopyStatus::kEndedEarly;
     }

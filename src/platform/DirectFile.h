@@ -18,8 +18,8 @@ namespace vantrel {
 // memory or mapped, with no stream buffer in between.
 class ReadOnlyFile final : public ByteSource {
   public:
-    // Nothing when the path is no regular file (or a link to one) or does not open.
-    static std::optional<ReadOnlyFile> Open(const std::string& path);
+    // Why not when the path is no regular file (or a link to one) or does not open.
+    static ErrorOr<ReadOnlyFile> Open(const std::string& path);
 #ifndef _WIN32
     // Takes over an open descriptor, whatever it was opened for: tests use one that
     // cannot be read to see read errors reported.
@@ -66,7 +66,7 @@ enum class CopyStatus {
 struct CopyResult {
     CopyStatus status = CopyStatus::kComplete;
     std::int64_t copied = 0;
-    std::error_code readError;  // why, on kReadError
+    std::error_code error;  // why, on kReadError and kWriteError
 };
 
 class BackgroundWriteback;

@@ -15,9 +15,9 @@ namespace vantrel {
 
 #ifndef _WIN32
 // Opens a regular file (or a link to one) for reading, as checked on the descriptor that
-// opened; -1 with errno otherwise (kErrorNotRegularFile for a pipe or a device). Stores its
+// opened; why not otherwise (kErrorNotRegularFile for a pipe or a device). Stores its
 // length as found when `length` is given.
-int OpenRegularForReading(const std::string& path, std::int64_t* length = nullptr);
+ErrorOr<int> OpenRegularForReading(const std::string& path, std::int64_t* length = nullptr);
 #endif
 
 // Reads [offset, end) straight from the system's cache, where the system allows it and

@@ -2,10 +2,11 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+
+#include "platform/ErrorOr.h"
 
 namespace vantrel {
 
@@ -16,23 +17,13 @@ struct FileCloser {
 // A buffered C stream that closes itself.
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-// Opens a regular file (or a link to one) for binary reading.
-FilePtr OpenForReading(const std::string& path);
-
-// How the core opens the files it reads; tests hand in one whose streams fail.
-using FileOpener = std::function<FilePtr(const std::string& path)>;
-
-// Reads up to `size` bytes; fewer only at the end of the file. Nothing on a read error,
-// with errno saying why, so that a failing disk is never taken for the end of a file.
-std::optional<std::size_t> ReadUpTo(std::FILE* file, void* data, std::size_t size);
-
-// Seeks to the end and returns the position (left there), or nothing on error.
-std::optional<std::int64_t> SeekToEnd(std::FILE* file);
-bool SeekTo(std::FILE* file, std::int64_t offset);
-// The stream's position, or nothing on error.
-std::optional<std::int64_t> Tell(std::FILE* file);
+// Where the stream is now at its end, or why it cannot be put there.
+ErrorOr<std::int64_t> SeekToEnd(std::FILE* file);
+ErrorOr<> SeekTo(std::FILE* file, std::int64_t offset);
+// The stream's position, or why it cannot be had.
+ErrorOr<std::int64_t> Tell(std::FILE* file);
 // Flushes, drops everything from `offset` on and leaves the stream there.
-bool CutAt(std::FILE* file, std::int64_t offset);
+ErrorOr<> CutAt(std::FILE* file, std::int64_t offset);
 
 // The block that files are read, summed and copied through: large blocks let the file
 // system take whole runs of pages per call (1 MiB measured 0.92 of 256 KiB's time for a
@@ -46,8 +37,8 @@ std::optional<std::size_t> OpenFileLimit();
 // fails with an error that the caller can report.
 void IgnoreFileSizeSignal();
 
-// Writes the whole buffer; false on any short write.
-bool WriteAll(std::FILE* file, const void* data, std::size_t size);
+// Writes the whole buffer; why not on any short write.
+ErrorOr<> WriteAll(std::FILE* file, const void* data, std::size_t size);
 
 // Writes a file under a temporary name beside the target and renames it over the
 // target only once everything is written and on disk, so a failure at any point
@@ -55,9 +46,9 @@ bool WriteAll(std::FILE* file, const void* data, std::size_t size);
 // (dangling or not) stands for the file it names: that file is replaced, the link stays.
 class AtomicFile {
   public:
-    // Nothing when the temporary file cannot be created, or when the target exists and
-    // the user may not write to it (a rename would bypass that); errno says why.
-    static std::optional<AtomicFile> Create(const std::string& target);
+    // Why not when the temporary file cannot be created, or when the target exists and
+    // the user may not write to it (a rename would bypass that).
+    static ErrorOr<AtomicFile> Create(const std::string& target);
 
     AtomicFile(AtomicFile&& other) noexcept;
     AtomicFile& operator=(AtomicFile&& other) noexcept;
@@ -70,10 +61,12 @@ class AtomicFile {
     const std::string& target() const { return target_; }
     const std::string& temporaryPath() const { return temp_; }
 
+    // Hands what the stream holds to the system; why not, or why an earlier write failed.
+    ErrorOr<> Flush();
     // Flushes, syncs, closes, renames and syncs the folder, so the new name survives a
-    // crash too. False when any step failed (or a write failed earlier); the temporary
+    // crash too. Why not when any step failed (or a write failed earlier); the temporary
     // file is then removed and, unless only the folder's sync failed, the target untouched.
-    bool Commit();
+    ErrorOr<> Commit();
     // Drops everything written so far.
     void Discard();
     // The new file replaced the target: true after a Commit() that failed only in the

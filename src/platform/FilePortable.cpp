@@ -10,21 +10,6 @@
 
 namespace vantrel {
 
-std::optional<std::size_t> ReadUpTo(std::FILE* file, void* data, std::size_t size) {
-    const std::size_t got = std::fread(data, 1, size, file);
-    if (got < size && std::ferror(file) != 0) {
-        return std::nullopt;
-    }
-    return got;
-}
-
-#ifndef _WIN32
-// Windows has its own, in win32/FileWin32.cpp.
-bool WriteAll(std::FILE* file, const void* data, std::size_t size) {
-    return size == 0 || std::fwrite(data, 1, size, file) == size;
-}
-#endif
-
 AtomicFile::AtomicFile(FilePtr file, std::string target, std::string temp)
     : file_(std::move(file)), target_(std::move(target)), temp_(std::move(temp)) {}
 

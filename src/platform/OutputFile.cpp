@@ -1,30 +1,19 @@
 #include "platform/OutputFile.h"
 
-#include <cerrno>
+#include "platform/File.h"
 
 namespace vantrel {
 
-std::optional<NotWritten> WriteWholeFile(const std::string& path, const void* data,
-                                         std::size_t size) {
-    errno = 0;
+ErrorOr<> WriteWholeFile(const std::string& path, const void* data, std::size_t size) {
     auto file = AtomicFile::Create(path);
-    const bool written = file && WriteAll(file->get(), data, size);
-    return FinishFile(file, written);
-}
-
-std::optional<NotWritten> FinishFile(std::optional<AtomicFile>& file, bool written) {
-    if (written) {
-        errno = 0;
-        written = file->Commit();
+    if (!file) {
+        return Failure(file.error());
     }
-    if (written) {
-        return std::nullopt;
-    }
-    const int error = errno;
-    if (file) {
+    if (auto written = WriteAll(file->get(), data, size); !written) {
         file->Discard();
+        return written;
     }
-    return error != 0 ? NotWritten(error, std::generic_category()) : NotWritten();
+    return file->Commit();
 }
 
 }  // namespace vantrel

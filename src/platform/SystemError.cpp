@@ -50,4 +50,18 @@ std::string ErrorReason(int error) {
     return std::error_code(error, std::generic_category()).message();
 }
 
+std::string ErrorReason(const std::error_code& error) {
+    return error.category() == std::generic_category() ? ErrorReason(error.value())
+                                                       : error.message();
+}
+
+std::error_code ErrnoCode(int error) {
+    return {error, std::generic_category()};
+}
+
+std::error_code LastErrno() {
+    const int error = errno;
+    return ErrnoCode(error != 0 ? error : EIO);
+}
+
 }  // namespace vantrel

@@ -1,7 +1,6 @@
 #include "romlist/ArchiveEntries.h"
 
 #include <algorithm>
-#include <cerrno>
 
 #include "formats/archive/Archive.h"
 #include "formats/checksum/Crc32.h"
@@ -118,33 +117,31 @@ AddedRoms CreateRomEntries(const std::shared_ptr<const std::string>& directory,
     AddedRoms added;
     const ArchiveKind kind = ArchiveKindOf(fileName);
     if (kind == ArchiveKind::kNone) {
-        errno = 0;
         auto entry = measureOnly ? MeasureRomEntry(directory, fileName)
                                  : CreateRomEntry(directory, fileName, memory);
         if (entry) {
             added.entries.push_back(std::move(*entry));
         } else {
-            added.error = errno != 0 ? errno : EIO;
+            added.error = entry.error();
         }
         return added;
     }
     added.isArchive = true;
     if (!directory) {
-        added.error = ENOENT;
+        added.error = std::make_error_code(std::errc::no_such_file_or_directory);
         return added;
     }
     const std::string path = JoinPath(*directory, fileName);
     if (path.size() > kMaxPathLength) {
-        added.error = ENAMETOOLONG;
+        added.error = std::make_error_code(std::errc::filename_too_long);
         return added;
     }
-    errno = 0;
     auto source = OpenFileSource(path);
     if (!source) {
-        added.error = errno != 0 ? errno : EIO;
+        added.error = source.error();
         return added;
     }
-    const OpenedArchive opened = OpenArchive(std::move(source), kind, fileName);
+    const OpenedArchive opened = OpenArchive(std::move(*source), kind, fileName);
     if (!opened.archive) {
         added.problems.push_back("Left out " + path + ": " + opened.problem + ".");
         return added;

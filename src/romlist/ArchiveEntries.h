@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "romlist/RememberedSettings.h"
@@ -35,8 +36,8 @@ struct AddedRoms {
     // one for an archive read past an oddity: "Warning: ARCHIVE: ...".
     std::vector<std::string> problems;
     bool isArchive = false;
-    // Why the file gave no row and no line: the errno of its open, read or measure.
-    int error = 0;
+    // Why the file gave no row and no line: the reason of its open, read or measure.
+    std::error_code error;
 };
 
 // The rows a file gives: one for a ROM file (as CreateRomEntry, or MeasureRomEntry when

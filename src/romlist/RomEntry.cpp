@@ -1,10 +1,8 @@
 #include "romlist/RomEntry.h"
 
-#include <cerrno>
 #include <limits>
 
 #include "platform/DirectFile.h"
-#include "platform/File.h"
 #include "platform/Path.h"
 #include "romlist/RomCrc.h"
 #include "romlist/Title.h"
@@ -35,8 +33,8 @@ std::optional<std::int32_t> PaddedLength(std::int64_t length) {
     return static_cast<std::int32_t>(padded);
 }
 
-std::optional<std::int32_t> PaddedSize(std::FILE* file) {
-    const auto length = SeekToEnd(file);
+std::optional<std::int32_t> PaddedSize(const ByteSource& file) {
+    const auto length = file.LengthAtOpen();
     if (!length) {
         return std::nullopt;
     }
@@ -52,26 +50,27 @@ std::int32_t DefaultFlags(std::string_view fileName) {
 namespace {
 
 // Opens and measures the file; the open file comes back for reading on.
-std::optional<ReadOnlyFile> OpenAndMeasure(RomEntry& entry, std::int64_t& length) {
+ErrorOr<ReadOnlyFile> OpenAndMeasure(RomEntry& entry, std::int64_t& length) {
     if (!entry.directory) {
-        errno = ENOENT;
-        return std::nullopt;
+        return Failure(std::make_error_code(std::errc::no_such_file_or_directory));
     }
     const std::string path = entry.FullPath();
-    if (path.size() > kMaxPathLength || path.find('\0') != std::string::npos) {
-        errno = path.size() > kMaxPathLength ? ENAMETOOLONG : ENOENT;
-        return std::nullopt;
+    if (path.size() > kMaxPathLength) {
+        return Failure(std::make_error_code(std::errc::filename_too_long));
+    }
+    if (path.find('\0') != std::string::npos) {
+        return Failure(std::make_error_code(std::errc::no_such_file_or_directory));
     }
     auto file = ReadOnlyFile::Open(path);
     if (!file) {
-        return std::nullopt;
+        return file;
     }
     // Measured before the CRC so an oversized file is refused without reading it.
     const auto measured = file->LengthAtOpen();
     const auto padded = measured ? PaddedLength(*measured) : std::nullopt;
     if (!padded) {
-        errno = measured ? EFBIG : errno;
-        return std::nullopt;
+        return Failure(
+            std::make_error_code(measured ? std::errc::file_too_large : std::errc::io_error));
     }
     length = *measured;
     entry.size = *padded + kEntryHeaderSize;
@@ -85,20 +84,20 @@ void TakeDefaults(RomEntry& entry) {
 
 }  // namespace
 
-std::optional<RomEntry> CreateRomEntry(std::shared_ptr<const std::string> directory,
-                                       std::string_view fileName,
-                                       const RememberedSettings& memory) {
+ErrorOr<RomEntry> CreateRomEntry(std::shared_ptr<const std::string> directory,
+                                 std::string_view fileName, const RememberedSettings& memory) {
     RomEntry entry;
     entry.directory = std::move(directory);
     entry.fileName = std::string(fileName);
     std::int64_t length = 0;
     const auto file = OpenAndMeasure(entry, length);
     if (!file) {
-        return std::nullopt;
+        return Failure(file.error());
     }
+    // A file cut short since it was measured reads as a failing one.
     const auto crc = ComputeRomCrc(*file, length);
     if (!crc) {
-        return std::nullopt;
+        return Failure(std::make_error_code(std::errc::io_error));
     }
     entry.crc = *crc;
 
@@ -112,14 +111,14 @@ std::optional<RomEntry> CreateRomEntry(std::shared_ptr<const std::string> direct
     return entry;
 }
 
-std::optional<RomEntry> MeasureRomEntry(std::shared_ptr<const std::string> directory,
-                                        std::string_view fileName) {
+ErrorOr<RomEntry> MeasureRomEntry(std::shared_ptr<const std::string> directory,
+                                  std::string_view fileName) {
     RomEntry entry;
     entry.directory = std::move(directory);
     entry.fileName = std::string(fileName);
     std::int64_t length = 0;
-    if (!OpenAndMeasure(entry, length)) {
-        return std::nullopt;
+    if (const auto file = OpenAndMeasure(entry, length); !file) {
+        return Failure(file.error());
     }
     TakeDefaults(entry);
     return entry;

@@ -1,12 +1,13 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/ByteSource.h"
+#include "platform/ErrorOr.h"
 #include "romlist/EntryFlags.h"
 #include "romlist/RememberedSettings.h"
 
@@ -55,23 +56,23 @@ constexpr std::int64_t RoundUp4(std::int64_t length) {
 // 32-bit size.
 std::optional<std::int32_t> PaddedLength(std::int64_t length);
 
-// Seeks to the end and returns the rounded length; nothing when the file cannot be
-// measured or its entry (length + header) would not fit a signed 32-bit size.
-std::optional<std::int32_t> PaddedSize(std::FILE* file);
+// The rounded length of the file as opened; nothing when it cannot be measured or its
+// entry (length + header) would not fit a signed 32-bit size.
+std::optional<std::int32_t> PaddedSize(const ByteSource& file);
 
 // "GameGear" for names containing ".gg" or ".WS", letter case significant.
 std::int32_t DefaultFlags(std::string_view fileName);
 
-// Makes the entry for directory/fileName, or nothing when the file does not open, cannot
+// Makes the entry for directory/fileName, or says why not: the file does not open, cannot
 // be read whole, its full path is longer than kMaxPathLength, or it is too large for an
-// entry; errno then says which.
-std::optional<RomEntry> CreateRomEntry(std::shared_ptr<const std::string> directory,
-                                       std::string_view fileName, const RememberedSettings& memory);
+// entry.
+ErrorOr<RomEntry> CreateRomEntry(std::shared_ptr<const std::string> directory,
+                                 std::string_view fileName, const RememberedSettings& memory);
 
 // The entry CreateRomEntry makes when nothing is remembered, without reading the file:
 // measured and named, with a CRC of 0 for a writer that sums the file as it copies it.
-// Nothing in the cases CreateRomEntry gives nothing, read errors aside.
-std::optional<RomEntry> MeasureRomEntry(std::shared_ptr<const std::string> directory,
-                                        std::string_view fileName);
+// Fails where CreateRomEntry fails, read errors aside.
+ErrorOr<RomEntry> MeasureRomEntry(std::shared_ptr<const std::string> directory,
+                                  std::string_view fileName);
 
 }  // namespace vantrel

@@ -1,7 +1,6 @@
 #include "settings/Settings.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
 #include <limits>
 #include <unordered_map>
@@ -136,17 +135,16 @@ bool Settings::Apply(Change change) {
     if (batch_) {
         return change(*batch_);
     }
-    errno = 0;
-    auto file = ProfileFile::Load(path_);
-    if (!file) {
-        NoteWriteError();
+    ProfileRead read = ProfileFile::Read(path_);
+    if (!read.file) {
+        NoteWriteError(read.error);
         return false;
     }
+    std::optional<ProfileFile>& file = read.file;
     // Accepted changes are saved even when another one was refused.
     const bool changed = change(*file);
-    errno = 0;
-    if (!file->Save()) {
-        NoteWriteError();
+    if (const auto saved = file->Save(); !saved) {
+        NoteWriteError(saved.error());
         return false;
     }
     if (read_) {
@@ -210,9 +208,8 @@ std::string Settings::LoadLastDir() const {
     });
 }
 
-void Settings::NoteWriteError() {
-    const int error = errno;
-    writeError_ = error != 0 ? ErrorReason(error) : std::string();
+void Settings::NoteWriteError(const std::error_code& error) {
+    writeError_ = error ? ErrorReason(error) : std::string();
 }
 
 bool Settings::SaveLastDir(std::string_view folder) {
@@ -360,10 +357,10 @@ bool Settings::CommitBatch() {
     if (!batch_) {
         return false;
     }
-    errno = 0;
-    const bool saved = batch_->Save();
+    const auto written = batch_->Save();
+    const bool saved = static_cast<bool>(written);
     if (!saved) {
-        NoteWriteError();
+        NoteWriteError(written.error());
     }
     if (saved && read_) {
         snapshot_ = std::move(batch_);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -151,7 +152,7 @@ class Settings {
     std::optional<ProfileFile> snapshot_;
     std::string readError_;
     std::string writeError_;
-    void NoteWriteError();
+    void NoteWriteError(const std::error_code& error);
 };
 
 // The text of a settings file that names exactly these files, as a build from them needs:

@@ -1,7 +1,6 @@
 #include "ui/BuilderDlg.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <vector>
@@ -76,7 +75,6 @@ std::optional<std::int32_t> ParseFollowValue(std::string_view text) {
     const std::string value(text);
     const char* begin = value.c_str();
     char* end = nullptr;
-    errno = 0;
     const long parsed = std::strtol(begin, &end, 0);
     if (end == begin) {
         return std::nullopt;
@@ -678,8 +676,8 @@ void CBuilderDlg::RefreshSplashPreview() {
     previewedStamp_ = stamp;
     // The build says what is wrong with a splash file; the preview only stays empty.
     RgbPicture picture;
-    if (const FilePtr file = OpenForReading(path)) {
-        const SplashConversion screen = SplashScreenOf(file.get());
+    if (const auto file = OpenFileSource(path)) {
+        const SplashConversion screen = SplashScreenOf(**file);
         if (screen.pixels) {
             picture = RgbPicture{kSplashWidth, kSplashHeight, SplashRgb(*screen.pixels)};
         }

@@ -11,6 +11,7 @@
 #include "compilation/Compilation.h"
 #include "platform/FolderWalk.h"
 #include "platform/Path.h"
+#include "platform/SystemError.h"
 #include "settings/Settings.h"
 
 namespace vantrel {
@@ -59,7 +60,7 @@ TEST(CompilationTest, PathsGiveTheirRowsOrSayWhyNot) {
          {dir.file("gone.ngp"), tooLong},
          {},
          {"Left out ROM " + dir.file("gone.ngp") + " (No such file or directory).",
-          "Left out ROM " + tooLong + " (" + LeftOutReason(ENAMETOOLONG) + ")."},
+          "Left out ROM " + tooLong + " (" + LeftOutReason(ErrnoCode(ENAMETOOLONG)) + ")."},
          dir.str(),
          2},
     };

@@ -7,7 +7,7 @@
 
 #include "TempDir.h"
 #include "formats/picture/PictureDecoder.h"
-#include "platform/File.h"
+#include "platform/ByteSource.h"
 
 namespace vantrel {
 namespace {
@@ -107,9 +107,9 @@ TEST(ExifOrientationTest, TheBlockIsFoundAmongTheHeadersOfJpegAndPng) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const FilePtr file = OpenForReading(dir.write("picture", c.bytes));
-        EXPECT_EQ(StoredOrientation(file.get(), c.format), c.orientation);
-        EXPECT_EQ(Tell(file.get()), 0) << "left at its start";
+        const auto file = OpenFileSource(dir.write("picture", c.bytes));
+        ASSERT_TRUE(file);
+        EXPECT_EQ(StoredOrientation(**file, c.format), c.orientation);
     }
 }
 

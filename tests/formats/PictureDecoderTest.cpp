@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "TempDir.h"
-#include "platform/File.h"
+#include "platform/ByteSource.h"
 
 #ifndef _WIN32
 #include <sys/resource.h>
@@ -189,8 +189,8 @@ std::string Bmp(const BmpKind& kind) {
 class PictureDecoderTest : public ::testing::Test {
   protected:
     PictureResult Decode(const std::string& bytes, std::size_t limit = kLimit) {
-        const FilePtr file = OpenForReading(dir.write("picture", bytes));
-        return DecodePicture(file.get(), limit);
+        const auto file = OpenFileSource(dir.write("picture", bytes));
+        return DecodePicture(**file, limit);
     }
     TempDir dir;
 };
@@ -498,8 +498,8 @@ TEST_F(PictureDecoderTest, APngThatInflatesFarPastItsPixelsDecodesInLittleMemory
     ASSERT_LT(png.size(), 2u << 20);
     const std::string path = dir.write("inflating.png", png);
     const long growth = PeakGrowthKiB([&path] {
-        const FilePtr file = OpenForReading(path);
-        const PictureResult result = DecodePicture(file.get(), kLimit);
+        const auto file = OpenFileSource(path);
+        const PictureResult result = DecodePicture(**file, kLimit);
         return result.picture && result.picture->width == 240 && result.picture->rgba[4] == 1;
     });
     EXPECT_LT(growth, 16 * 1024) << "KiB";

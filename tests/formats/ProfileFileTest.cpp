@@ -220,14 +220,14 @@ TEST(ProfileFileTest, UnicodeFilesComeBackByteForByteWhateverTheyHold) {
 TEST(ProfileFileTest, AFileThatDoesNotReadGivesItsReason) {
     test::TempDir dir;
     const std::string path = dir.write("NGP.ini", "[config]\nsavelist=0\nlastdir=/roms\n");
-    if (const FilePtr failing = OpenWithReadFaults(path, {10, {}, {}})) {
-        const ProfileRead read = ProfileFile::Read(path, failing.get());
+    if (const auto failing = OpenSourceWithReadFaults(path, {10, {}, {}})) {
+        const ProfileRead read = ProfileFile::Read(path, **failing);
         EXPECT_FALSE(read.file);
         EXPECT_EQ(read.reason, ErrorReason(EIO));
     }
     // A file that grew after it was measured is read to its end.
-    if (const FilePtr grown = OpenWithReadFaults(path, {{}, 4, {}})) {
-        const ProfileRead read = ProfileFile::Read(path, grown.get());
+    if (const auto grown = OpenSourceWithReadFaults(path, {{}, 4, {}})) {
+        const ProfileRead read = ProfileFile::Read(path, **grown);
         ASSERT_TRUE(read.file);
         EXPECT_EQ(read.file->Find("config", "lastdir"), "/roms");
     }

@@ -568,30 +568,15 @@ TEST_F(BuildProcedureTest, UnprivilegedAWriteProtectedImageIsNotReplaced) {
 }
 #endif
 
-// Opens `faulty` with the given faults and every other file as it is.
-FileOpener FaultsIn(const std::string& faulty, const ReadFaults& faults) {
-    return [faulty, faults](const std::string& path) {
-        return path == faulty ? OpenWithReadFaults(path, faults) : OpenForReading(path);
-    };
-}
-
-bool HaveFaultyStreams(const std::string& path) {
-    return OpenWithReadFaults(path, {}) != nullptr;
-}
-
 TEST_F(BuildProcedureTest, ReadErrorFailsTheBuildAndKeepsTheEarlierImage) {
-    if (!HaveFaultyStreams(inputs.emulatorPath)) {
-        GTEST_SKIP() << "no faulty streams on this C library";
-    }
     dir.write("NGP.GBA", "an earlier image");
     inputs.splashPath = dir.write("splash.raw", std::string(kSplashSize, 'S'));
     AddRom("Game.ngp", 5000, 'g');
     const auto before = Names();
     const std::string reason = std::error_code(EIO, std::generic_category()).message();
-    // Entries are copied by descriptor, past this seam: cli_faults_test fails their reads.
     for (const std::string& faulty : {inputs.emulatorPath, inputs.splashPath}) {
         SCOPED_TRACE(faulty);
-        inputs.openFile = FaultsIn(faulty, {100, std::nullopt, {}});
+        inputs.openSource = SourceFaultsIn(faulty, {100, std::nullopt, {}});
         const BuildResult result = RunBuild(inputs);
         EXPECT_FALSE(result.success);
         EXPECT_TRUE(result.writtenRows.empty());
@@ -605,9 +590,6 @@ TEST_F(BuildProcedureTest, ReadErrorFailsTheBuildAndKeepsTheEarlierImage) {
 }
 
 TEST_F(BuildProcedureTest, BlocksKeepTheLengthTheyWereMeasuredAt) {
-    if (!HaveFaultyStreams(inputs.emulatorPath)) {
-        GTEST_SKIP() << "no faulty streams on this C library";
-    }
     inputs.splashPath = dir.file("splash.raw");
     const std::string rom = AddRom("Game.ngp", 40, 'g');
     const std::string changed = "its length changed while it was copied";
@@ -640,7 +622,7 @@ TEST_F(BuildProcedureTest, BlocksKeepTheLengthTheyWereMeasuredAt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         dir.write("splash.raw", c.splashBytes, 'S');
-        inputs.openFile = FaultsIn(c.faulty, {std::nullopt, c.reportedSize, {}});
+        inputs.openSource = SourceFaultsIn(c.faulty, {std::nullopt, c.reportedSize, {}});
         fs::remove(inputs.outputPath);
         const BuildResult result = RunBuild(inputs);
         if (!c.failure.empty()) {
@@ -690,14 +672,14 @@ TEST_F(BuildProcedureTest, AListWithNoRomThatReadsWritesNothing) {
         };
         if (c.goneBeforeTheBuild) {
             removeRoms();
-            inputs.openFile = OpenForReading;
+            inputs.openSource = OpenFileSource;
         } else {
             // After the list was looked at: the splash is opened to be measured.
-            inputs.openFile = [&](const std::string& path) {
+            inputs.openSource = [&](const std::string& path) {
                 if (path == inputs.splashPath) {
                     removeRoms();
                 }
-                return OpenForReading(path);
+                return OpenFileSource(path);
             };
         }
         const BuildResult result = RunBuild(inputs);
@@ -739,8 +721,8 @@ TEST_F(BuildProcedureTest, FilesThatNoLongerOpenAreLeftOutAndNamed) {
     AddRom("C.ngp", 40, 'c');
     fs::remove(dir.file("Gone.ngp"));
     // The BIOS opens to be measured, then is gone when it is copied.
-    inputs.openFile = [&](const std::string& path) {
-        FilePtr file = OpenForReading(path);
+    inputs.openSource = [&](const std::string& path) {
+        OpenedSource file = OpenFileSource(path);
         if (path == inputs.bios1Path) {
             fs::remove(path);
         }
@@ -903,20 +885,17 @@ TEST_F(SplitBuildTest, EachImageHoldsItsGamesInOrderAndPassesTheReader) {
 }
 
 TEST_F(SplitBuildTest, AFailureInTheThirdImageReplacesNoPart) {
-    if (!HaveFaultyStreams(inputs.emulatorPath)) {
-        GTEST_SKIP() << "no faulty streams on this C library";
-    }
     for (int part = 1; part <= 3; ++part) {
         dir.write("CART-" + std::to_string(part) + ".GBA", "earlier part " + std::to_string(part));
     }
     const auto before = Names();
     // Opened once to measure, then once for each image: the fourth open is the third image.
     int opens = 0;
-    inputs.openFile = [&](const std::string& path) {
+    inputs.openSource = [&](const std::string& path) {
         if (path == inputs.emulatorPath && ++opens == 4) {
-            return OpenWithReadFaults(path, {100, std::nullopt, {}});
+            return OpenSourceWithReadFaults(path, {100, std::nullopt, {}});
         }
-        return OpenForReading(path);
+        return OpenFileSource(path);
     };
     const SplitResult result = RunSplitBuild(inputs, kCartridgeLimit, false);
     EXPECT_FALSE(result.success);

@@ -93,7 +93,7 @@ TEST_F(ImageWriterTest, AppendPaddedRoundsWithZeros) {
     for (const std::size_t length : {0u, 1u, 3u, 4u, 0x4000u + 1u, 600'001u}) {
         const auto path = dir.write("in", length, '\x7F');
         const std::string image = Output([&](std::FILE* out) {
-            const Copied copied = AppendPadded(out, OpenForReading(path));
+            const Copied copied = AppendPadded(out, **OpenFileSource(path));
             EXPECT_EQ(copied.status, WriteStatus::kWritten);
             EXPECT_EQ(copied.bytes, RoundUp4(std::int64_t(length)));
         });
@@ -128,17 +128,17 @@ TEST_F(ImageWriterTest, HeaderFollowsTheFileAsItIsAtWriteTime) {
 }
 
 TEST_F(ImageWriterTest, ReadErrorIsAFailureNotTheEndOfTheFile) {
-    const auto path = dir.write("bad.ngp", 600'000, 'b');
-    if (!OpenWithReadFaults(path, {})) {
-        GTEST_SKIP() << "no faulty streams on this C library";
-    }
-    // Within the first chunk, and after a whole chunk was already copied.
-    for (const std::int64_t failAfter : {0, 100, 300'000}) {
+    const auto path = dir.write("bad.ngp", kFileBlockSize + 500'000, 'b');
+    // Within the first block, and after a whole block was already copied.
+    for (const std::int64_t failAfter :
+         {std::int64_t{0}, std::int64_t{100}, static_cast<std::int64_t>(kFileBlockSize) + 100}) {
         SCOPED_TRACE(failAfter);
         Output([&](std::FILE* out) {
-            const Copied copied = AppendPadded(out, OpenWithReadFaults(path, {failAfter, {}, {}}));
+            const auto source = OpenSourceWithReadFaults(path, {failAfter, {}, {}});
+            ASSERT_TRUE(source);
+            const Copied copied = AppendPadded(out, **source);
             EXPECT_EQ(copied.status, WriteStatus::kReadFailed);
-            EXPECT_EQ(copied.error, EIO);
+            EXPECT_EQ(copied.error, std::errc::io_error);
         });
     }
 }
@@ -160,7 +160,7 @@ TEST_F(ImageWriterTest, WriteFailuresAreReported) {
     std::setvbuf(full.get(), nullptr, _IONBF, 0);
     const auto path = dir.write("a.ngp", 100, 'a');
     EXPECT_EQ(WriteEntry(full.get(), Entry("a.ngp", "A")), WriteStatus::kWriteFailed);
-    EXPECT_EQ(AppendPadded(full.get(), OpenForReading(path)).status, WriteStatus::kWriteFailed);
+    EXPECT_EQ(AppendPadded(full.get(), **OpenFileSource(path)).status, WriteStatus::kWriteFailed);
     EXPECT_FALSE(WriteEmptyEntry(full.get()));
 }
 

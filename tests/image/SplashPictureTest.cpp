@@ -73,15 +73,16 @@ class SplashPictureTest : public ::testing::Test {
     static constexpr std::size_t kRomEntryBytes = kEntryHeaderSize + 4;
     void AddRom(BuildInputs& inputs) {
         dir.write("game.ngp", 4, 'g');
-        rom = CreateRomEntry(std::make_shared<const std::string>(dir.str()), "game.ngp", {});
-        ASSERT_TRUE(rom);
+        auto made = CreateRomEntry(std::make_shared<const std::string>(dir.str()), "game.ngp", {});
+        ASSERT_TRUE(made);
+        rom = std::move(*made);
         inputs.entries = {&*rom};
     }
     std::optional<RomEntry> rom;
     std::optional<SplashPixels> Convert(const std::string& bytes) {
-        const FilePtr file = OpenForReading(dir.write("picture", bytes));
-        EXPECT_TRUE(IsSplashPicture(file.get()));
-        return ConvertSplashPicture(file.get()).pixels;
+        const auto file = OpenFileSource(dir.write("picture", bytes));
+        EXPECT_TRUE(IsSplashPicture(**file));
+        return ConvertSplashPicture(**file).pixels;
     }
     static int Pixel(const SplashPixels& raw, int x, int y) {
         const auto at = std::size_t(y * kSplashWidth + x) * 2;
@@ -250,17 +251,19 @@ TEST_F(SplashPictureTest, TransparencyIsOverBlack) {
 TEST_F(SplashPictureTest, WhatIsNoPictureIsSaidSo) {
     Picture picture(8, 8, 3);
     const std::string png = Encode(picture, Format::kPng);
-    const FilePtr cut = OpenForReading(dir.write("cut.png", png.substr(0, png.size() / 2)));
-    EXPECT_TRUE(IsSplashPicture(cut.get())) << "its header is whole";
-    const SplashConversion refused = ConvertSplashPicture(cut.get());
+    const auto cut = OpenFileSource(dir.write("cut.png", png.substr(0, png.size() / 2)));
+    ASSERT_TRUE(cut);
+    EXPECT_TRUE(IsSplashPicture(**cut)) << "its header is whole";
+    const SplashConversion refused = ConvertSplashPicture(**cut);
     EXPECT_FALSE(refused.pixels);
     EXPECT_EQ(refused.fault, PictureFault::kCutShort);
     EXPECT_EQ(refused.reason, "the PNG picture is cut short");
     for (const std::string& bytes :
          {std::string(kSplashSize, 'S'), std::string(), std::string("GIF89a")}) {
-        const FilePtr file = OpenForReading(dir.write("raw", bytes));
-        EXPECT_FALSE(IsSplashPicture(file.get()));
-        EXPECT_EQ(ConvertSplashPicture(file.get()).fault, PictureFault::kNotAPicture);
+        const auto file = OpenFileSource(dir.write("raw", bytes));
+        ASSERT_TRUE(file);
+        EXPECT_FALSE(IsSplashPicture(**file));
+        EXPECT_EQ(ConvertSplashPicture(**file).fault, PictureFault::kNotAPicture);
     }
 }
 
@@ -304,8 +307,9 @@ TEST_F(SplashPictureTest, AFileOfTheRawScreensLengthIsCopiedEvenWhenItLooksLikeA
         splash.resize(length, '\x11');
         inputs.splashPath = dir.write("splash.raw", splash);
         {
-            const FilePtr file = OpenForReading(inputs.splashPath);
-            ASSERT_TRUE(ConvertSplashPicture(file.get()).pixels) << "it decodes as a picture";
+            const auto file = OpenFileSource(inputs.splashPath);
+            ASSERT_TRUE(file);
+            ASSERT_TRUE(ConvertSplashPicture(**file).pixels) << "it decodes as a picture";
         }
         const BuildResult result = RunBuild(inputs);
         ASSERT_TRUE(result.success);
@@ -327,23 +331,19 @@ TEST_F(SplashPictureTest, AReadErrorInAPictureFailsTheBuild) {
         const std::string bytes = Encode(picture, format);
         inputs.splashPath = dir.write("splash", bytes);
         const std::string splash = inputs.splashPath;
-        if (!OpenWithReadFaults(splash, {})) {
-            GTEST_SKIP() << "no faulty streams on this C library";
-        }
         SCOPED_TRACE(static_cast<int>(format));
         // Past the header, so it is taken for a picture, but short of the end.
         const ReadFaults faults{static_cast<std::int64_t>(bytes.size() / 2), std::nullopt, {}};
         {
-            const FilePtr cut = OpenWithReadFaults(splash, faults);
-            EXPECT_TRUE(IsSplashPicture(cut.get()));
-            const SplashConversion failed = ConvertSplashPicture(cut.get());
+            const auto cut = OpenSourceWithReadFaults(splash, faults);
+            ASSERT_TRUE(cut);
+            EXPECT_TRUE(IsSplashPicture(**cut));
+            const SplashConversion failed = ConvertSplashPicture(**cut);
             EXPECT_FALSE(failed.pixels) << "no screen from half a picture";
             EXPECT_EQ(failed.fault, PictureFault::kReadFailed);
-            EXPECT_EQ(failed.error, EIO);
+            EXPECT_EQ(failed.error, std::errc::io_error);
         }
-        inputs.openFile = [&](const std::string& path) {
-            return path == splash ? OpenWithReadFaults(path, faults) : OpenForReading(path);
-        };
+        inputs.openSource = SourceFaultsIn(splash, faults);
         const BuildResult result = RunBuild(inputs);
         EXPECT_FALSE(result.success);
         ASSERT_EQ(result.messages.size(), 1u);

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <thread>
 
+#include "platform/DirectFile.h"
 #include "platform/SystemError.h"
 #include "platform/TemporaryName.h"
 #endif
@@ -35,7 +36,7 @@ std::set<std::string> Names(const fs::path& folder) {
 }
 
 bool Write(AtomicFile& file, std::string_view bytes) {
-    return WriteAll(file.get(), bytes.data(), bytes.size());
+    return static_cast<bool>(WriteAll(file.get(), bytes.data(), bytes.size()));
 }
 
 TEST(AtomicFileTest, CommitReplacesTargetAndKeepsItsMode) {
@@ -103,7 +104,7 @@ TEST(AtomicFileTest, FailedRenameLeavesTargetAndNoTemporary) {
 
 bool Replace(const std::string& target, std::string_view bytes) {
     auto file = AtomicFile::Create(target);
-    return file && Write(*file, bytes) && file->Commit();
+    return file && Write(*file, bytes) && static_cast<bool>(file->Commit());
 }
 
 TEST(AtomicFileTest, ALinkStaysAndTheFileItNamesIsReplaced) {
@@ -146,9 +147,9 @@ TEST(AtomicFileTest, UnprivilegedAFileTheUserMayNotWriteIsNotReplaced) {
     test::TempDir dir;
     const std::string target = dir.write("NGP.ini", "read only");
     fs::permissions(target, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    errno = 0;
-    EXPECT_FALSE(AtomicFile::Create(target));
-    EXPECT_EQ(errno, EACCES);
+    const auto refused = AtomicFile::Create(target);
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(refused.error(), std::errc::permission_denied);
     EXPECT_EQ(test::ReadFile(target), "read only");
     EXPECT_EQ(Names(dir.path()), std::set<std::string>{"NGP.ini"});
     // Through a link it is the same file.
@@ -162,7 +163,7 @@ TEST(AtomicFileTest, UnprivilegedAFileTheUserMayNotWriteIsNotReplaced) {
 // A name that is a regular file when looked at and a pipe when opened: the open must not wait
 // for a writer, and must not hand back the pipe. Another thread swaps the two under the name;
 // a third opens the pipe for writing now and then, which frees an open stuck on it.
-TEST(OpenForReadingTest, APipeSwappedInAfterALookIsRefusedWithoutWaiting) {
+TEST(ReadOnlyFileTest, APipeSwappedInAfterALookIsRefusedWithoutWaiting) {
     test::TempDir dir;
     const std::string name = dir.file("rom.ngp");
     const std::string regular = dir.write("regular", "ROM");
@@ -190,12 +191,12 @@ TEST(OpenForReadingTest, APipeSwappedInAfterALookIsRefusedWithoutWaiting) {
     int pipes = 0;
     int refused = 0;
     for (int i = 0; i < 20000; ++i) {
-        const FilePtr file = OpenForReading(name);
+        const auto file = ReadOnlyFile::Open(name);
         struct stat status {};
-        if (file && fstat(fileno(file.get()), &status) == 0 && !S_ISREG(status.st_mode)) {
+        if (file && fstat(file->descriptor(), &status) == 0 && !S_ISREG(status.st_mode)) {
             ++pipes;
         }
-        refused += !file && errno == kErrorNotRegularFile ? 1 : 0;
+        refused += !file && file.error() == ErrnoCode(kErrorNotRegularFile) ? 1 : 0;
     }
     stop = true;
     swapper.join();

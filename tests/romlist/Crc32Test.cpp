@@ -11,8 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "FaultyFile.h"
 #include "TempDir.h"
-#include "platform/File.h"
+#include "platform/DirectFile.h"
 #include "romlist/RomCrc.h"
 
 #ifdef VANTREL_HAVE_ZLIB
@@ -207,20 +208,14 @@ TEST_P(Crc32Impl, MatchesZlib) {
 #endif
 
 std::uint32_t RomCrcOf(const std::string& path) {
-    const FilePtr file = OpenForReading(path);
-    EXPECT_TRUE(file) << path;
-    if (!file) {
-        return 0;
-    }
-    const std::uint32_t crc = ComputeRomCrc(file.get());
-    EXPECT_EQ(std::ferror(file.get()), 0) << path;
-    // The descriptor path (read, or mapped when large) must agree with the stream.
     const auto direct = ReadOnlyFile::Open(path);
     EXPECT_TRUE(direct) << path;
-    if (direct) {
-        EXPECT_EQ(ComputeRomCrc(*direct, *direct->Length()), crc) << path;
+    if (!direct) {
+        return 0;
     }
-    return crc;
+    const auto crc = ComputeRomCrc(*direct, *direct->Length());
+    EXPECT_TRUE(crc) << path;
+    return crc.value_or(0);
 }
 
 TEST(ComputeRomCrc, CoversEverythingAfterTheFirst16Bytes) {
@@ -273,34 +268,13 @@ TEST(ComputeRomCrc, IgnoresTheHeaderButNotTheByteAfterIt) {
     EXPECT_NE(RomCrcOf(c), RomCrcOf(a));
 }
 
-TEST(ComputeRomCrc, StartsAtTheBeginningWhereverTheStreamIs) {
-    const TempDir dir;
-    const std::string bytes = RandomString(300000, 9);
-    const std::uint32_t expected = ReferenceCrc(std::string_view(bytes).substr(16));
-    const FilePtr file = OpenForReading(dir.write("rom.bin", bytes));
-    ASSERT_TRUE(file);
-
-    char scratch[100];
-    ASSERT_EQ(std::fread(scratch, 1, sizeof scratch, file.get()), sizeof scratch);
-    EXPECT_EQ(ComputeRomCrc(file.get()), expected);
-    // Again from wherever the first call left it, end of file included.
-    EXPECT_EQ(ComputeRomCrc(file.get()), expected);
-}
-
-TEST(ComputeRomCrc, LeavesAReadErrorOnTheStream) {
+TEST(ComputeRomCrc, AReadErrorGivesNoCrc) {
     const TempDir dir;
     const std::string path = dir.write("rom.bin", RandomString(1000, 10));
-    // A stream open only for writing fails every read.
-    const FilePtr file(std::fopen(path.c_str(), "wb"));
+    const auto file = OpenSourceWithReadFaults(path, {100, std::nullopt, {}});
     ASSERT_TRUE(file);
-    EXPECT_EQ(ComputeRomCrc(file.get()), 0u);
-#ifdef _WIN32
-    // Wine's C runtime fails the read but sets no error flag on the stream; Windows' does.
-    if (std::getenv("WINELOADER") || std::getenv("WINEPREFIX")) {
-        GTEST_SKIP() << "Wine sets no error flag for a read from a write-only stream";
-    }
-#endif
-    EXPECT_NE(std::ferror(file.get()), 0);
+    EXPECT_FALSE(ComputeRomCrc(**file, 1000));
+    EXPECT_FALSE(ComputeRomCrc(**file, 2000)) << "a file shorter than measured";
 }
 
 }  // namespace

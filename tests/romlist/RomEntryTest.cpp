@@ -157,8 +157,9 @@ TEST(PaddedSize, RoundsUpAndRefusesSizesBeyondAnEntry) {
     TempDir dir;
     for (const auto& [length, padded] : {std::pair{0, 0}, {1, 4}, {4, 4}, {301, 304}}) {
         const auto path = dir.write("f" + std::to_string(length), std::size_t(length), 'x');
-        const FilePtr file = OpenForReading(path);
-        EXPECT_EQ(PaddedSize(file.get()), padded) << length;
+        const auto file = OpenFileSource(path);
+        ASSERT_TRUE(file);
+        EXPECT_EQ(PaddedSize(**file), padded) << length;
     }
     // A sparse file whose entry (length + 64) is one byte past a signed 32-bit size.
     const auto path = dir.file("huge");
@@ -167,8 +168,9 @@ TEST(PaddedSize, RoundsUpAndRefusesSizesBeyondAnEntry) {
         ASSERT_TRUE(SeekTo(out.get(), std::int64_t{0x80000000} - 64 - 1));
         std::fputc(0, out.get());
     }
-    const FilePtr huge = OpenForReading(path);
-    EXPECT_FALSE(PaddedSize(huge.get()));
+    const auto huge = OpenFileSource(path);
+    ASSERT_TRUE(huge);
+    EXPECT_FALSE(PaddedSize(**huge));
     RememberedSettings memory;
     EXPECT_FALSE(CreateRomEntry(std::make_shared<const std::string>(dir.str()), "huge", memory));
 }

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "platform/ByteSource.h"
-#include "platform/File.h"
 
 namespace vantrel {
 
@@ -14,23 +13,18 @@ namespace vantrel {
 struct ReadFaults {
     // Reading beyond this many bytes fails with EIO; the bytes before it read normally.
     std::optional<std::int64_t> failAfter;
-    // What a seek to the end reports, where a file grows or shrinks after being measured.
+    // The length the source reports, where a file grows or shrinks after being measured.
     std::optional<std::int64_t> reportedSize;
-    // Sources only: the bad block ends here and the bytes from here on read again, as an
+    // The bad block ends here and the bytes from here on read again, as an
     // archive's directory behind a damaged member does.
     std::optional<std::int64_t> failUntil;
 };
 
-// Opens `path` as OpenForReading does, as a stream that shows `faults`: the seam through
-// which tests reach the read-error paths. Nothing when the file does not open, or where the
-// C library cannot make a stream of our own (it can with glibc).
-FilePtr OpenWithReadFaults(const std::string& path, const ReadFaults& faults);
-
 // Opens `path` as OpenFileSource does, as a source that shows `faults`: a read that reaches
 // beyond failAfter fails with EIO, as a bad block does, and the length is reportedSize.
-// Portable: the seam through which tests reach the read errors of ROMs and archives.
-std::unique_ptr<ByteSource> OpenSourceWithReadFaults(const std::string& path,
-                                                     const ReadFaults& faults);
+// Portable: the seam through which tests reach the read errors of every file a build or
+// a reader opens.
+OpenedSource OpenSourceWithReadFaults(const std::string& path, const ReadFaults& faults);
 // An opener that shows `faults` for `path` and opens every other file plainly.
 SourceOpener SourceFaultsIn(const std::string& path, const ReadFaults& faults);
 

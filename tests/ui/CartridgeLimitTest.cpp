@@ -1,5 +1,6 @@
 #include "DialogFixture.h"
 #include "image/CartridgeLimit.h"
+#include "platform/SystemError.h"
 
 namespace vantrel::test {
 namespace {
@@ -121,9 +122,9 @@ TEST_F(CartridgeLimitTest, TheQuestionCountsOnlyTheROMsStillThere) {
     std::filesystem::remove(dir.file("b.ngp"));
     host.ChooseNext({dir.file("NGP.GBA")});
     dlg->UserClick(kIdSave);
-    EXPECT_EQ(Messages(),
-              (std::vector<std::string>{"Done!\nLeft out, as they no longer open:\n" +
-                                        dir.file("b.ngp") + " (" + LeftOutReason(ENOENT) + ")"}))
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"Done!\nLeft out, as they no longer open:\n" +
+                                                    dir.file("b.ngp") + " (" +
+                                                    LeftOutReason(ErrnoCode(ENOENT)) + ")"}))
         << "no question for bytes that are not there";
 }
 

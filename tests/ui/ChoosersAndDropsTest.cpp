@@ -213,7 +213,7 @@ TEST_F(ChoosersAndDropsTest, FilesGivenToTheProgramAreAddedAfterTheRememberedLis
     EXPECT_EQ(IniValue("config", "lastdir"), dir.str()) << "as after a drop";
     // A name typed wrong is said, in the words of the command line.
     EXPECT_EQ(Messages(), std::vector<std::string>{"Left out ROM missing.ngp (" +
-                                                   LeftOutReason(ENOENT) + ")."});
+                                                   LeftOutReason(ErrnoCode(ENOENT)) + ")."});
     ExpectInStep();
 }
 

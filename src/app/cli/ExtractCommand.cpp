@@ -7,7 +7,7 @@
 #include "image/BuildProcedure.h"
 #include "image/Extraction.h"
 #include "image/ImageReader.h"
-#include "platform/File.h"
+#include "platform/ByteSource.h"
 #include "platform/Path.h"
 #include "platform/SystemError.h"
 #include "platform/Utf8.h"
@@ -47,14 +47,10 @@ std::string Files(std::size_t count) {
 }  // namespace
 
 int RunExtractCommand(const ExtractOptions& options, std::ostream& out, std::ostream& err) {
-    errno = 0;
     auto image = ImageReader::Open(options.image);
     if (!image) {
-        err << "Can't open " << PrintableText(options.image);
-        if (errno != 0) {
-            err << "\n(" << ErrorReason(errno) << ")";
-        }
-        err << '\n';
+        err << "Can't open " << PrintableText(options.image) << "\n(" << ErrorReason(image.error())
+            << ")\n";
         return kExitFailed;
     }
     std::optional<std::int64_t> knownLength;
@@ -63,8 +59,8 @@ int RunExtractCommand(const ExtractOptions& options, std::ostream& out, std::ost
     extraction.force = options.force;
     extraction.inputs.push_back(options.image);
     if (options.emulator) {
-        const FilePtr emulator = OpenForReading(*options.emulator);
-        knownLength = emulator ? SeekToEnd(emulator.get()) : std::nullopt;
+        const auto emulator = OpenFileSource(*options.emulator);
+        knownLength = emulator ? (*emulator)->LengthAtOpen() : std::nullopt;
         if (!knownLength) {
             err << "Can't open " << PrintableText(*options.emulator) << '\n';
             return kExitFailed;

@@ -20,7 +20,7 @@
 #include "image/ImageReader.h"
 #include "image/ImageWriter.h"
 #include "image/SplashPicture.h"
-#include "platform/File.h"
+#include "platform/ByteSource.h"
 #include "platform/SystemError.h"
 #include "platform/Utf8.h"
 #include "romlist/EntryFlags.h"
@@ -167,8 +167,8 @@ int RunInspectCommand(const InspectOptions& options, std::ostream& out, std::ost
     }
     LayoutResult found;
     if (options.emulator) {
-        const FilePtr emulator = OpenForReading(*options.emulator);
-        const auto length = emulator ? SeekToEnd(emulator.get()) : std::nullopt;
+        const auto emulator = OpenFileSource(*options.emulator);
+        const auto length = emulator ? (*emulator)->LengthAtOpen() : std::nullopt;
         if (!length) {
             err << "Can't open " << PrintableText(*options.emulator) << '\n';
             return kExitFailed;

@@ -1,6 +1,5 @@
 #include "app/cli/SplashCommand.h"
 
-#include <cerrno>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -10,7 +9,7 @@
 #include "image/BuildProcedure.h"
 #include "image/ImageWriter.h"
 #include "image/SplashPicture.h"
-#include "platform/File.h"
+#include "platform/ByteSource.h"
 #include "platform/SystemError.h"
 #include "platform/Utf8.h"
 
@@ -41,16 +40,15 @@ int RunSplashCommand(const SplashOptions& options, std::ostream& out, std::ostre
         err << CantWriteTo(options.preview) << "\nIt is the raw file too.\n";
         return kExitFailed;
     }
-    const FilePtr picture = OpenForReading(options.picture);
+    const auto picture = OpenFileSource(options.picture);
     if (!picture) {
         err << "Can't open " << PrintableText(options.picture) << '\n';
         return kExitFailed;
     }
-    const SplashConversion screen = SplashScreenOf(picture.get());
-    if (screen.fault == PictureFault::kReadFailed || std::ferror(picture.get()) != 0) {
-        const int error = screen.error != 0 ? screen.error : EIO;
-        err << "Can't read " << PrintableText(options.picture) << ".\n(" << ErrorReason(error)
-            << ")\n";
+    const SplashConversion screen = SplashScreenOf(**picture);
+    if (screen.fault == PictureFault::kReadFailed) {
+        err << "Can't read " << PrintableText(options.picture) << ".\n("
+            << ErrorReason(screen.error) << ")\n";
         return kExitFailed;
     }
     if (screen.fault == PictureFault::kNotAPicture) {

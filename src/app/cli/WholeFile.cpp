@@ -8,15 +8,11 @@ namespace vantrel::cli {
 
 bool WriteWholeFile(const std::string& path, const void* data, std::size_t size,
                     std::ostream& err) {
-    const auto failed = vantrel::WriteWholeFile(path, data, size);
-    if (failed) {
-        err << CantWriteTo(path);
-        if (*failed) {
-            err << "\n(" << ErrorReason(failed->value()) << ")";
-        }
-        err << '\n';
+    const auto written = vantrel::WriteWholeFile(path, data, size);
+    if (!written) {
+        err << CantWriteTo(path) << "\n(" << ErrorReason(written.error()) << ")\n";
     }
-    return !failed;
+    return static_cast<bool>(written);
 }
 
 }  // namespace vantrel::cli

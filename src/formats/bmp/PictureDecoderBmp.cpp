@@ -8,7 +8,6 @@
 #include <climits>
 
 #include "formats/picture/PictureBackends.h"
-#include "platform/File.h"
 
 namespace vantrel::picture {
 
@@ -92,15 +91,15 @@ using Palette = std::array<std::array<std::uint8_t, 4>, 256>;
 // The run-length codes, read a buffer at a time.
 class CodeReader {
   public:
-    explicit CodeReader(std::FILE* file) : file_(file), buffer_(kCodeBuffer) {}
-    // False at the end of the stream, or when it fails.
+    explicit CodeReader(SourceReader& file) : file_(file), buffer_(kCodeBuffer) {}
+    // False at the end of the source, or when it fails.
     bool Next(std::uint8_t& byte) {
         if (at_ == held_) {
-            const auto got = ReadUpTo(file_, buffer_.data(), buffer_.size());
-            if (!got || *got == 0) {
+            const std::size_t got = file_.Read(buffer_.data(), buffer_.size());
+            if (got == 0) {
                 return false;
             }
-            held_ = *got;
+            held_ = got;
             at_ = 0;
         }
         byte = buffer_[at_++];
@@ -108,7 +107,7 @@ class CodeReader {
     }
 
   private:
-    std::FILE* file_;
+    SourceReader& file_;
     std::vector<std::uint8_t> buffer_;
     std::size_t held_ = 0;
     std::size_t at_ = 0;
@@ -119,7 +118,7 @@ class CodeReader {
 // reaches stay transparent. Pixels of a run past the end of its row are dropped; codes
 // after the last row are never read. Each code writes at most one row's pixels, so the
 // work is bounded by the picture and the file.
-std::optional<PictureResult> ExpandRuns(std::FILE* file, const Header& h, const Palette& palette,
+std::optional<PictureResult> ExpandRuns(SourceReader& file, const Header& h, const Palette& palette,
                                         DecodedPicture& picture) {
     CodeReader codes(file);
     const std::int64_t width = h.width;
@@ -196,15 +195,12 @@ std::optional<PictureResult> ExpandRuns(std::FILE* file, const Header& h, const 
 
 }  // namespace
 
-PictureResult DecodeBmp(std::FILE* file, std::size_t memoryLimit) {
-    const auto cutShort = [file] { return CutShort(file, PictureFormat::kBmp); };
-    const auto read = [file](void* data, std::size_t size) {
-        const auto got = ReadUpTo(file, data, size);
-        return got && *got == size;
-    };
+PictureResult DecodeBmp(SourceReader& file, std::size_t memoryLimit) {
+    const auto cutShort = [&file] { return CutShort(file, PictureFormat::kBmp); };
+    const auto read = [&file](void* data, std::size_t size) { return file.ReadAll(data, size); };
 
     std::array<std::uint8_t, kFileHeaderSize + kMaxHeaderSize> bytes{};
-    if (!SeekTo(file, 0) || !read(bytes.data(), kFileHeaderSize + 4)) {
+    if (!file.Seek(0) || !read(bytes.data(), kFileHeaderSize + 4)) {
         return cutShort();
     }
     Header h;
@@ -295,7 +291,7 @@ PictureResult DecodeBmp(std::FILE* file, std::size_t memoryLimit) {
             const auto stored =
                 static_cast<std::uint32_t>(std::clamp<std::int64_t>(room, 0, count));
             std::array<std::uint8_t, 256 * 4> table{};
-            if (!SeekTo(file, at) || !read(table.data(), stored * entry)) {
+            if (!file.Seek(at) || !read(table.data(), stored * entry)) {
                 return cutShort();
             }
             for (std::uint32_t i = 0; i < stored; ++i) {
@@ -326,7 +322,7 @@ PictureResult DecodeBmp(std::FILE* file, std::size_t memoryLimit) {
     picture.width = static_cast<int>(h.width);
     picture.height = static_cast<int>(h.height);
     picture.rgba.resize(static_cast<std::size_t>(h.width * h.height) * 4);
-    if (!SeekTo(file, h.pixelsAt)) {
+    if (!file.Seek(h.pixelsAt)) {
         return cutShort();
     }
     if (runs) {

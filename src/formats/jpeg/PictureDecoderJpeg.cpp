@@ -2,6 +2,7 @@
 // a small progressive file could otherwise repeat its scans for minutes.
 // jpeglib.h needs size_t and FILE declared before it.
 #include <algorithm>
+#include <array>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
@@ -33,11 +34,20 @@ struct ErrorManager {
     char message[JMSG_LENGTH_MAX] = {};
 };
 
+// The decoder's input, read through the reader a buffer at a time.
+struct SourceManager {
+    jpeg_source_mgr manager{};  // first, so that its address is the whole struct's
+    SourceReader* file = nullptr;
+    bool started = false;
+    std::array<JOCTET, 4096> buffer{};
+};
+
 struct Run {
     jpeg_decompress_struct info{};
     ErrorManager error;
     jpeg_progress_mgr progress{};
-    std::FILE* file = nullptr;
+    SourceManager source;
+    SourceReader* file = nullptr;
     std::size_t memoryLimit = 0;
     std::optional<PictureResult> refused;
     DecodedPicture picture;
@@ -78,6 +88,42 @@ void OnProgress(j_common_ptr info) {
     }
 }
 
+void InitSource(j_decompress_ptr) {}
+void TermSource(j_decompress_ptr) {}
+
+// As the decoder's own file source does: nothing at all is an empty file, and the end
+// of the bytes within the picture a warning with an end marker in their place.
+boolean FillInputBuffer(j_decompress_ptr info) {
+    auto& source = *reinterpret_cast<SourceManager*>(info->src);
+    std::size_t got = source.file->Read(source.buffer.data(), source.buffer.size());
+    if (got == 0) {
+        if (!source.started) {
+            ERREXIT(info, JERR_INPUT_EMPTY);
+        }
+        WARNMS(info, JWRN_JPEG_EOF);
+        source.buffer[0] = 0xFF;
+        source.buffer[1] = JPEG_EOI;
+        got = 2;
+    }
+    source.started = true;
+    source.manager.next_input_byte = source.buffer.data();
+    source.manager.bytes_in_buffer = got;
+    return TRUE;
+}
+
+void SkipInputData(j_decompress_ptr info, long count) {
+    jpeg_source_mgr& source = *info->src;
+    if (count <= 0) {
+        return;
+    }
+    while (count > static_cast<long>(source.bytes_in_buffer)) {
+        count -= static_cast<long>(source.bytes_in_buffer);
+        FillInputBuffer(info);
+    }
+    source.next_input_byte += count;
+    source.bytes_in_buffer -= static_cast<std::size_t>(count);
+}
+
 // The ink of a CMYK pixel as light, as the programs that write such files mean it.
 std::uint8_t Ink(int colour, int black) {
     const int t = colour * black + 128;
@@ -93,7 +139,14 @@ bool Decode(Run& run) {
     jpeg_decompress_struct& info = run.info;
     jpeg_create_decompress(&info);
     info.progress = &run.progress;
-    jpeg_stdio_src(&info, run.file);
+    SourceManager& source = run.source;
+    source.file = run.file;
+    source.manager.init_source = InitSource;
+    source.manager.fill_input_buffer = FillInputBuffer;
+    source.manager.skip_input_data = SkipInputData;
+    source.manager.resync_to_restart = jpeg_resync_to_restart;
+    source.manager.term_source = TermSource;
+    info.src = &source.manager;
     jpeg_read_header(&info, TRUE);
 
     const std::size_t rows = kFixedReserve + kRowBytesPerPixel * info.image_width;
@@ -135,9 +188,9 @@ bool Decode(Run& run) {
 
 }  // namespace
 
-PictureResult DecodeJpeg(std::FILE* file, std::size_t memoryLimit) {
+PictureResult DecodeJpeg(SourceReader& file, std::size_t memoryLimit) {
     Run run;
-    run.file = file;
+    run.file = &file;
     run.memoryLimit = memoryLimit;
     run.info.err = jpeg_std_error(&run.error.manager);
     run.error.manager.error_exit = ExitOnError;
@@ -149,7 +202,7 @@ PictureResult DecodeJpeg(std::FILE* file, std::size_t memoryLimit) {
     if (run.refused) {
         return std::move(*run.refused);
     }
-    if (std::ferror(file) != 0) {
+    if (file.error()) {
         return CutShort(file, PictureFormat::kJpeg);
     }
     if (decoded) {

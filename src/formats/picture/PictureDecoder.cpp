@@ -1,11 +1,9 @@
 #include "formats/picture/PictureDecoder.h"
 
 #include <array>
-#include <cerrno>
 #include <cstring>
 
 #include "formats/picture/PictureBackends.h"
-#include "platform/File.h"
 #include "platform/SystemError.h"
 
 namespace vantrel {
@@ -14,7 +12,7 @@ namespace {
 
 constexpr std::array<std::uint8_t, 8> kPngSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
-PictureResult DecodeStored(std::FILE* file, PictureFormat format, std::size_t memoryLimit) {
+PictureResult DecodeStored(SourceReader& file, PictureFormat format, std::size_t memoryLimit) {
 #ifdef _WIN32
     // BMP through our own reader here too: the system's decoders differ between versions
     // on the kinds with bit masks (and crash on some under Wine), and on what pixels that a
@@ -38,14 +36,11 @@ PictureResult DecodeStored(std::FILE* file, PictureFormat format, std::size_t me
 
 }  // namespace
 
-std::optional<PictureFormat> PictureFormatOf(std::FILE* file) {
+ErrorOr<std::optional<PictureFormat>> PictureFormatOf(const ByteSource& source) {
     std::array<std::uint8_t, 8> head{};
-    if (file == nullptr || !SeekTo(file, 0)) {
-        return std::nullopt;
-    }
-    const auto got = ReadUpTo(file, head.data(), head.size());
-    if (!SeekTo(file, 0) || !got) {
-        return std::nullopt;
+    const ReadResult got = source.ReadAt(0, head);
+    if (!got) {
+        return Failure(got.error());
     }
     if (*got == head.size() && head == kPngSignature) {
         return PictureFormat::kPng;
@@ -56,7 +51,7 @@ std::optional<PictureFormat> PictureFormatOf(std::FILE* file) {
     if (*got >= 2 && head[0] == 'B' && head[1] == 'M') {
         return PictureFormat::kBmp;
     }
-    return std::nullopt;
+    return std::optional<PictureFormat>();
 }
 
 const char* PictureFormatName(PictureFormat format) {
@@ -71,20 +66,23 @@ const char* PictureFormatName(PictureFormat format) {
     return "";
 }
 
-PictureResult DecodePicture(std::FILE* file, std::size_t memoryLimit) {
-    const auto format = PictureFormatOf(file);
+PictureResult DecodePicture(const ByteSource& source, std::size_t memoryLimit) {
+    const auto format = PictureFormatOf(source);
     if (!format) {
-        if (file != nullptr && std::ferror(file) != 0) {
-            PictureResult failed = picture::Fault(PictureFault::kReadFailed, "");
-            failed.error = errno != 0 ? errno : EIO;
-            failed.reason = ErrorReason(failed.error);
-            return failed;
-        }
+        return picture::ReadFailed(format.error());
+    }
+    if (!*format) {
         return picture::Fault(PictureFault::kNotAPicture, "not a PNG, BMP or JPEG picture");
     }
     // Read from the file's bytes by us on every system, so that a picture turns alike.
-    const int orientation = StoredOrientation(file, *format);
-    PictureResult result = DecodeStored(file, *format, memoryLimit);
+    SourceReader head(source);
+    const int orientation = picture::OrientationOf(head, **format);
+    SourceReader file(source);
+    PictureResult result = DecodeStored(file, **format, memoryLimit);
+    // A failing disk is no fault of the picture's, whichever read met it.
+    if (head.error()) {
+        return picture::ReadFailed(head.error());
+    }
     if (result.picture) {
         result.picture->orientation = orientation;
     }
@@ -100,12 +98,15 @@ PictureResult Fault(PictureFault fault, std::string reason) {
     return result;
 }
 
-PictureResult CutShort(std::FILE* file, PictureFormat format) {
-    if (std::ferror(file) != 0) {
-        PictureResult failed = Fault(PictureFault::kReadFailed, "");
-        failed.error = errno != 0 ? errno : EIO;
-        failed.reason = ErrorReason(failed.error);
-        return failed;
+PictureResult ReadFailed(const std::error_code& error) {
+    PictureResult failed = Fault(PictureFault::kReadFailed, ErrorReason(error));
+    failed.error = error;
+    return failed;
+}
+
+PictureResult CutShort(const SourceReader& file, PictureFormat format) {
+    if (file.error()) {
+        return ReadFailed(file.error());
     }
     return Fault(PictureFault::kCutShort,
                  std::string("the ") + PictureFormatName(format) + " picture is cut short");

@@ -2,12 +2,14 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "formats/exif/ExifOrientation.h"
+#include "platform/ByteSource.h"
+#include "platform/ErrorOr.h"
 
 // Pictures from files anyone may have made: decoded by decoders that bound the memory
 // and the time they spend, whatever the bytes say. One backend per format on Linux; on
@@ -19,8 +21,9 @@ inline constexpr std::int64_t kMaxPicturePixels = 40'000'000;
 
 enum class PictureFormat { kPng, kJpeg, kBmp };
 
-// The format the first bytes of the stream announce; the stream is left at its start.
-std::optional<PictureFormat> PictureFormatOf(std::FILE* file);
+// The format the first bytes of the source announce, nothing for any other bytes; why
+// not when they cannot be read.
+ErrorOr<std::optional<PictureFormat>> PictureFormatOf(const ByteSource& source);
 
 const char* PictureFormatName(PictureFormat format);
 
@@ -39,7 +42,7 @@ enum class PictureFault {
     kTooLarge,  // more pixels, or more memory, than allowed
     kCutShort,
     kDamaged,
-    kReadFailed,  // the stream failed; `error` holds errno
+    kReadFailed,  // the source failed; `error` says why
 };
 
 struct PictureResult {
@@ -47,17 +50,16 @@ struct PictureResult {
     PictureFault fault = PictureFault::kNone;
     // What is wrong, for the user: "the PNG picture is cut short".
     std::string reason;
-    int error = 0;
+    std::error_code error;
 };
 
 // The orientation the picture's Exif block gives (a JPEG's APP1 segment, a PNG's eXIf
 // chunk before its pixels); kOrientationUpright for a BMP, and for a picture with no such
-// block or a damaged one. Reads a bounded number of segments or chunks and leaves the
-// stream at its start.
-int StoredOrientation(std::FILE* file, PictureFormat format);
+// block or a damaged one. Reads a bounded number of segments or chunks.
+int StoredOrientation(const ByteSource& source, PictureFormat format);
 
-// Decodes the picture in `file` from its start, holding at most `memoryLimit` bytes for
-// the decoder and the decoded pixels together (the pixels alone take 4 bytes each).
-PictureResult DecodePicture(std::FILE* file, std::size_t memoryLimit);
+// Decodes the picture in `source`, holding at most `memoryLimit` bytes for the decoder
+// and the decoded pixels together (the pixels alone take 4 bytes each).
+PictureResult DecodePicture(const ByteSource& source, std::size_t memoryLimit);
 
 }  // namespace vantrel

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "formats/picture/PictureBackends.h"
-#include "platform/File.h"
 
 namespace vantrel::picture {
 
@@ -74,7 +73,7 @@ bool EndIsMissing(const std::vector<std::uint8_t>& bytes, PictureFormat format) 
     return false;
 }
 
-PictureResult Unreadable(std::FILE* file, const std::vector<std::uint8_t>& bytes,
+PictureResult Unreadable(const SourceReader& file, const std::vector<std::uint8_t>& bytes,
                          PictureFormat format) {
     if (EndIsMissing(bytes, format)) {
         return CutShort(file, format);
@@ -84,17 +83,16 @@ PictureResult Unreadable(std::FILE* file, const std::vector<std::uint8_t>& bytes
 
 }  // namespace
 
-PictureResult DecodeWithWic(std::FILE* file, PictureFormat format, std::size_t memoryLimit) {
-    const auto length = SeekToEnd(file);
-    if (!length || !SeekTo(file, 0)) {
+PictureResult DecodeWithWic(SourceReader& file, PictureFormat format, std::size_t memoryLimit) {
+    const auto length = file.Length();
+    if (!length || !file.Seek(0)) {
         return CutShort(file, format);
     }
     if (static_cast<std::uint64_t>(*length) > memoryLimit / 2) {
         return Fault(PictureFault::kTooLarge, "the picture needs too much memory to convert");
     }
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(*length));
-    const auto got = ReadUpTo(file, bytes.data(), bytes.size());
-    if (!got || *got != bytes.size()) {
+    if (!file.ReadAll(bytes.data(), bytes.size())) {
         return CutShort(file, format);
     }
 

@@ -5,8 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "formats/picture/PictureDecoder.h"
-#include "platform/File.h"
+#include "formats/picture/PictureBackends.h"
 
 namespace vantrel {
 
@@ -21,12 +20,11 @@ constexpr std::uint8_t kJpegExifSegment = 0xE1;  // APP1
 constexpr std::string_view kExifSignature{"Exif\0\0", 6};
 constexpr std::size_t kPngSignatureSize = 8;
 
-bool ReadAll(std::FILE* file, void* data, std::size_t size) {
-    const auto got = ReadUpTo(file, data, size);
-    return got && *got == size;
+bool ReadAll(SourceReader& file, void* data, std::size_t size) {
+    return file.ReadAll(data, size);
 }
 
-std::optional<std::vector<std::uint8_t>> ReadBlock(std::FILE* file, std::size_t size) {
+std::optional<std::vector<std::uint8_t>> ReadBlock(SourceReader& file, std::size_t size) {
     std::vector<std::uint8_t> block(size);
     if (!ReadAll(file, block.data(), size)) {
         return std::nullopt;
@@ -45,7 +43,7 @@ int OrientationOfBlock(std::span<const std::uint8_t> block) {
     return ExifOrientation(HasExifSignature(block) ? block.subspan(kExifSignature.size()) : block);
 }
 
-int JpegOrientation(std::FILE* file) {
+int JpegOrientation(SourceReader& file) {
     std::array<std::uint8_t, 2> start{};
     if (!ReadAll(file, start.data(), start.size())) {
         return kOrientationUpright;
@@ -86,16 +84,15 @@ int JpegOrientation(std::FILE* file) {
             }
             continue;  // another kind of APP1 block, such as XMP
         }
-        const auto here = Tell(file);
-        if (!here || !SeekTo(file, *here + static_cast<std::int64_t>(size) - 2)) {
+        if (!file.Seek(file.Tell() + static_cast<std::int64_t>(size) - 2)) {
             return kOrientationUpright;
         }
     }
     return kOrientationUpright;
 }
 
-int PngOrientation(std::FILE* file) {
-    if (!SeekTo(file, kPngSignatureSize)) {
+int PngOrientation(SourceReader& file) {
+    if (!file.Seek(kPngSignatureSize)) {
         return kOrientationUpright;
     }
     for (int chunk = 0; chunk < kMaxHeaderSegments; ++chunk) {
@@ -116,9 +113,8 @@ int PngOrientation(std::FILE* file) {
             const auto block = ReadBlock(file, length);
             return block ? OrientationOfBlock(*block) : kOrientationUpright;
         }
-        const auto here = Tell(file);
         // The chunk's data and its checksum.
-        if (!here || !SeekTo(file, *here + std::int64_t{length} + 4)) {
+        if (!file.Seek(file.Tell() + std::int64_t{length} + 4)) {
             return kOrientationUpright;
         }
     }
@@ -127,10 +123,12 @@ int PngOrientation(std::FILE* file) {
 
 }  // namespace
 
-int StoredOrientation(std::FILE* file, PictureFormat format) {
-    if (file == nullptr || !SeekTo(file, 0)) {
-        return kOrientationUpright;
-    }
+int StoredOrientation(const ByteSource& source, PictureFormat format) {
+    SourceReader file(source);
+    return picture::OrientationOf(file, format);
+}
+
+int picture::OrientationOf(SourceReader& file, PictureFormat format) {
     int orientation = kOrientationUpright;
     switch (format) {
         case PictureFormat::kJpeg:
@@ -142,7 +140,7 @@ int StoredOrientation(std::FILE* file, PictureFormat format) {
         case PictureFormat::kBmp:
             break;
     }
-    return SeekTo(file, 0) ? orientation : kOrientationUpright;
+    return orientation;
 }
 
 }  // namespace vantrel

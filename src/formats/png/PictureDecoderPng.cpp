@@ -24,15 +24,15 @@ struct ContextFree {
 };
 
 int ReadFromFile(spng_ctx*, void* user, void* data, std::size_t length) {
-    auto* file = static_cast<std::FILE*>(user);
-    if (std::fread(data, 1, length, file) == length) {
+    auto& file = *static_cast<SourceReader*>(user);
+    if (file.ReadAll(data, length)) {
         return 0;
     }
-    return std::ferror(file) != 0 ? SPNG_IO_ERROR : SPNG_IO_EOF;
+    return file.error() ? SPNG_IO_ERROR : SPNG_IO_EOF;
 }
 
-PictureResult Failed(std::FILE* file, int error) {
-    if (std::ferror(file) != 0 || error == SPNG_IO_EOF || error == SPNG_EOF ||
+PictureResult Failed(const SourceReader& file, int error) {
+    if (file.error() || error == SPNG_IO_EOF || error == SPNG_EOF ||
         error == SPNG_EIDAT_TOO_SHORT) {
         return CutShort(file, PictureFormat::kPng);
     }
@@ -41,7 +41,7 @@ PictureResult Failed(std::FILE* file, int error) {
 
 }  // namespace
 
-PictureResult DecodePng(std::FILE* file, std::size_t memoryLimit) {
+PictureResult DecodePng(SourceReader& file, std::size_t memoryLimit) {
     const std::unique_ptr<spng_ctx, ContextFree> context(spng_ctx_new(0));
     if (!context) {
         return Fault(PictureFault::kTooLarge, "the picture needs too much memory to convert");
@@ -51,7 +51,7 @@ PictureResult DecodePng(std::FILE* file, std::size_t memoryLimit) {
     const auto maxSide = static_cast<std::uint32_t>(kMaxPicturePixels);
     if (spng_set_image_limits(png, maxSide, maxSide) != 0 ||
         spng_set_chunk_limits(png, kMaxChunkSize, kMaxChunkCache) != 0 ||
-        spng_set_png_stream(png, ReadFromFile, file) != 0) {
+        spng_set_png_stream(png, ReadFromFile, &file) != 0) {
         return Damaged(PictureFormat::kPng, "the decoder cannot be set up");
     }
     spng_ihdr header{};
@@ -78,7 +78,7 @@ PictureResult DecodePng(std::FILE* file, std::size_t memoryLimit) {
         error != 0) {
         return Failed(file, error);
     }
-    if (std::ferror(file) != 0) {
+    if (file.error()) {
         return CutShort(file, PictureFormat::kPng);
     }
     PictureResult result;

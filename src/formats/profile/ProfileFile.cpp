@@ -1,14 +1,14 @@
 #include "formats/profile/ProfileFile.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <new>
+#include <span>
 #include <utility>
 
 #include "formats/profile/ProfileGrammar.h"
-#include "platform/File.h"
+#include "platform/ByteSource.h"
 #include "platform/SystemError.h"
 
 namespace vantrel {
@@ -19,8 +19,8 @@ namespace {
 
 constexpr std::size_t kReadChunk = 1 << 20;
 
-std::string ReasonFor(int error) {
-    return ErrorReason(error == 0 ? EIO : error);
+ProfileRead Unread(const std::error_code& error) {
+    return {std::nullopt, ErrorReason(error), error};
 }
 
 }  // namespace
@@ -37,43 +37,39 @@ ProfileFile::ProfileFile(std::string path, ProfileText text)
 }
 
 ProfileRead ProfileFile::Read(const std::string& path) {
-    errno = 0;
-    const FilePtr file = OpenForReading(path);
-    if (!file) {
-        if (errno == ENOENT) {
-            return {ProfileFile(path), {}};
+    const auto source = OpenFileSource(path);
+    if (!source) {
+        if (source.error() == std::errc::no_such_file_or_directory) {
+            return {ProfileFile(path), {}, {}};
         }
-        return {std::nullopt, ReasonFor(errno)};
+        return Unread(source.error());
     }
-    return Read(path, file.get());
+    return Read(path, **source);
 }
 
-ProfileRead ProfileFile::Read(std::string path, std::FILE* stream) {
+ProfileRead ProfileFile::Read(std::string path, const ByteSource& source) {
     // Within the size limit a file of nothing but headers still costs a few times its size,
     // which a 32-bit process may not have.
     try {
-        return ReadAll(std::move(path), stream);
+        return ReadAll(std::move(path), source);
     } catch (const std::bad_alloc&) {
-        return {std::nullopt, ReasonFor(ENOMEM)};
+        return Unread(std::make_error_code(std::errc::not_enough_memory));
     }
 }
 
-ProfileRead ProfileFile::ReadAll(std::string path, std::FILE* stream) {
+ProfileRead ProfileFile::ReadAll(std::string path, const ByteSource& source) {
     const auto tooLarge = [] {
-        return ProfileRead{std::nullopt, "it is larger than " +
-                                             std::to_string(kMaxProfileFileSize >> 20) + " MiB"};
+        return ProfileRead{
+            std::nullopt,
+            "it is larger than " + std::to_string(kMaxProfileFileSize >> 20) + " MiB",
+            {}};
     };
     std::string bytes;
-    errno = 0;
-    if (const auto size = SeekToEnd(stream)) {
+    if (const auto size = source.Length()) {
         if (static_cast<std::uint64_t>(*size) > kMaxProfileFileSize) {
             return tooLarge();
         }
         bytes.reserve(static_cast<std::size_t>(*size) + 1);
-    }
-    // Not every stream seeks (a pipe); it is read to its end all the same.
-    if (!SeekTo(stream, 0)) {
-        std::clearerr(stream);
     }
     for (;;) {
         // What was reserved in one read, then a chunk at a time where the file grew.
@@ -81,10 +77,11 @@ ProfileRead ProfileFile::ReadAll(std::string path, std::FILE* stream) {
         const std::size_t chunk =
             std::min(std::max(kReadChunk, bytes.capacity() - used), kMaxProfileFileSize + 1 - used);
         bytes.resize(used + chunk);
-        errno = 0;
-        const auto got = ReadUpTo(stream, bytes.data() + used, chunk);
+        const ReadResult got =
+            source.ReadAt(static_cast<std::int64_t>(used),
+                          std::span(reinterpret_cast<unsigned char*>(bytes.data()) + used, chunk));
         if (!got) {
-            return {std::nullopt, ReasonFor(errno)};
+            return Unread(got.error());
         }
         bytes.resize(used + *got);
         if (bytes.size() > kMaxProfileFileSize) {
@@ -94,7 +91,7 @@ ProfileRead ProfileFile::ReadAll(std::string path, std::FILE* stream) {
             break;
         }
     }
-    return {ProfileFile(std::move(path), DecodeProfileText(std::move(bytes))), {}};
+    return {ProfileFile(std::move(path), DecodeProfileText(std::move(bytes))), {}, {}};
 }
 
 std::optional<ProfileFile> ProfileFile::Load(const std::string& path) {

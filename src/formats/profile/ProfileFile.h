@@ -2,17 +2,19 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <deque>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <unordered_map>
 #include <vector>
 
 #include "formats/profile/ProfileFileText.h"
+#include "platform/ByteSource.h"
+#include "platform/ErrorOr.h"
 
 namespace vantrel {
 
@@ -57,9 +59,9 @@ class ProfileFile {
     // A missing file gives an empty profile; a file that exists but cannot be read (or is
     // larger than kMaxProfileFileSize) gives the reason: saving over it would lose it.
     static ProfileRead Read(const std::string& path);
-    // Reads `stream` to its end as the contents of `path`; for tests that hand in a stream
+    // Reads `source` whole as the contents of `path`; for tests that hand in a source
     // that fails.
-    static ProfileRead Read(std::string path, std::FILE* stream);
+    static ProfileRead Read(std::string path, const ByteSource& source);
     // Read(path), without the reason.
     static std::optional<ProfileFile> Load(const std::string& path);
     // `bytes` taken as the current contents of `path`.
@@ -110,8 +112,8 @@ class ProfileFile {
     // The whole file, in its own encoding, as it would be saved.
     std::string Text() const;
     // Atomically replaces the file with Text() when anything changed since loading or the
-    // last save. False when writing failed; the file on disk then stays as it was.
-    bool Save();
+    // last save. Why not when writing failed; the file on disk then stays as it was.
+    ErrorOr<> Save();
 
   private:
     enum class Eol : std::uint8_t { kNone, kLf, kCrLf, kCr };
@@ -154,7 +156,7 @@ class ProfileFile {
     static constexpr std::uint32_t kAddedBit = 0x80000000U;
 
     ProfileFile(std::string path, ProfileText text);
-    static ProfileRead ReadAll(std::string path, std::FILE* stream);
+    static ProfileRead ReadAll(std::string path, const ByteSource& source);
     void Parse();
     // Every line of the text with its start, its break and what it is.
     template <typename Visit>
@@ -208,7 +210,8 @@ class ProfileFile {
 
 struct ProfileRead {
     std::optional<ProfileFile> file;
-    std::string reason;  // why not, when there is no file
+    std::string reason;     // why not, when there is no file
+    std::error_code error;  // the system's reason, where it gave one
 };
 
 // Parses an integer value as ProfileFile::GetInt does; `value` is already read.

@@ -267,20 +267,24 @@ std::string ProfileFile::Text() const {
     return text;
 }
 
-bool ProfileFile::Save() {
+ErrorOr<> ProfileFile::Save() {
     if (!modified_) {
-        return true;
+        return {};
     }
     auto file = AtomicFile::Create(path_);
     if (!file) {
-        return false;
+        return Failure(file.error());
     }
     const std::string text = Text();
-    if (!WriteAll(file->get(), text.data(), text.size()) || !file->Commit()) {
-        return false;  // the AtomicFile removes its temporary on the way out
+    auto saved = WriteAll(file->get(), text.data(), text.size());
+    if (saved) {
+        saved = file->Commit();
+    }
+    if (!saved) {
+        return saved;  // the AtomicFile removes its temporary on the way out
     }
     modified_ = false;
-    return true;
+    return {};
 }
 
 }  // namespace vantrel

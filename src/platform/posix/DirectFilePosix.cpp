@@ -23,13 +23,13 @@
 
 namespace vantrel {
 
-int OpenRegularForReading(const std::string& path, std::int64_t* length) {
+ErrorOr<int> OpenRegularForReading(const std::string& path, std::int64_t* length) {
     // Only regular files: a pipe or a device could block or never end. The file that
     // opened is the one checked, with no second look-up of the path: a pipe opens without
     // waiting for a writer, a terminal without becoming ours, and either is closed again.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
-        return -1;
+        return Failure(LastErrno());
     }
     struct stat status {};
     int error = 0;
@@ -46,8 +46,7 @@ int OpenRegularForReading(const std::string& path, std::int64_t* length) {
     }
     if (error != 0) {
         ::close(fd);
-        errno = error;
-        return -1;
+        return Failure(ErrnoCode(error));
     }
     if (length) {
         *length = static_cast<std::int64_t>(status.st_size);
@@ -55,13 +54,13 @@ int OpenRegularForReading(const std::string& path, std::int64_t* length) {
     return fd;
 }
 
-std::optional<ReadOnlyFile> ReadOnlyFile::Open(const std::string& path) {
+ErrorOr<ReadOnlyFile> ReadOnlyFile::Open(const std::string& path) {
     std::int64_t length = -1;
-    const int fd = OpenRegularForReading(path, &length);
-    if (fd < 0) {
-        return std::nullopt;
+    const auto fd = OpenRegularForReading(path, &length);
+    if (!fd) {
+        return Failure(fd.error());
     }
-    ReadOnlyFile file(fd);
+    ReadOnlyFile file(*fd);
     file.lengthAtOpen_ = length;
     return file;
 }
@@ -92,7 +91,7 @@ ReadResult ReadOnlyFile::ReadAt(std::int64_t offset, std::span<unsigned char> bu
         if (got > 0) {
             done += static_cast<std::size_t>(got);
         } else if (const int error = errno; error != EINTR) {
-            return ReadResult::Failed(std::error_code(error, std::generic_category()));
+            return Failure(ErrnoCode(error));
         }
     }
     return done;

@@ -13,20 +13,17 @@
 #include <unistd.h>
 
 #include "platform/DirectFileBackend.h"
+#include "platform/SystemError.h"
 #include "platform/TemporaryName.h"
 
 namespace vantrel {
 
 namespace {
 
-bool SyncToDisk(std::FILE* file) {
-    return fsync(fileno(file)) == 0;
-}
-
 // The file a path names once links are followed, a dangling one included, so that the
 // link itself is never replaced. Links are followed in the last part only: the folders
 // on the way are the same for the temporary file and the target.
-std::optional<std::filesystem::path> FollowLinks(std::filesystem::path path) {
+ErrorOr<std::filesystem::path> FollowLinks(std::filesystem::path path) {
     // As many as the kernel follows before it gives up.
     constexpr int kMaxLinks = 40;
     for (int i = 0; i < kMaxLinks; ++i) {
@@ -36,33 +33,35 @@ std::optional<std::filesystem::path> FollowLinks(std::filesystem::path path) {
         }
         const std::filesystem::path next = std::filesystem::read_symlink(path, ec);
         if (ec) {
-            errno = ec.value();
-            return std::nullopt;
+            return Failure(ec);
         }
         path = next.is_absolute() ? next : path.parent_path() / next;
     }
-    errno = ELOOP;
-    return std::nullopt;
+    return Failure(ErrnoCode(ELOOP));
 }
 
 // A rename needs only the folder to be writable; the file's own permission counts too.
-bool MayReplace(const std::filesystem::path& path) {
-    return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 || errno == ENOENT;
+ErrorOr<> MayReplace(const std::filesystem::path& path) {
+    if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 || errno == ENOENT) {
+        return {};
+    }
+    return Failure(LastErrno());
 }
 
 // After a rename the new name is only durable once the folder itself is on disk.
-bool SyncFolderOf(const std::filesystem::path& file) {
+ErrorOr<> SyncFolderOf(const std::filesystem::path& file) {
     const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
     const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
-        return false;
+        return Failure(LastErrno());
     }
+    ErrorOr<> synced;
     // Some file systems cannot sync a folder and say so with EINVAL.
-    const bool ok = fsync(fd) == 0 || errno == EINVAL;
-    const int error = errno;
+    if (fsync(fd) != 0 && errno != EINVAL) {
+        synced = Failure(LastErrno());
+    }
     close(fd);
-    errno = error;
-    return ok;
+    return synced;
 }
 
 // Tells apart the temporary files of one process for one target.
@@ -84,53 +83,54 @@ std::string ProcLinkOf(int fd) {
 
 }  // namespace
 
-FilePtr OpenForReading(const std::string& path) {
-    const int fd = OpenRegularForReading(path);
-    if (fd < 0) {
-        return nullptr;
+ErrorOr<std::int64_t> SeekToEnd(std::FILE* file) {
+    if (fseeko(file, 0, SEEK_END) != 0) {
+        return Failure(LastErrno());
     }
-    FilePtr file(fdopen(fd, "rb"));
-    if (!file) {
-        const int error = errno;
-        close(fd);
-        errno = error;
-    }
-    return file;
+    return Tell(file);
 }
 
-std::optional<std::int64_t> SeekToEnd(std::FILE* file) {
-    if (fseeko(file, 0, SEEK_END) != 0) {
-        return std::nullopt;
+ErrorOr<> SeekTo(std::FILE* file, std::int64_t offset) {
+    if (fseeko(file, static_cast<off_t>(offset), SEEK_SET) != 0) {
+        return Failure(LastErrno());
     }
+    return {};
+}
+
+ErrorOr<std::int64_t> Tell(std::FILE* file) {
     const std::int64_t pos = ftello(file);
     if (pos < 0) {
-        return std::nullopt;
+        return Failure(LastErrno());
     }
     return pos;
 }
 
-bool SeekTo(std::FILE* file, std::int64_t offset) {
-    return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
+ErrorOr<> CutAt(std::FILE* file, std::int64_t offset) {
+    if (std::fflush(file) != 0 || ftruncate(fileno(file), static_cast<off_t>(offset)) != 0) {
+        return Failure(LastErrno());
+    }
+    return SeekTo(file, offset);
 }
 
-std::optional<std::int64_t> Tell(std::FILE* file) {
-    const std::int64_t pos = ftello(file);
-    return pos < 0 ? std::nullopt : std::optional<std::int64_t>(pos);
-}
-
-bool CutAt(std::FILE* file, std::int64_t offset) {
-    return std::fflush(file) == 0 && ftruncate(fileno(file), static_cast<off_t>(offset)) == 0 &&
-           SeekTo(file, offset);
+ErrorOr<> WriteAll(std::FILE* file, const void* data, std::size_t size) {
+    errno = 0;
+    if (size != 0 && std::fwrite(data, 1, size, file) != size) {
+        return Failure(LastErrno());
+    }
+    return {};
 }
 
 void IgnoreFileSizeSignal() {
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
-std::optional<AtomicFile> AtomicFile::Create(const std::string& target) {
+ErrorOr<AtomicFile> AtomicFile::Create(const std::string& target) {
     const auto followed = FollowLinks(target);
-    if (!followed || !MayReplace(*followed)) {
-        return std::nullopt;
+    if (!followed) {
+        return Failure(followed.error());
+    }
+    if (const auto may = MayReplace(*followed); !may) {
+        return Failure(may.error());
     }
     const std::string file = followed->string();
     const std::filesystem::path folder = FolderOf(*followed);
@@ -156,27 +156,45 @@ std::optional<AtomicFile> AtomicFile::Create(const std::string& target) {
             return AtomicFile(std::move(stream), file, std::move(temp));
         }
         if (errno != EEXIST) {
-            return std::nullopt;
+            return Failure(LastErrno());
         }
     }
-    return std::nullopt;
+    return Failure(ErrnoCode(EEXIST));
 }
 
-bool AtomicFile::Commit() {
+ErrorOr<> AtomicFile::Flush() {
     if (!file_) {
-        return false;
+        return Failure(ErrnoCode(EBADF));
+    }
+    if (std::fflush(file_.get()) != 0 || std::ferror(file_.get()) != 0) {
+        return Failure(LastErrno());
+    }
+    return {};
+}
+
+ErrorOr<> AtomicFile::Commit() {
+    if (!file_) {
+        return Failure(ErrnoCode(EBADF));
     }
     std::FILE* file = file_.get();
-    bool ok = std::ferror(file) == 0 && std::fflush(file) == 0 && SyncToDisk(file);
-    if (ok) {
+    // The first failure's reason is the one reported; the steps after it are skipped.
+    std::error_code error;
+    const auto check = [&error](bool ok) {
+        if (!ok && !error) {
+            error = LastErrno();
+        }
+        return !error;
+    };
+    if (check(std::ferror(file) == 0) && check(std::fflush(file) == 0) &&
+        check(fsync(fileno(file)) == 0)) {
         // Keep the mode of the file being replaced.
         struct stat status {};
         if (::stat(target_.c_str(), &status) == 0) {
-            ok = ::fchmod(fileno(file), status.st_mode & 07777) == 0;
+            check(::fchmod(fileno(file), status.st_mode & 07777) == 0);
         }
     }
 #ifdef O_TMPFILE
-    if (ok && temp_.empty()) {
+    if (!error && temp_.empty()) {
         // The unnamed file gets its name only now, complete and on disk.
         const std::filesystem::path target(target_);
         for (int attempt = 0; attempt < 16; ++attempt) {
@@ -192,27 +210,19 @@ bool AtomicFile::Commit() {
                 break;
             }
         }
-        ok = !temp_.empty();
+        check(!temp_.empty());
     }
 #endif
-    const int error = errno;
-    ok = (std::fclose(file_.release()) == 0) && ok;
-    if (!ok && errno == 0) {
-        errno = error;
-    }
-    if (ok) {
+    errno = 0;
+    check(std::fclose(file_.release()) == 0);
+    if (!error) {
         std::error_code ec;
         std::filesystem::rename(temp_, target_, ec);
-        ok = !ec;
-        if (ec) {
-            errno = ec.value();
-        }
+        error = ec;
     }
-    if (!ok) {
-        const int failure = errno;
+    if (error) {
         Discard();
-        errno = failure;
-        return false;
+        return Failure(error);
     }
     temp_.clear();
     renamed_ = true;

@@ -15,35 +15,34 @@
 
 namespace vantrel {
 
-std::optional<ReadOnlyFile> ReadOnlyFile::Open(const std::string& path) {
+ErrorOr<ReadOnlyFile> ReadOnlyFile::Open(const std::string& path) {
     // Only regular files, checked on the open file: the C library's path checks refuse
     // \\?\ names, and opening a device does not block here. Others may rename or delete
-    // the file meanwhile, as on Linux; a refusal says why in errno.
+    // the file meanwhile, as on Linux.
     const HANDLE handle = CreateFileW(SystemPath(path).c_str(), GENERIC_READ,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        errno = ErrnoFromWin32(GetLastError());
-        return std::nullopt;
+        return Failure(ErrnoCode(ErrnoFromWin32(GetLastError())));
     }
     if (GetFileType(handle) != FILE_TYPE_DISK) {
         CloseHandle(handle);
-        errno = kErrorNotRegularFile;
-        return std::nullopt;
+        return Failure(ErrnoCode(kErrorNotRegularFile));
     }
+    errno = 0;
     const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
     if (fd < 0) {
+        const std::error_code error = LastErrno();
         CloseHandle(handle);
-        return std::nullopt;
+        return Failure(error);
     }
     ReadOnlyFile file(fd);
     struct _stat64 status {};
     if (_fstat64(fd, &status) != 0) {
-        return std::nullopt;
+        return Failure(LastErrno());
     }
     if ((status.st_mode & _S_IFMT) != _S_IFREG) {
-        errno = kErrorNotRegularFile;
-        return std::nullopt;
+        return Failure(ErrnoCode(kErrorNotRegularFile));
     }
     file.lengthAtOpen_ = static_cast<std::int64_t>(status.st_size);
     return file;
@@ -64,7 +63,7 @@ std::optional<std::int64_t> ReadOnlyFile::Length() const {
 }
 
 ReadResult ReadOnlyFile::ReadAt(std::int64_t offset, std::span<unsigned char> buffer) const {
-    const auto failed = [] { return ReadResult::Failed({errno, std::generic_category()}); };
+    const auto failed = [] { return ReadResult::Failed(LastErrno()); };
     if (_lseeki64(fd_, offset, SEEK_SET) < 0) {
         return failed();
     }

@@ -22,20 +22,25 @@ namespace {
 // One WriteFile call writes at most this much.
 constexpr std::size_t kMaxWriteChunk = std::size_t{1} << 30;
 
-void SetErrnoFromLastError() {
-    errno = ErrnoFromWin32(GetLastError());
+// The reason of the Windows call that just failed.
+std::error_code LastWin32Error() {
+    return ErrnoCode(ErrnoFromWin32(GetLastError()));
 }
 
 // A buffered stream over a handle; the stream owns the handle from here on.
-FilePtr StreamOver(HANDLE handle, int flags, const char* mode) {
+ErrorOr<FilePtr> StreamOver(HANDLE handle, int flags, const char* mode) {
+    errno = 0;
     const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), flags | _O_BINARY);
     if (fd < 0) {
+        const std::error_code error = LastErrno();
         CloseHandle(handle);
-        return nullptr;
+        return Failure(error);
     }
     FilePtr file(_fdopen(fd, mode));
     if (!file) {
+        const std::error_code error = LastErrno();
         _close(fd);
+        return Failure(error);
     }
     return file;
 }
@@ -97,61 +102,54 @@ bool IsInUse(const std::wstring& path) {
 
 }  // namespace
 
-FilePtr OpenForReading(const std::string& path) {
-    const std::wstring wide = SystemPath(path);
-    // Folders do not open without FILE_FLAG_BACKUP_SEMANTICS; devices are turned away
-    // below, since they could block or never end. Others may rename or delete the file
-    // meanwhile, as on Linux.
-    const HANDLE handle = CreateFileW(
-        wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        SetErrnoFromLastError();
-        return nullptr;
+ErrorOr<std::int64_t> SeekToEnd(std::FILE* file) {
+    errno = 0;
+    if (_fseeki64(file, 0, SEEK_END) != 0) {
+        return Failure(LastErrno());
     }
-    if (GetFileType(handle) != FILE_TYPE_DISK) {
-        CloseHandle(handle);
-        errno = kErrorNotRegularFile;
-        return nullptr;
-    }
-    return StreamOver(handle, _O_RDONLY, "rb");
+    return Tell(file);
 }
 
-std::optional<std::int64_t> SeekToEnd(std::FILE* file) {
-    if (_fseeki64(file, 0, SEEK_END) != 0) {
-        return std::nullopt;
+ErrorOr<> SeekTo(std::FILE* file, std::int64_t offset) {
+    errno = 0;
+    if (_fseeki64(file, offset, SEEK_SET) != 0) {
+        return Failure(LastErrno());
     }
+    return {};
+}
+
+ErrorOr<std::int64_t> Tell(std::FILE* file) {
+    errno = 0;
     const std::int64_t pos = _ftelli64(file);
     if (pos < 0) {
-        return std::nullopt;
+        return Failure(LastErrno());
     }
     return pos;
 }
 
-bool SeekTo(std::FILE* file, std::int64_t offset) {
-    return _fseeki64(file, offset, SEEK_SET) == 0;
-}
-
-std::optional<std::int64_t> Tell(std::FILE* file) {
-    const std::int64_t pos = _ftelli64(file);
-    return pos < 0 ? std::nullopt : std::optional<std::int64_t>(pos);
-}
-
-bool CutAt(std::FILE* file, std::int64_t offset) {
-    return std::fflush(file) == 0 && _chsize_s(_fileno(file), offset) == 0 && SeekTo(file, offset);
+ErrorOr<> CutAt(std::FILE* file, std::int64_t offset) {
+    errno = 0;
+    if (std::fflush(file) != 0) {
+        return Failure(LastErrno());
+    }
+    if (const errno_t error = _chsize_s(_fileno(file), offset); error != 0) {
+        return Failure(ErrnoCode(error));
+    }
+    return SeekTo(file, offset);
 }
 
 // Windows has no file size signal: a write past a limit just fails.
 void IgnoreFileSizeSignal() {}
 
-bool WriteAll(std::FILE* file, const void* data, std::size_t size) {
+ErrorOr<> WriteAll(std::FILE* file, const void* data, std::size_t size) {
     if (size == 0) {
-        return true;
+        return {};
     }
     // Straight to the handle: the C library calls a full disk "Invalid argument", and
     // nothing stays in its buffer for a later flush to lose the reason of.
+    errno = 0;
     if (std::fflush(file) != 0) {
-        return false;
+        return Failure(LastErrno());
     }
     const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
     const auto* bytes = static_cast<const unsigned char*>(data);
@@ -159,24 +157,21 @@ bool WriteAll(std::FILE* file, const void* data, std::size_t size) {
         const auto want = static_cast<DWORD>(std::min<std::size_t>(size, kMaxWriteChunk));
         DWORD wrote = 0;
         if (!WriteFile(handle, bytes, want, &wrote, nullptr)) {
-            SetErrnoFromLastError();
-            return false;
+            return Failure(LastWin32Error());
         }
         if (wrote == 0) {
-            errno = ENOSPC;  // nothing written and no error: no room left
-            return false;
+            return Failure(ErrnoCode(ENOSPC));  // nothing written and no error: no room left
         }
         bytes += wrote;
         size -= wrote;
     }
-    return true;
+    return {};
 }
 
-std::optional<AtomicFile> AtomicFile::Create(const std::string& target) {
+ErrorOr<AtomicFile> AtomicFile::Create(const std::string& target) {
     const std::wstring wideTarget = FileBehindLinks(SystemPath(target));
     if (IsReadOnly(wideTarget)) {
-        errno = EACCES;
-        return std::nullopt;
+        return Failure(ErrnoCode(EACCES));
     }
     // The folder and the name, as the target's last separator splits them.
     const std::size_t cut = wideTarget.find_last_of(L"\\/");
@@ -195,29 +190,42 @@ std::optional<AtomicFile> AtomicFile::Create(const std::string& target) {
             if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
                 continue;
             }
-            errno = ErrnoFromWin32(error);
-            return std::nullopt;
+            return Failure(ErrnoCode(ErrnoFromWin32(error)));
         }
-        FilePtr file = StreamOver(handle, _O_WRONLY, "wb");
+        auto file = StreamOver(handle, _O_WRONLY, "wb");
         if (!file) {
             DeleteFileW(temp.c_str());
-            return std::nullopt;
+            return Failure(file.error());
         }
-        return AtomicFile(std::move(file), Utf8FromWide(wideTarget), Utf8FromWide(temp));
+        return AtomicFile(std::move(*file), Utf8FromWide(wideTarget), Utf8FromWide(temp));
     }
-    errno = EEXIST;
-    return std::nullopt;
+    return Failure(ErrnoCode(EEXIST));
 }
 
-bool AtomicFile::Commit() {
+ErrorOr<> AtomicFile::Flush() {
     if (!file_) {
-        return false;
+        return Failure(ErrnoCode(EBADF));
+    }
+    if (std::fflush(file_.get()) != 0 || std::ferror(file_.get()) != 0) {
+        return Failure(LastErrno());
+    }
+    return {};
+}
+
+ErrorOr<> AtomicFile::Commit() {
+    if (!file_) {
+        return Failure(ErrnoCode(EBADF));
     }
     std::FILE* file = file_.get();
-    bool ok = std::ferror(file) == 0 && std::fflush(file) == 0 && _commit(_fileno(file)) == 0;
-    const int writeErrno = errno;
-    ok = (std::fclose(file_.release()) == 0) && ok;
-    if (ok) {
+    std::error_code error;
+    if (std::ferror(file) != 0 || std::fflush(file) != 0 || _commit(_fileno(file)) != 0) {
+        error = LastErrno();
+    }
+    errno = 0;
+    if (std::fclose(file_.release()) != 0 && !error) {
+        error = LastErrno();
+    }
+    if (!error) {
         const std::wstring temp = SystemPath(temp_);
         const std::wstring target = SystemPath(target_);
         // Keep what marks the file being replaced.
@@ -228,30 +236,22 @@ bool AtomicFile::Commit() {
                                              FILE_ATTRIBUTE_ARCHIVE));
         }
         if (IsReadOnly(target)) {
-            ok = false;
-            errno = EACCES;
-        } else {
-            ok = MoveFileExW(temp.c_str(), target.c_str(),
-                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-            if (!ok) {
-                const DWORD error = GetLastError();
-                errno = ErrnoFromWin32(error == ERROR_ACCESS_DENIED && IsInUse(target)
-                                           ? ERROR_SHARING_VIOLATION
-                                           : error);
-            }
+            error = ErrnoCode(EACCES);
+        } else if (MoveFileExW(temp.c_str(), target.c_str(),
+                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
+            const DWORD failed = GetLastError();
+            error = ErrnoCode(ErrnoFromWin32(failed == ERROR_ACCESS_DENIED && IsInUse(target)
+                                                 ? ERROR_SHARING_VIOLATION
+                                                 : failed));
         }
-    } else if (writeErrno != 0) {
-        errno = writeErrno;
     }
-    if (ok) {
-        temp_.clear();
-        renamed_ = true;
-    } else {
-        const int error = errno;
+    if (error) {
         Discard();
-        errno = error;
+        return Failure(error);
     }
-    return ok;
+    temp_.clear();
+    renamed_ = true;
+    return {};
 }
 
 std::optional<bool> SameFileIdentity(const std::string& a, const std::string& b) {

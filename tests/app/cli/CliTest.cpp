@@ -647,8 +647,11 @@ TEST_F(CliTest, SplashPicturesAreConvertedOnTheirOwnAndInABuild) {
 
 // Each pixel of the PNG at `path` against the colour its 15-bit pixel in `raw` shows.
 ::testing::AssertionResult ShowsTheColoursOf(const std::string& path, const std::string& raw) {
-    const FilePtr file = OpenForReading(path);
-    const PictureResult shown = DecodePicture(file.get(), kSplashMemoryLimit);
+    const auto file = OpenFileSource(path);
+    if (!file) {
+        return ::testing::AssertionFailure() << "no file " << path;
+    }
+    const PictureResult shown = DecodePicture(**file, kSplashMemoryLimit);
     if (!shown.picture || shown.picture->width != kSplashWidth ||
         shown.picture->height != kSplashHeight) {
         return ::testing::AssertionFailure() << "not a 240 x 160 picture: " << shown.reason;
