@@ -4,10 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
+#include <span>
 
 #include "FuzzCheck.h"
 #include "formats/picture/PictureBackends.h"
+#include "platform/SourceReader.h"
 
 namespace vantrel::fuzz {
 
@@ -19,10 +20,9 @@ int CheckPictureDecoder(const std::uint8_t* data, std::size_t size, Decode decod
     if (size == 0) {
         return 0;
     }
-    std::FILE* file = fmemopen(const_cast<std::uint8_t*>(data), size, "rb");
-    Check(file != nullptr, "a stream over the input");
+    const auto source = MemorySource(std::span(data, size));
+    SourceReader file(*source);
     const PictureResult result = decode(file, kPictureMemoryLimit);
-    std::fclose(file);
     if (!result.picture) {
         Check(result.fault != PictureFault::kNone, "a refusal says what kind it is");
         Check(!result.reason.empty(), "a refusal says why");

@@ -136,7 +136,9 @@ class Builder {
 
     bool Write(AtomicFile& out) {
         out_ = &out;
-        if (!CopyMeasured(*emulator_, emulatorLength_, inputs_.emulatorPath)) {
+        const bool copied = CopyMeasured(*emulator_, emulatorLength_, inputs_.emulatorPath);
+        emulator_.reset();  // closed once copied, as every other input
+        if (!copied) {
             return false;
         }
         if (!WriteSplash()) {
@@ -307,7 +309,12 @@ class Builder {
                 WriteAll(out_->get(), splash_.converted->data(), splash_.converted->size());
             return written || WriteFailed(written.error());
         }
-        return !splash_.raw || CopyMeasured(*splash_.raw, splash_.length, inputs_.splashPath);
+        if (!splash_.raw) {
+            return true;
+        }
+        const bool copied = CopyMeasured(*splash_.raw, splash_.length, inputs_.splashPath);
+        splash_.raw.reset();
+        return copied;
     }
 
     // The BIOS entry to write, or nothing when it is left out.

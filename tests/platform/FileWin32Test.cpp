@@ -4,8 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <filesystem>
+#include <span>
+#include <string>
 
 #include "TempDir.h"
 #include "platform/DirectFile.h"
@@ -27,6 +28,19 @@ std::size_t EntriesIn(const test::TempDir& dir) {
     return count;
 }
 
+// The bytes of the file, read as the build reads them; empty when it does not open.
+std::string ReadThroughSource(const std::string& path) {
+    const auto source = OpenFileSource(path);
+    if (!source) {
+        return {};
+    }
+    std::string bytes(64, '\0');
+    const auto got =
+        (*source)->ReadAt(0, std::span(reinterpret_cast<unsigned char*>(bytes.data()), 64));
+    bytes.resize(got ? *got : 0);
+    return bytes;
+}
+
 TEST(FileWin32Test, ReplacesAFileWhoseNameIsOutsideAscii) {
     const test::TempDir dir;
     const std::string target = dir.write("\u65e5\u672c \u00dcber.ini", "old");
@@ -37,11 +51,7 @@ TEST(FileWin32Test, ReplacesAFileWhoseNameIsOutsideAscii) {
     EXPECT_EQ(test::ReadFile(PathFromUtf8(target)), "new");
     EXPECT_EQ(EntriesIn(dir), 1u) << "the temporary file is gone";
 
-    const FilePtr read = OpenForReading(target);
-    ASSERT_TRUE(read);
-    char bytes[4] = {};
-    EXPECT_EQ(std::fread(bytes, 1, 3, read.get()), 3u);
-    EXPECT_STREQ(bytes, "new");
+    EXPECT_EQ(ReadThroughSource(target), "new");
 }
 
 TEST(FileWin32Test, AReadOnlyTargetIsRefusedAndKept) {
@@ -51,9 +61,9 @@ TEST(FileWin32Test, AReadOnlyTargetIsRefusedAndKept) {
     {
         // Read-only when the image is about to be written: nothing is written.
         ASSERT_TRUE(SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_READONLY));
-        errno = 0;
-        EXPECT_FALSE(AtomicFile::Create(target));
-        EXPECT_EQ(errno, EACCES);
+        const auto refused = AtomicFile::Create(target);
+        EXPECT_FALSE(refused);
+        EXPECT_EQ(refused.error(), std::errc::permission_denied);
         ASSERT_TRUE(SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL));
     }
     {
@@ -62,8 +72,9 @@ TEST(FileWin32Test, AReadOnlyTargetIsRefusedAndKept) {
         ASSERT_TRUE(file);
         ASSERT_TRUE(WriteAll(file->get(), "new", 3));
         ASSERT_TRUE(SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_READONLY));
-        EXPECT_FALSE(file->Commit());
-        EXPECT_EQ(errno, EACCES);
+        const auto committed = file->Commit();
+        EXPECT_FALSE(committed);
+        EXPECT_EQ(committed.error(), std::errc::permission_denied);
     }
     EXPECT_EQ(test::ReadFile(target), "earlier image");
     EXPECT_EQ(EntriesIn(dir), 1u) << "no temporary file is left behind";
@@ -95,11 +106,12 @@ TEST(FileWin32Test, AFileHeldOpenByAnotherProgramIsSaidToBeInUse) {
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     auto file = AtomicFile::Create(target);
-    const bool committed = file && WriteAll(file->get(), "new", 3) && file->Commit();
-    const int error = errno;
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(WriteAll(file->get(), "new", 3));
+    const auto committed = file->Commit();
     CloseHandle(held);
     EXPECT_FALSE(committed);
-    EXPECT_EQ(ErrorReason(error), "The file is in use by another program");
+    EXPECT_EQ(ErrorReason(committed.error()), "The file is in use by another program");
     EXPECT_EQ(test::ReadFile(target), "earlier image");
 }
 
@@ -111,15 +123,13 @@ TEST(FileWin32Test, AFileHeldOpenElsewhereDoesNotOpenForReadingAndSaysWhy) {
     const HANDLE held = CreateFileW(WideFromUtf8(rom).c_str(), GENERIC_READ, 0, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    errno = 0;
-    const bool opened = ReadOnlyFile::Open(rom).has_value();
-    const int error = errno;
+    const auto opened = ReadOnlyFile::Open(rom);
     CloseHandle(held);
     EXPECT_FALSE(opened);
-    EXPECT_EQ(ErrorReason(error), "The file is in use by another program");
-    errno = 0;
-    EXPECT_FALSE(ReadOnlyFile::Open("NUL"));
-    EXPECT_EQ(errno, kErrorNotRegularFile);
+    EXPECT_EQ(ErrorReason(opened.error()), "The file is in use by another program");
+    const auto device = ReadOnlyFile::Open("NUL");
+    EXPECT_FALSE(device);
+    EXPECT_EQ(device.error(), ErrnoCode(kErrorNotRegularFile));
 }
 
 // Names that only the \\?\ form reaches on a Windows without long paths switched on.
@@ -138,11 +148,7 @@ TEST(FileWin32Test, FilesBeyondMaxPathAndInLongFormsOpenAndAreReplaced) {
             ASSERT_TRUE(WriteAll(file->get(), bytes, 5));
             ASSERT_TRUE(file->Commit());
         }
-        const FilePtr read = OpenForReading(path);
-        ASSERT_TRUE(read);
-        char bytes[6] = {};
-        EXPECT_EQ(std::fread(bytes, 1, 6, read.get()), 5u);
-        EXPECT_STREQ(bytes, "later");
+        EXPECT_EQ(ReadThroughSource(path), "later");
         const auto direct = ReadOnlyFile::Open(path);
         ASSERT_TRUE(direct);
         EXPECT_EQ(direct->Length(), 5);
@@ -157,11 +163,12 @@ TEST(FileWin32Test, FilesBeyondMaxPathAndInLongFormsOpenAndAreReplaced) {
 
 TEST(FileWin32Test, OnlyRegularFilesOpenForReading) {
     const test::TempDir dir;
-    errno = 0;
-    EXPECT_FALSE(OpenForReading(dir.file("missing.ini")));
-    EXPECT_EQ(errno, ENOENT) << "the settings file relies on this to tell a missing file";
-    EXPECT_FALSE(OpenForReading(dir.str())) << "a folder";
-    EXPECT_FALSE(OpenForReading("NUL")) << "a device";
+    const auto missing = OpenFileSource(dir.file("missing.ini"));
+    EXPECT_FALSE(missing);
+    EXPECT_EQ(missing.error(), std::errc::no_such_file_or_directory)
+        << "the settings file relies on this to tell a missing file";
+    EXPECT_FALSE(OpenFileSource(dir.str())) << "a folder";
+    EXPECT_FALSE(OpenFileSource("NUL")) << "a device";
 }
 
 TEST(FileWin32Test, PathsThatAreNotUtf8AreReadInTheAnsiCodePage) {
@@ -177,7 +184,7 @@ TEST(FileWin32Test, PathsThatAreNotUtf8AreReadInTheAnsiCodePage) {
     EXPECT_EQ(WideFromUtf8("\xDC"
                            "ber.ngp"),
               L"\u00dcber.ngp");
-    EXPECT_TRUE(OpenForReading(dir.str() + "\\\xDC"
+    EXPECT_TRUE(OpenFileSource(dir.str() + "\\\xDC"
                                            "ber.ngp"));
     EXPECT_EQ(WideFromUtf8("\u00dcber.ngp"), L"\u00dcber.ngp") << "UTF-8 comes first";
 }
