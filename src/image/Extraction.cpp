@@ -103,10 +103,9 @@ class Extractor {
         if (!NameIsFree(job.name, job.stem, job.extension)) {
             return false;
         }
-        std::error_code error;
-        std::optional<FolderFile> file = folder_.CreateUnnamed(job.name, error);
+        ErrorOr<FolderFile> file = folder_.CreateUnnamed(job.name);
         if (!file) {
-            return Fail(CantWriteTo(PathOf(job.name)) + Reason(error));
+            return Fail(CantWriteTo(PathOf(job.name)) + Reason(file.error()));
         }
         ours_.push_back(file->identity());
         if (!Fill(*file, job)) {
@@ -339,11 +338,10 @@ ExtractionResult WriteExtraction(ImageReader& image, ExtractionPlan& plan,
     }
     names.push_back(options.settingsName);
 
-    std::error_code error;
-    auto folder = OutputFolder::Open(folderPath, error);
+    auto folder = OutputFolder::Open(folderPath);
     if (!folder) {
         result.errors.push_back("Can't create the folder " + PrintableText(folderPath) +
-                                Reason(error));
+                                Reason(folder.error()));
         result.notWritten = names;
         return result;
     }
@@ -379,14 +377,15 @@ ExtractionResult WriteExtraction(ImageReader& image, ExtractionPlan& plan,
     settings.games = plan.games;
     std::optional<std::string> existing;
     if (options.force && folder->TypeOf(options.settingsName) == EntryType::kFile) {
-        existing = folder->ReadSmallFile(options.settingsName, kMaxExistingSettings, error);
-        if (!existing) {
+        auto read = folder->ReadSmallFile(options.settingsName, kMaxExistingSettings);
+        if (!read) {
             result.errors.push_back("Can't read " +
                                     PrintableText(extractor.PathOf(options.settingsName)) +
-                                    Reason(error));
+                                    Reason(read.error()));
             result.notWritten.push_back(options.settingsName);
             return result;
         }
+        existing = std::move(*read);
     }
     const auto text = settingsText(settings, existing);
     if (!text) {

@@ -60,40 +60,36 @@ OutputFolder::~OutputFolder() {
     Release(handle_);
 }
 
-std::optional<FolderFile> OutputFolder::CreateTemporary(std::string_view forName,
-                                                        std::string& temporaryName,
-                                                        std::error_code& error) {
+ErrorOr<FolderFile> OutputFolder::CreateTemporary(std::string_view forName,
+                                                  std::string& temporaryName) {
     for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
         temporaryName = TemporaryNameFor(forName, ++temporaries_);
-        auto file = CreateNew(temporaryName, error);
+        auto file = CreateNew(temporaryName);
         if (file) {
             file->temporaryName_ = temporaryName;
         }
-        if (file || error != std::errc::file_exists) {
+        if (file || file.error() != std::errc::file_exists) {
             return file;
         }
     }
-    return std::nullopt;
+    return Failure(std::make_error_code(std::errc::file_exists));
 }
 
-std::optional<std::string> OutputFolder::ReadSmallFile(std::string_view name, std::size_t limit,
-                                                       std::error_code& error) const {
+ErrorOr<std::string> OutputFolder::ReadSmallFile(std::string_view name, std::size_t limit) const {
     std::uint64_t size = 0;
-    std::optional<FolderFile> file = OpenToRead(name, size, error);
+    ErrorOr<FolderFile> file = OpenToRead(name, size);
     if (!file) {
-        return std::nullopt;
+        return Failure(file.error());
     }
-    error.clear();
     if (size > limit) {
-        error = std::make_error_code(std::errc::file_too_large);
-        return std::nullopt;
+        return Failure(std::make_error_code(std::errc::file_too_large));
     }
     std::string text;
     char buffer[kSmallReadBlock];
     while (text.size() <= limit) {
-        const auto got = file->ReadSome(buffer, error);
+        const auto got = file->ReadSome(buffer);
         if (!got) {
-            return std::nullopt;
+            return Failure(got.error());
         }
         if (*got == 0) {
             break;
@@ -102,8 +98,7 @@ std::optional<std::string> OutputFolder::ReadSmallFile(std::string_view name, st
     }
     // It grew since it was measured.
     if (text.size() > limit) {
-        error = std::make_error_code(std::errc::file_too_large);
-        return std::nullopt;
+        return Failure(std::make_error_code(std::errc::file_too_large));
     }
     return text;
 }

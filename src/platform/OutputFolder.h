@@ -8,6 +8,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/ErrorOr.h"
+
 namespace vantrel {
 
 // Which file a name stands for: the same pair means the same file, whatever the spelling.
@@ -61,8 +63,8 @@ class FolderFile {
 
     // The system's half (posix/OutputFolderPosix.cpp, win32/OutputFolderWin32.cpp).
     static Handle InvalidHandle();
-    // Up to buffer.size() bytes; 0 at the end, nothing on an error, which `error` holds.
-    std::optional<std::size_t> ReadSome(std::span<char> buffer, std::error_code& error);
+    // Up to buffer.size() bytes; 0 at the end, why not on an error.
+    ErrorOr<std::size_t> ReadSome(std::span<char> buffer);
 
     Handle handle_;
     FileIdentity identity_;
@@ -78,7 +80,7 @@ class FolderFile {
 class OutputFolder {
   public:
     // Creates the folder (and its parents) when missing.
-    static std::optional<OutputFolder> Open(const std::string& path, std::error_code& error);
+    static ErrorOr<OutputFolder> Open(const std::string& path);
 
     OutputFolder(OutputFolder&& other) noexcept;
     OutputFolder& operator=(OutputFolder&& other) noexcept;
@@ -90,15 +92,14 @@ class OutputFolder {
 
     // A new file under `name`; fails with std::errc::file_exists when anything, a link
     // included, is there already.
-    std::optional<FolderFile> CreateNew(std::string_view name, std::error_code& error);
+    ErrorOr<FolderFile> CreateNew(std::string_view name);
     // A new file under a temporary name beside the others, to go under a real name with
     // Replace(); its name is stored in `temporaryName`.
-    std::optional<FolderFile> CreateTemporary(std::string_view forName, std::string& temporaryName,
-                                              std::error_code& error);
+    ErrorOr<FolderFile> CreateTemporary(std::string_view forName, std::string& temporaryName);
     // A new file to go under `forName` with Place() once complete: without any name until
     // then where the system allows it, so that a kill leaves nothing behind, else under a
     // temporary name (see TemporaryName.h).
-    std::optional<FolderFile> CreateUnnamed(std::string_view forName, std::error_code& error);
+    ErrorOr<FolderFile> CreateUnnamed(std::string_view forName);
     // Puts a file from CreateUnnamed() under `name` once it is synced. Without `replace`, a
     // name that is taken, even since it was last looked at, stays as it is and
     // std::errc::file_exists says so; with it, the name is replaced as Replace() does.
@@ -111,10 +112,9 @@ class OutputFolder {
     EntryType TypeOf(std::string_view name) const;
     // The identity of what the name itself stands for (a link's own, not its target's).
     std::optional<FileIdentity> IdentityOf(std::string_view name) const;
-    // The bytes of a regular file under `name`, at most `limit` of them; nothing when it
-    // is missing, a link, larger, or cannot be read (`error` says which).
-    std::optional<std::string> ReadSmallFile(std::string_view name, std::size_t limit,
-                                             std::error_code& error) const;
+    // The bytes of a regular file under `name`, at most `limit` of them; why not when it
+    // is missing, a link, larger, or cannot be read.
+    ErrorOr<std::string> ReadSmallFile(std::string_view name, std::size_t limit) const;
     // Makes the names made so far durable.
     std::error_code Sync();
 
@@ -125,8 +125,7 @@ class OutputFolder {
     // The system's half: the folder's handle closed; a file opened for reading as the name
     // itself, with its size, refused when it is a link or no regular file.
     static void Release(FolderFile::Handle handle);
-    std::optional<FolderFile> OpenToRead(std::string_view name, std::uint64_t& size,
-                                         std::error_code& error) const;
+    ErrorOr<FolderFile> OpenToRead(std::string_view name, std::uint64_t& size) const;
 
     FolderFile::Handle handle_;
     std::string path_;

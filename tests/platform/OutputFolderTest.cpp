@@ -22,10 +22,9 @@ using test::ReadFile;
 using test::TempDir;
 
 std::string Write(OutputFolder& folder, std::string_view name, std::string_view bytes) {
-    std::error_code error;
-    auto file = folder.CreateNew(name, error);
+    auto file = folder.CreateNew(name);
     if (!file) {
-        return error.message();
+        return file.error().message();
     }
     if (const auto failed = file->Write(bytes.data(), bytes.size())) {
         return failed.message();
@@ -35,13 +34,13 @@ std::string Write(OutputFolder& folder, std::string_view name, std::string_view 
 
 TEST(OutputFolder, CreatesInsideAndNeverOverAnExistingName) {
     const TempDir dir;
-    std::error_code error;
-    auto folder = OutputFolder::Open(dir.file("made/here"), error);
-    ASSERT_TRUE(folder) << error.message();
+    auto folder = OutputFolder::Open(dir.file("made/here"));
+    ASSERT_TRUE(folder) << folder.error().message();
     EXPECT_EQ(Write(*folder, "a.ngp", "first"), "");
     EXPECT_EQ(ReadFile(dir.file("made/here/a.ngp")), "first");
-    EXPECT_FALSE(folder->CreateNew("a.ngp", error));
-    EXPECT_EQ(error, std::errc::file_exists);
+    const auto again = folder->CreateNew("a.ngp");
+    EXPECT_FALSE(again);
+    EXPECT_EQ(again.error(), std::errc::file_exists);
     EXPECT_EQ(ReadFile(dir.file("made/here/a.ngp")), "first");
     EXPECT_EQ(folder->TypeOf("a.ngp"), EntryType::kFile);
     EXPECT_EQ(folder->TypeOf("b.ngp"), EntryType::kMissing);
@@ -56,16 +55,15 @@ TEST(OutputFolder, LinksAreRefusedOrReplacedAsNamesNeverFollowed) {
     fs::create_directory(dir.file("in"));
     fs::create_symlink("../outside/victim", dir.file("in/link"));
     fs::create_symlink("../outside/made", dir.file("in/dangling"));
-    std::error_code error;
-    auto folder = OutputFolder::Open(dir.file("in"), error);
+    auto folder = OutputFolder::Open(dir.file("in"));
     ASSERT_TRUE(folder);
     for (const char* name : {"link", "dangling"}) {
-        EXPECT_FALSE(folder->CreateNew(name, error)) << name;
+        EXPECT_FALSE(folder->CreateNew(name)) << name;
         EXPECT_EQ(folder->TypeOf(name), EntryType::kLink) << name;
-        EXPECT_FALSE(folder->ReadSmallFile(name, 100, error)) << name;
+        EXPECT_FALSE(folder->ReadSmallFile(name, 100)) << name;
     }
     std::string temporary;
-    auto file = folder->CreateTemporary("link", temporary, error);
+    auto file = folder->CreateTemporary("link", temporary);
     ASSERT_TRUE(file);
     ASSERT_FALSE(file->Write("new", 3));
     ASSERT_FALSE(file->Close());
@@ -80,13 +78,15 @@ TEST(OutputFolder, LinksAreRefusedOrReplacedAsNamesNeverFollowed) {
 TEST(OutputFolder, ReadsSmallFilesOnlyUpToTheLimit) {
     const TempDir dir;
     dir.write("in/NGP.ini", "[config]\n");
-    std::error_code error;
-    auto folder = OutputFolder::Open(dir.file("in"), error);
+    auto folder = OutputFolder::Open(dir.file("in"));
     ASSERT_TRUE(folder);
-    EXPECT_EQ(folder->ReadSmallFile("NGP.ini", 9, error), "[config]\n");
-    EXPECT_FALSE(folder->ReadSmallFile("NGP.ini", 8, error));
-    EXPECT_EQ(error, std::errc::file_too_large);
-    EXPECT_FALSE(folder->ReadSmallFile("missing", 8, error));
+    const auto whole = folder->ReadSmallFile("NGP.ini", 9);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(*whole, "[config]\n");
+    const auto larger = folder->ReadSmallFile("NGP.ini", 8);
+    EXPECT_FALSE(larger);
+    EXPECT_EQ(larger.error(), std::errc::file_too_large);
+    EXPECT_FALSE(folder->ReadSmallFile("missing", 8));
 }
 
 std::set<std::string> Names(const std::string& folder) {
@@ -101,11 +101,10 @@ std::set<std::string> Names(const std::string& folder) {
 // was looked at is never taken without `replace`.
 TEST(OutputFolder, AFileGetsItsNameOnlyWhenPlacedAndNeverOneThatIsTaken) {
     const TempDir dir;
-    std::error_code error;
-    auto folder = OutputFolder::Open(dir.file("out"), error);
+    auto folder = OutputFolder::Open(dir.file("out"));
     ASSERT_TRUE(folder);
-    auto file = folder->CreateUnnamed("a.ngp", error);
-    ASSERT_TRUE(file) << error.message();
+    auto file = folder->CreateUnnamed("a.ngp");
+    ASSERT_TRUE(file) << file.error().message();
     ASSERT_FALSE(file->Write("new", 3));
     ASSERT_FALSE(file->Sync());
     for (const std::string& name : Names(dir.file("out"))) {
@@ -118,7 +117,7 @@ TEST(OutputFolder, AFileGetsItsNameOnlyWhenPlacedAndNeverOneThatIsTaken) {
     EXPECT_FALSE(file->Close());
     EXPECT_EQ(ReadFile(dir.file("out/a.ngp")), "new");
 
-    auto second = folder->CreateUnnamed("b.ngp", error);
+    auto second = folder->CreateUnnamed("b.ngp");
     ASSERT_TRUE(second);
     ASSERT_FALSE(second->Write("b", 1));
     EXPECT_FALSE(folder->Place(*second, "b.ngp", false));
@@ -129,12 +128,12 @@ TEST(OutputFolder, AFileGetsItsNameOnlyWhenPlacedAndNeverOneThatIsTaken) {
 #ifndef _WIN32
 TEST(OutputFolder, APipeUnderTheNameIsRefusedWithoutWaiting) {
     const TempDir dir;
-    std::error_code error;
-    auto folder = OutputFolder::Open(dir.file("in"), error);
+    auto folder = OutputFolder::Open(dir.file("in"));
     ASSERT_TRUE(folder);
     ASSERT_EQ(mkfifo(dir.file("in/NGP.ini").c_str(), 0600), 0);
-    EXPECT_FALSE(folder->ReadSmallFile("NGP.ini", 100, error));
-    EXPECT_EQ(error.value(), kErrorNotRegularFile);
+    const auto pipe = folder->ReadSmallFile("NGP.ini", 100);
+    EXPECT_FALSE(pipe);
+    EXPECT_EQ(pipe.error().value(), kErrorNotRegularFile);
 }
 #endif
 

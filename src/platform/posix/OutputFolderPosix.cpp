@@ -71,15 +71,14 @@ FolderFile::Handle FolderFile::InvalidHandle() {
     return kInvalid;
 }
 
-std::optional<std::size_t> FolderFile::ReadSome(std::span<char> buffer, std::error_code& error) {
+ErrorOr<std::size_t> FolderFile::ReadSome(std::span<char> buffer) {
     for (;;) {
         const ssize_t got = ::read(handle_, buffer.data(), buffer.size());
         if (got >= 0) {
             return static_cast<std::size_t>(got);
         }
         if (errno != EINTR) {
-            error = LastError();
-            return std::nullopt;
+            return Failure(LastError());
         }
     }
 }
@@ -115,15 +114,15 @@ std::error_code FolderFile::Close() {
     return ::close(fd) == 0 ? std::error_code() : LastError();
 }
 
-std::optional<OutputFolder> OutputFolder::Open(const std::string& path, std::error_code& error) {
+ErrorOr<OutputFolder> OutputFolder::Open(const std::string& path) {
+    std::error_code error;
     std::filesystem::create_directories(path, error);
     if (error) {
-        return std::nullopt;
+        return Failure(error);
     }
     const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
-        error = LastError();
-        return std::nullopt;
+        return Failure(LastError());
     }
     return OutputFolder(fd, path);
 }
@@ -134,41 +133,37 @@ void OutputFolder::Release(FolderFile::Handle handle) {
     }
 }
 
-std::optional<FolderFile> OutputFolder::CreateNew(std::string_view name, std::error_code& error) {
+ErrorOr<FolderFile> OutputFolder::CreateNew(std::string_view name) {
     // O_EXCL fails on any name that exists, a dangling link included; O_NOFOLLOW says so too.
     const int fd = ::openat(handle_, NameOf(name).c_str(),
                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
-        error = LastError();
-        return std::nullopt;
+        return Failure(LastError());
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
-        error = LastError();
+        const std::error_code error = LastError();
         ::close(fd);
         ::unlinkat(handle_, NameOf(name).c_str(), 0);
-        return std::nullopt;
+        return Failure(error);
     }
-    error.clear();
     return FolderFile(fd, IdentityOfStat(st));
 }
 
-std::optional<FolderFile> OutputFolder::CreateUnnamed(std::string_view forName,
-                                                      std::error_code& error) {
+ErrorOr<FolderFile> OutputFolder::CreateUnnamed(std::string_view forName) {
 #ifdef O_TMPFILE
     // File systems without unnamed files refuse (EOPNOTSUPP, EISDIR, EINVAL): then a name.
     const int fd = ::openat(handle_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd >= 0) {
         struct stat st {};
         if (::fstat(fd, &st) == 0 && ::access(ProcLinkOf(fd).c_str(), F_OK) == 0) {
-            error.clear();
             return FolderFile(fd, IdentityOfStat(st));
         }
         ::close(fd);
     }
 #endif
     std::string temporaryName;
-    return CreateTemporary(forName, temporaryName, error);
+    return CreateTemporary(forName, temporaryName);
 }
 
 std::error_code OutputFolder::Place(FolderFile& file, std::string_view name, bool replace) {
@@ -255,31 +250,26 @@ std::optional<FileIdentity> OutputFolder::IdentityOf(std::string_view name) cons
     return IdentityOfStat(st);
 }
 
-std::optional<FolderFile> OutputFolder::OpenToRead(std::string_view name, std::uint64_t& size,
-                                                   std::error_code& error) const {
+ErrorOr<FolderFile> OutputFolder::OpenToRead(std::string_view name, std::uint64_t& size) const {
     // Without waiting: a pipe put under the name since it was looked at opens at once, and
     // the descriptor, not the name, is what is checked.
     const int fd = ::openat(handle_, NameOf(name).c_str(),
                             O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
-        error = LastError();
-        return std::nullopt;
+        return Failure(LastError());
     }
     struct stat st {};
     FolderFile file(fd, {});
     if (::fstat(fd, &st) != 0) {
-        error = LastError();
-        return std::nullopt;
+        return Failure(LastError());
     }
     if (!S_ISREG(st.st_mode)) {
-        error = {kErrorNotRegularFile, std::generic_category()};
-        return std::nullopt;
+        return Failure(std::error_code(kErrorNotRegularFile, std::generic_category()));
     }
     // Reads of a regular file wait for the disk as ever.
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        error = LastError();
-        return std::nullopt;
+        return Failure(LastError());
     }
     file.identity_ = IdentityOfStat(st);
     size = static_cast<std::uint64_t>(st.st_size);

@@ -53,12 +53,11 @@ FolderFile::Handle FolderFile::InvalidHandle() {
     return INVALID_HANDLE_VALUE;
 }
 
-std::optional<std::size_t> FolderFile::ReadSome(std::span<char> buffer, std::error_code& error) {
+ErrorOr<std::size_t> FolderFile::ReadSome(std::span<char> buffer) {
     DWORD got = 0;
     const auto want = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), 1u << 30));
     if (!ReadFile(handle_, buffer.data(), want, &got, nullptr)) {
-        error = LastError();
-        return std::nullopt;
+        return Failure(LastError());
     }
     return got;
 }
@@ -96,10 +95,11 @@ std::error_code FolderFile::Close() {
     return CloseHandle(handle) ? std::error_code() : LastError();
 }
 
-std::optional<OutputFolder> OutputFolder::Open(const std::string& path, std::error_code& error) {
+ErrorOr<OutputFolder> OutputFolder::Open(const std::string& path) {
+    std::error_code error;
     std::filesystem::create_directories(PathFromUtf8(path), error);
     if (error) {
-        return std::nullopt;
+        return Failure(error);
     }
     // Held open without FILE_SHARE_DELETE, the folder cannot be renamed or replaced meanwhile.
     const HANDLE handle =
@@ -107,8 +107,7 @@ std::optional<OutputFolder> OutputFolder::Open(const std::string& path, std::err
                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        error = LastError();
-        return std::nullopt;
+        return Failure(LastError());
     }
     return OutputFolder(handle, path);
 }
@@ -127,34 +126,31 @@ std::wstring InFolder(const std::string& folder, std::string_view name) {
 
 }  // namespace
 
-std::optional<FolderFile> OutputFolder::CreateNew(std::string_view name, std::error_code& error) {
+ErrorOr<FolderFile> OutputFolder::CreateNew(std::string_view name) {
     // CREATE_NEW fails on any name that exists, a reparse point included, and never follows one.
     const HANDLE handle = CreateFileW(
         InFolder(path_, name).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
         CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD code = GetLastError();
-        error = code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS
-                    ? std::make_error_code(std::errc::file_exists)
-                    : Win32Error(code);
-        return std::nullopt;
+        return Failure(code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS
+                           ? std::make_error_code(std::errc::file_exists)
+                           : Win32Error(code));
     }
     const auto identity = IdentityOfHandle(handle);
     if (!identity) {
-        error = LastError();
+        const std::error_code error = LastError();
         CloseHandle(handle);
         DeleteFileW(InFolder(path_, name).c_str());
-        return std::nullopt;
+        return Failure(error);
     }
-    error.clear();
     return FolderFile(handle, *identity);
 }
 
 // Windows has no file without a name: a temporary one it is.
-std::optional<FolderFile> OutputFolder::CreateUnnamed(std::string_view forName,
-                                                      std::error_code& error) {
+ErrorOr<FolderFile> OutputFolder::CreateUnnamed(std::string_view forName) {
     std::string temporaryName;
-    return CreateTemporary(forName, temporaryName, error);
+    return CreateTemporary(forName, temporaryName);
 }
 
 std::error_code OutputFolder::Place(FolderFile& file, std::string_view name, bool replace) {
@@ -207,24 +203,20 @@ std::optional<FileIdentity> OutputFolder::IdentityOf(std::string_view name) cons
     return identity;
 }
 
-std::optional<FolderFile> OutputFolder::OpenToRead(std::string_view name, std::uint64_t& size,
-                                                   std::error_code& error) const {
+ErrorOr<FolderFile> OutputFolder::OpenToRead(std::string_view name, std::uint64_t& size) const {
     if (TypeOf(name) == EntryType::kLink) {
-        error = std::make_error_code(std::errc::too_many_symbolic_link_levels);
-        return std::nullopt;
+        return Failure(std::make_error_code(std::errc::too_many_symbolic_link_levels));
     }
     const HANDLE handle = CreateFileW(
         InFolder(path_, name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        error = LastError();
-        return std::nullopt;
+        return Failure(LastError());
     }
     FolderFile file(handle, {});
     LARGE_INTEGER length{};
     if (!GetFileSizeEx(handle, &length)) {
-        error = LastError();
-        return std::nullopt;
+        return Failure(LastError());
     }
     size = static_cast<std::uint64_t>(length.QuadPart);
     return file;
