@@ -14,7 +14,7 @@ struct Failure {
 };
 
 // What a call that can fail gives back: its value, or the reason there is none, so that
-// the reason travels with the result and no caller reads errno after the call returns.
+// the reason travels with the result and no caller asks the system afterwards.
 // A failure always has a reason: an empty one is taken for an input/output error.
 template <typename T = void>
 class ErrorOr {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/SystemError.h"
 #include "platform/Utf8.h"
 
 namespace vantrel {
@@ -35,6 +36,16 @@ AtomicFile& AtomicFile::operator=(AtomicFile&& other) noexcept {
 
 AtomicFile::~AtomicFile() {
     Discard();
+}
+
+ErrorOr<> AtomicFile::Flush() {
+    if (!file_) {
+        return Failure(std::make_error_code(std::errc::bad_file_descriptor));
+    }
+    if (std::fflush(file_.get()) != 0 || std::ferror(file_.get()) != 0) {
+        return Failure(LastErrno());
+    }
+    return {};
 }
 
 void AtomicFile::Discard() {

@@ -162,16 +162,6 @@ ErrorOr<AtomicFile> AtomicFile::Create(const std::string& target) {
     return Failure(ErrnoCode(EEXIST));
 }
 
-ErrorOr<> AtomicFile::Flush() {
-    if (!file_) {
-        return Failure(ErrnoCode(EBADF));
-    }
-    if (std::fflush(file_.get()) != 0 || std::ferror(file_.get()) != 0) {
-        return Failure(LastErrno());
-    }
-    return {};
-}
-
 ErrorOr<> AtomicFile::Commit() {
     if (!file_) {
         return Failure(ErrnoCode(EBADF));
