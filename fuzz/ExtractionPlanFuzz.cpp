@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (const bool known : {false, true}) {
         auto reader = ImageReader::Open(input->path);
-        Check(reader.has_value(), "the image opens");
+        Check(static_cast<bool>(reader), "the image opens");
         const auto emulator = known ? std::optional(input->emulatorLength) : std::nullopt;
         CheckPlan(PlanExtraction(*reader, emulator), input->size);
     }

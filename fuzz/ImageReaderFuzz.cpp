@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     auto reader = ImageReader::Open(input->path);
-    Check(reader.has_value(), "the image opens");
+    Check(static_cast<bool>(reader), "the image opens");
     CheckLayout(*reader, reader->FindLayout(), true);
     CheckLayout(*reader, reader->LayoutAfterEmulator(input->emulatorLength), false);
     return 0;
