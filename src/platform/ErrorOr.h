@@ -8,14 +8,15 @@
 namespace vantrel {
 
 // Why a call failed, ready to become a failed ErrorOr of any kind: `return Failure(error);`.
+// A failure always has a reason: an empty one is taken for an input/output error.
 struct Failure {
-    explicit Failure(std::error_code why) : error(why) {}
+    explicit Failure(std::error_code why)
+        : error(why ? why : std::make_error_code(std::errc::io_error)) {}
     std::error_code error;
 };
 
 // What a call that can fail gives back: its value, or the reason there is none, so that
 // the reason travels with the result and no caller asks the system afterwards.
-// A failure always has a reason: an empty one is taken for an input/output error.
 template <typename T = void>
 class ErrorOr {
   public:
@@ -26,7 +27,7 @@ class ErrorOr {
     ErrorOr(U&& value)  // NOLINT(google-explicit-constructor)
         : value_(std::forward<U>(value)) {}
     ErrorOr(Failure failure)  // NOLINT(google-explicit-constructor)
-        : error_(failure.error ? failure.error : std::make_error_code(std::errc::io_error)) {}
+        : error_(failure.error) {}
     static ErrorOr Failed(std::error_code error) { return ErrorOr(Failure(error)); }
 
     explicit operator bool() const { return value_.has_value(); }
@@ -49,7 +50,7 @@ class ErrorOr<void> {
   public:
     ErrorOr() = default;
     ErrorOr(Failure failure)  // NOLINT(google-explicit-constructor)
-        : error_(failure.error ? failure.error : std::make_error_code(std::errc::io_error)) {}
+        : error_(failure.error) {}
     static ErrorOr Failed(std::error_code error) { return ErrorOr(Failure(error)); }
 
     explicit operator bool() const { return !error_; }
