@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/File.h"
+#include "platform/FileSetBackup.h"
 #include "platform/Utf8.h"
 #include "romlist/RomEntry.h"
 
@@ -23,6 +24,11 @@ void AddMessages(std::vector<BuildMessage>& to, const std::vector<BuildMessage>&
             to.push_back(message);
         }
     }
+}
+
+std::string NotPutBackText(const std::string& path) {
+    return "The earlier " + PrintableText(path) +
+           " could not be put back: it holds this build's image.";
 }
 
 }  // namespace
@@ -198,22 +204,52 @@ SplitResult RunSplitBuild(const BuildInputs& inputs, std::int64_t cartridgeSize,
             return result;
         }
     }
+    // Every old image is kept until the last new one is in place, so a rename that fails
+    // midway puts the earlier ones back.
+    FileSetBackup backup;
+    std::vector<std::size_t> kept(files.size());
     for (std::size_t part = 0; part < files.size(); ++part) {
-        errno = 0;
-        if (!files[part].Commit()) {
-            const int error = errno;
-            if (files[part].renamed()) {
-                result.messages.push_back(
-                    {NotSyncedText(result.parts[part].path, error), BuildMessageKind::kWarning});
-                continue;
-            }
-            // Only a rename can fail here, after every byte is on disk.
-            result.messages.push_back(
-                {CantWriteTo(result.parts[part].path, error), BuildMessageKind::kNotWritten});
-            result.parts.resize(part);
+        if (const std::error_code error = backup.Keep(files[part].target(), kept[part])) {
+            result.messages.push_back({CantWriteTo(result.parts[part].path, error.value()),
+                                       BuildMessageKind::kNotWritten});
+            result.parts.clear();
+            result.leftOut.clear();
             return result;
         }
     }
+    for (std::size_t part = 0; part < files.size(); ++part) {
+        errno = 0;
+        const bool committed = files[part].Commit();
+        const int error = errno;
+        if (files[part].renamed()) {
+            backup.Replaced(kept[part]);
+        }
+        if (committed) {
+            continue;
+        }
+        if (files[part].renamed()) {
+            result.messages.push_back(
+                {NotSyncedText(result.parts[part].path, error), BuildMessageKind::kWarning});
+            continue;
+        }
+        // Only a rename can fail here, after every byte is on disk.
+        result.messages.push_back(
+            {CantWriteTo(result.parts[part].path, error), BuildMessageKind::kNotWritten});
+        std::vector<WrittenPart> placed;
+        for (const std::string& target : backup.Undo()) {
+            for (std::size_t earlier = 0; earlier < part; ++earlier) {
+                if (files[earlier].target() == target) {
+                    placed.push_back(result.parts[earlier]);
+                    result.messages.push_back({NotPutBackText(result.parts[earlier].path),
+                                               BuildMessageKind::kNotWritten});
+                }
+            }
+        }
+        result.parts = std::move(placed);
+        result.leftOut.clear();
+        return result;
+    }
+    backup.Done();
     result.success = true;
     return result;
 }
