@@ -134,7 +134,8 @@ std::string Difference(ExtractedImage& first, ExtractedImage& other) {
             return differs(shared.what);
         }
     }
-    if (first.plan.biosGames != other.plan.biosGames) {
+    // The empty entry ends an image: a damaged one may have lost it.
+    if (!first.plan.damage && !other.plan.damage && first.plan.biosGames != other.plan.biosGames) {
         return differs("choice of \"BIOS games\" (the empty entry)");
     }
     return {};
@@ -206,7 +207,9 @@ JoinedExtraction JoinExtractions(std::vector<ExtractedImage>& images) {
     plan.splash = first.splash;
     plan.bios1 = first.bios1;
     plan.bios2 = first.bios2;
-    plan.biosGames = first.biosGames;
+    const auto sound = std::find_if(images.begin(), images.end(),
+                                    [](const ExtractedImage& image) { return !image.plan.damage; });
+    plan.biosGames = (sound != images.end() ? sound->plan : first).biosGames;
     for (const char* name :
          {kEmulatorFileName, kSplashRawName, kSplashPngName, kBios1FileName, kBios2FileName}) {
         plan.names.Reserve(name);
