@@ -172,6 +172,7 @@ std::vector<std::string> PartsLeftOut(const std::vector<std::string>& paths) {
         return {};
     }
     std::vector<std::size_t> given;
+    given.reserve(paths.size());
     for (const std::string& path : paths) {
         given.push_back(PartNameOf(path)->number);
     }

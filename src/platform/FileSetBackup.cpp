@@ -29,12 +29,19 @@ std::error_code FileSetBackup::Keep(const std::string& target, std::size_t& inde
     const std::filesystem::path path = PathFromUtf8(target);
     std::error_code error;
     index = kept_.size();
-    if (!std::filesystem::exists(std::filesystem::symlink_status(path, error))) {
+    const std::filesystem::file_status status = std::filesystem::symlink_status(path, error);
+    if (!std::filesystem::exists(status)) {
         if (error && error != std::errc::no_such_file_or_directory) {
             return error;
         }
         kept_.push_back({target, {}, false, false});
         return {};
+    }
+    // Only a file is replaced whole; a folder never steps aside.
+    if (!std::filesystem::is_regular_file(status)) {
+        return std::make_error_code(std::filesystem::is_directory(status)
+                                        ? std::errc::is_a_directory
+                                        : std::errc::operation_not_supported);
     }
     for (int attempt = 0; attempt < kNameTries; ++attempt) {
         const std::filesystem::path backup = BackupPathFor(path);
@@ -65,21 +72,21 @@ void FileSetBackup::Replaced(std::size_t index) {
 
 std::vector<std::string> FileSetBackup::Undo() {
     std::vector<std::string> lost;
-    for (auto kept = kept_.begin(); kept != kept_.end(); ++kept) {
+    for (const Kept& kept : kept_) {
         std::error_code error;
-        const std::filesystem::path target = PathFromUtf8(kept->target);
-        if (kept->backup.empty()) {
-            if (kept->replaced) {
+        const std::filesystem::path target = PathFromUtf8(kept.target);
+        if (kept.backup.empty()) {
+            if (kept.replaced) {
                 std::filesystem::remove(target, error);
             }
-        } else if (kept->linked && !kept->replaced) {
-            std::filesystem::remove(PathFromUtf8(kept->backup), error);
+        } else if (kept.linked && !kept.replaced) {
+            std::filesystem::remove(PathFromUtf8(kept.backup), error);
             error.clear();
         } else {
-            std::filesystem::rename(PathFromUtf8(kept->backup), target, error);
+            std::filesystem::rename(PathFromUtf8(kept.backup), target, error);
         }
         if (error) {
-            lost.push_back(kept->target);
+            lost.push_back(kept.target);
         }
     }
     kept_.clear();

@@ -85,6 +85,7 @@ std::optional<ExtractionPlan> Plan(const std::string& path, ImageReader& image,
 int RunExtractCommand(const ExtractOptions& options, std::ostream& out, std::ostream& err) {
     const std::vector<std::size_t> order = ExtractionOrder(options.images);
     std::vector<std::string> paths;
+    paths.reserve(order.size());
     for (const std::size_t index : order) {
         paths.push_back(options.images[index]);
     }
