@@ -2,6 +2,7 @@
 // of an earlier build that a split leaves beside its images.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,17 @@ constexpr std::size_t kSplashBytes = 76800;
 Outcome Cli(const std::string& folder, std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), VANTREL_CLI);
     return RunProgram(folder, arguments);
+}
+
+// NGP.ini as read on either system: lines end in "\n", paths use '/'.
+std::string IniText(const std::filesystem::path& path) {
+    std::string text;
+    for (const char c : ReadFile(path)) {
+        if (c != '\r') {
+            text += c == '\\' ? '/' : c;
+        }
+    }
+    return text;
 }
 
 // A folder with the emulator, a splash screen, an SMS BIOS and games: two called "Same"
@@ -64,7 +76,7 @@ TEST(CliPartsTest, ThePartsOfASplitComeBackAsOneListThatBuildsTheSameImages) {
     // The same title in two images is named as it would be in one.
     EXPECT_EQ(ReadFile(dir.path() / "S/Same.ngp"), std::string(3000, 'u'));
     EXPECT_EQ(ReadFile(dir.path() / "S/Same (2).ngp"), std::string(3000, 'v'));
-    const std::string ini = ReadFile(dir.path() / "S/NGP.ini");
+    const std::string ini = IniText(dir.path() / "S/NGP.ini");
     EXPECT_NE(ini.find("count=5\n0=./Same.ngp\n1=./Beta.ngp\n2=./Gamma.ngp\n3=./Delta.ngp\n"
                        "4=./Same (2).ngp\n"),
               std::string::npos)
@@ -117,7 +129,7 @@ TEST(CliPartsTest, ImagesOfOtherBuildsAndMissingPartsAreNamed) {
         EXPECT_EQ(run.err, c.err) << c.images[1];
         EXPECT_EQ(std::filesystem::exists(dir.path() / "o"), c.code == 0) << c.images[1];
         if (c.images[0] == "other.gba") {
-            EXPECT_NE(ReadFile(dir.path() / "o/NGP.ini").find("0=./Gamma.ngp\n1=./Beta.ngp\n"),
+            EXPECT_NE(IniText(dir.path() / "o/NGP.ini").find("0=./Gamma.ngp\n1=./Beta.ngp\n"),
                       std::string::npos);
         }
         std::filesystem::remove_all(dir.path() / "o");
@@ -137,7 +149,7 @@ TEST(CliPartsTest, ADamagedPartGivesWhatLiesBeforeTheDamage) {
               "Extracted S-1.GBA, what lies before the damage of S-2.GBA and S-3.GBA into S: 4 "
               "ROMs, 1 BIOS, a splash screen, the empty entry\n");
     EXPECT_NE(run.err.find("S-2.GBA: malformed image at offset "), std::string::npos) << run.err;
-    const std::string ini = ReadFile(dir.path() / "S/NGP.ini");
+    const std::string ini = IniText(dir.path() / "S/NGP.ini");
     EXPECT_NE(ini.find("count=4\n0=./Same.ngp\n1=./Beta.ngp\n2=./Gamma.ngp\n3=./Same (2).ngp\n"),
               std::string::npos)
         << ini;
