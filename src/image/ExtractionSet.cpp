@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <numeric>
 #include <span>
@@ -216,6 +218,35 @@ JoinedExtraction JoinExtractions(std::vector<ExtractedImage>& images) {
         plan.names.Reserve(name);
     }
     std::int64_t start = 0;
+    // A game in two images with other titles or options comes back with one of them.
+    std::map<std::uint32_t, std::pair<const RomSettings*, const std::string*>> seen;
+    std::string firstApart;
+    std::size_t apart = 0;
+    for (const ExtractedImage& image : images) {
+        for (const auto& [crc, settings] : image.plan.games) {
+            const auto [earlier, isNew] = seen.emplace(crc, std::make_pair(&settings, &image.path));
+            const RomSettings& was = *earlier->second.first;
+            if (!isNew && *earlier->second.second != image.path &&
+                (was.title != settings.title || was.flags != settings.flags ||
+                 was.followValue != settings.followValue) &&
+                apart++ == 0) {
+                std::array<char, 9> key{};
+                std::snprintf(key.data(), key.size(), "%08X", static_cast<unsigned>(crc));
+                firstApart = PrintableText(*earlier->second.second) + " and " +
+                             PrintableText(image.path) + " hold the same data (CRC-32 " +
+                             key.data() + ")";
+            }
+        }
+    }
+    if (apart > 0) {
+        const std::string tail =
+            " under different titles or options; NGP.ini remembers one title and set of "
+            "options per game, so a rebuild gives every copy the last one's.";
+        plan.warnings.push_back(apart == 1 ? "Warning: " + firstApart + tail
+                                           : "Warning: " + std::to_string(apart) +
+                                                 " games come back in a later image (the first: " +
+                                                 firstApart + ")" + tail);
+    }
     for (const ExtractedImage& image : images) {
         for (ExtractedPart rom : image.plan.roms) {
             rom.name = plan.names.Next(rom.stem, kExtractedRomExtension);

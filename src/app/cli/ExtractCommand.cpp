@@ -153,6 +153,9 @@ int RunExtractCommand(const ExtractOptions& options, std::ostream& out, std::ost
             err << joined.refusal << '\n';
             return kExitFailed;
         }
+        for (const std::string& warning : joined.plan.warnings) {
+            err << warning << '\n';
+        }
         joinedImage = std::move(joined.image);
         joinedPlan = std::move(joined.plan);
     }

@@ -95,6 +95,8 @@ TEST(CliPartsTest, ImagesOfOtherBuildsAndMissingPartsAreNamed) {
     ASSERT_EQ(dir.SplitAll().code, 0);
     ASSERT_EQ(Cli(dir.str(), {"build", "-o", "plain.gba", "Beta.ngp"}).code, 0);
     ASSERT_EQ(Cli(dir.str(), {"build", "-o", "other.gba", "Gamma.ngp"}).code, 0);
+    dir.write("w/Copy.ngp", ReadFile(dir.path() / "Beta.ngp"));
+    ASSERT_EQ(dir.Split("C.GBA", {"Beta.ngp", "Gamma.ngp", "Delta.ngp", "w/Copy.ngp"}).code, 0);
     struct Case {
         std::vector<std::string> images;
         int code;
@@ -114,6 +116,14 @@ TEST(CliPartsTest, ImagesOfOtherBuildsAndMissingPartsAreNamed) {
          "entry\n",
          "Warning: S-2.GBA is not among the images extracted, so NGP.ini lists none of its "
          "games.\n"},
+        // One NGP.ini keeps one title a game: the parts cannot both keep theirs.
+        {{"C-2.GBA", "C-1.GBA"},
+         0,
+         "Extracted C-1.GBA and C-2.GBA into o: 4 ROMs, 1 BIOS, a splash screen, the empty "
+         "entry\n",
+         "Warning: C-1.GBA and C-2.GBA hold the same data (CRC-32 E86C0753) under different "
+         "titles or options; NGP.ini remembers one title and set of options per game, so a "
+         "rebuild gives every copy the last one's.\n"},
         // Images that are no parts of one set go in the order given.
         {{"other.gba", "plain.gba"},
          0,
