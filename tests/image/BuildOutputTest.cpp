@@ -134,18 +134,7 @@ TEST_F(BuildProcedureTest, RefusesTheSettingsFileUnderEverySpelling) {
 #ifdef _WIN32
         outputs.push_back(dir.file("ngp.INI"));
 #endif
-        const auto before = Names();
-        for (const std::string& output : outputs) {
-            SCOPED_TRACE(output);
-            inputs.outputPath = output;
-            const BuildResult result = RunBuild(inputs);
-            EXPECT_FALSE(result.success);
-            EXPECT_EQ(result.messages,
-                      (std::vector<BuildMessage>{
-                          {"Can't write to " + output + ".\nIt is the settings file.",
-                           BuildMessageKind::kNotWritten}}));
-            EXPECT_EQ(Names(), before);
-        }
+        ExpectEachOutputRefused(outputs, "It is the settings file.");
         if (exists) {
             EXPECT_EQ(ReadFile(dir.file("NGP.ini")), "[config]\n");
         }
@@ -163,18 +152,7 @@ TEST_F(BuildProcedureTest, OutputThatIsNoRegularFileIsRefused) {
         outputs.push_back(dir.file("pipe"));
     }
 #endif
-    const auto before = Names();
-    for (const std::string& output : outputs) {
-        SCOPED_TRACE(output);
-        inputs.outputPath = output;
-        const BuildResult result = RunBuild(inputs);
-        EXPECT_FALSE(result.success);
-        EXPECT_EQ(
-            result.messages,
-            (std::vector<BuildMessage>{{"Can't write to " + output + ".\nIt is not a regular file.",
-                                        BuildMessageKind::kNotWritten}}));
-        EXPECT_EQ(Names(), before);
-    }
+    ExpectEachOutputRefused(outputs, "It is not a regular file.");
     EXPECT_TRUE(fs::is_directory(dir.file("folder")));
 }
 

@@ -104,6 +104,23 @@ class BuildProcedureTest : public ::testing::Test {
 
     std::string Image() const { return ReadFile(inputs.outputPath); }
 
+    // Builds to each of `outputs` in turn: every one is refused for `why`, and the folder
+    // keeps the names it had.
+    void ExpectEachOutputRefused(const std::vector<std::string>& outputs, const std::string& why) {
+        const auto before = Names();
+        for (const std::string& output : outputs) {
+            SCOPED_TRACE(output);
+            inputs.outputPath = output;
+            const BuildResult result = RunBuild(inputs);
+            EXPECT_FALSE(result.success);
+            std::string text = "Can't write to " + output + ".\n";
+            text += why;
+            EXPECT_EQ(result.messages,
+                      (std::vector<BuildMessage>{{text, BuildMessageKind::kNotWritten}}));
+            EXPECT_EQ(Names(), before);
+        }
+    }
+
     TempDir dir;
     std::shared_ptr<const std::string> folder = std::make_shared<const std::string>(dir.str());
     RememberedSettings memory;
