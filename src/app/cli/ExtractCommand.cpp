@@ -105,7 +105,7 @@ int RunExtractCommand(const ExtractOptions& options, std::ostream& out, std::ost
                 << ")\n";
             return kExitFailed;
         }
-        opened.push_back(std::move(*image));
+        opened.emplace_back(std::move(*image));
     }
     std::optional<std::int64_t> knownLength;
     ExtractionOptions extraction;
