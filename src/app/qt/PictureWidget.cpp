@@ -85,7 +85,7 @@ bool PictureWidget::event(QEvent* event) {
     switch (event->type()) {
         case QEvent::ToolTip:
             // Qt sends it once the pointer has rested on the widget for a while.
-            if (!hoverImage_.isNull()) {
+            if (!hoverImage_.isNull() && isEnabled()) {
                 ShowHoverView();
                 return true;
             }
@@ -118,8 +118,7 @@ void PictureWidget::ShowHoverView() {
     hoverView_->image_ = hoverImage_;
     const QSize size = hoverImage_.size() + QSize(2, 2);
     hoverView_->setFixedSize(size);
-    const QRect shown = PictureRect().isNull() ? rect() : PictureRect().adjusted(-1, -1, 1, 1);
-    const QRect global(mapToGlobal(shown.topLeft()), shown.size());
+    const QRect global(mapToGlobal(QPoint(0, 0)), QWidget::size());
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : global;
     hoverView_->setGeometry(ToQRect(
