@@ -24,10 +24,10 @@ struct RgbPicture {
 RgbPicture HalvedPicture(const RgbPicture& picture);
 
 // A picture the dialog sets, drawn at its own size in the desktop's device-independent
-// pixels (each pixel a sharp block where the desktop scales), centred in the control,
-// on the window's face colour; with a border, outlined round the picture. With no
-// picture, only the face colour shows. With the notify style and a tab stop, the
-// keyboard reaches it too, and Space or Enter click it.
+// pixels (each pixel a sharp block where the desktop scales), at the control's right and
+// halfway down (centred where it is wider than the control); with a border, outlined
+// round the picture. With no picture, nothing shows. With the notify style and a tab
+// stop, the keyboard reaches it too, and Space or Enter click it.
 class PictureControl : public Control {
   public:
     using Control::Control;

@@ -1,5 +1,7 @@
 #include "app/qt/PictureWidget.h"
 
+#include <algorithm>
+
 #include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -72,8 +74,10 @@ QRect PictureWidget::PictureRect() const {
     if (image_.isNull()) {
         return {};
     }
+    // At the right, where the fields above end, and halfway down.
     QRect place(QPoint(0, 0), image_.size());
     place.moveCenter(rect().center());
+    place.moveRight(std::max(rect().right() - (framed_ ? 1 : 0), place.right()));
     return place;
 }
 
@@ -134,8 +138,8 @@ void PictureWidget::HideHoverView() {
 }
 
 void PictureWidget::paintEvent(QPaintEvent*) {
+    // Whatever is beneath shows round the picture, as round a label.
     QPainter painter(this);
-    painter.fillRect(rect(), palette().color(QPalette::Window));
     const QRect place = PictureRect();
     if (place.isEmpty()) {
         return;
@@ -144,7 +148,9 @@ void PictureWidget::paintEvent(QPaintEvent*) {
         Outline(painter, place, palette().color(QPalette::Highlight));
         Outline(painter, place.adjusted(-1, -1, 1, 1), palette().color(QPalette::Highlight));
     } else if (framed_) {
-        Outline(painter, place, palette().color(QPalette::Window).darker(kOutlineDarkness));
+        Outline(painter, place,
+                isWindow() ? palette().color(QPalette::Shadow)
+                           : palette().color(QPalette::Window).darker(kOutlineDarkness));
     }
     // Scaled once to the device's pixels, each pixel a sharp block.
     const qreal ratio = devicePixelRatioF();

@@ -19,10 +19,10 @@ namespace vantrel {
 // The picture as a Qt image; null for none.
 QImage ToQImage(const RgbPicture& picture);
 
-// A picture control: the picture at its own size in logical pixels, centred, every pixel
-// kept sharp, on the window's face colour, outlined when the template asks for a border
-// and in the highlight colour while it has the focus. While the pointer rests on it, its
-// hover picture shows beside it in a window of its own.
+// A picture control: the picture at its own size in logical pixels, at the right and
+// halfway down, every pixel kept sharp, outlined when the template asks for a border and
+// in the highlight colour while it has the focus. While the pointer rests on it, its
+// hover picture shows beside it in a window of its own, outlined in the shadow colour.
 class PictureWidget : public QFrame {
   public:
     PictureWidget(QWidget* parent, bool framed, std::function<void()> clicked);

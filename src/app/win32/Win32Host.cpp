@@ -329,7 +329,10 @@ WindowRect Win32Host::ShownPicture(const PictureControl& picture, HWND window) c
     const int dpi = ScreenDpi(window);
     const int width = DevicePixels(picture.GetPicture().width, dpi);
     const int height = DevicePixels(picture.GetPicture().height, dpi);
-    return WindowRect{(client.right - width) / 2, (client.bottom - height) / 2, width, height};
+    // At the right, where the fields above end, and halfway down; centred where too wide.
+    const int outline = picture.HasStyle(kStyleBorder) ? 1 : 0;
+    const int left = std::max(client.right - outline - width, (client.right - width) / 2);
+    return WindowRect{left, (client.bottom - height) / 2, width, height};
 }
 
 void Win32Host::DrawPicture(const PictureControl& picture) {
@@ -338,8 +341,8 @@ void Win32Host::DrawPicture(const PictureControl& picture) {
     RECT client{};
     GetClientRect(window, &client);
     const WindowRect shown = ShownPicture(picture, window);
-    BitmapPtr bitmap = MakePictureBitmap(picture.GetPicture(), client.right, client.bottom,
-                                         shown.width, shown.height, picture.HasStyle(kStyleBorder));
+    BitmapPtr bitmap = MakePictureBitmap(picture.GetPicture(), client.right, client.bottom, shown,
+                                         picture.HasStyle(kStyleBorder));
     SendMessageW(window, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap.get()));
     // The old bitmap goes only once the control no longer shows it.
     bitmaps_[*index] = std::move(bitmap);

@@ -33,8 +33,8 @@ struct BoxState {
 void LayOutBox(HWND box, BoxState& state) {
     HWND picture = GetDlgItem(box, kPictureId);
     HWND button = GetDlgItem(box, IDOK);
-    state.bitmap = MakePictureBitmap(state.request->picture, state.width, state.height, state.width,
-                                     state.height, false);
+    state.bitmap = MakePictureBitmap(state.request->picture, state.width, state.height,
+                                     WindowRect{0, 0, state.width, state.height}, false);
     SetWindowPos(picture, nullptr, state.margin, state.margin, state.width, state.height,
                  SWP_NOZORDER | SWP_NOACTIVATE);
     SendMessageW(picture, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(state.bitmap.get()));
@@ -80,8 +80,10 @@ void BitmapDeleter::operator()(HBITMAP__* bitmap) const {
     DeleteObject(bitmap);
 }
 
-BitmapPtr MakePictureBitmap(const RgbPicture& picture, int width, int height, int shownWidth,
-                            int shownHeight, bool framed) {
+BitmapPtr MakePictureBitmap(const RgbPicture& picture, int width, int height,
+                            const WindowRect& shown, bool framed) {
+    const int shownWidth = shown.width;
+    const int shownHeight = shown.height;
     if (width <= 0 || height <= 0) {
         return nullptr;
     }
@@ -118,8 +120,8 @@ BitmapPtr MakePictureBitmap(const RgbPicture& picture, int width, int height, in
     if (picture.empty() || shownWidth <= 0 || shownHeight <= 0) {
         return bitmap;
     }
-    const int left = (width - shownWidth) / 2;
-    const int top = (height - shownHeight) / 2;
+    const int left = shown.left;
+    const int top = shown.top;
     if (framed) {
         const COLORREF outline = GetSysColor(COLOR_BTNSHADOW);
         for (int x = left - 1; x <= left + shownWidth; ++x) {
@@ -179,7 +181,8 @@ void HoverView::Show(HWND owner, const RgbPicture& picture, int width, int heigh
             return;
         }
     }
-    BitmapPtr bitmap = MakePictureBitmap(picture, width + 2, height + 2, width, height, true);
+    BitmapPtr bitmap =
+        MakePictureBitmap(picture, width + 2, height + 2, WindowRect{1, 1, width, height}, true);
     SendMessageW(window_, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap.get()));
     bitmap_ = std::move(bitmap);
     SetWindowPos(window_, HWND_TOPMOST, place.left, place.top, place.width, place.height,

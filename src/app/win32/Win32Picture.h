@@ -16,11 +16,11 @@ struct BitmapDeleter {
 };
 using BitmapPtr = std::unique_ptr<HBITMAP__, BitmapDeleter>;
 
-// A bitmap of `width` x `height` pixels on the window's face colour, the picture in its
-// middle at `shownWidth` x `shownHeight` pixels, every pixel a sharp block, outlined one
-// pixel round when `framed`. With no picture, the face colour alone.
-BitmapPtr MakePictureBitmap(const RgbPicture& picture, int width, int height, int shownWidth,
-                            int shownHeight, bool framed);
+// A bitmap of `width` x `height` pixels on the window's face colour, the picture at
+// `shown` within it, every pixel a sharp block, outlined one pixel round when `framed`.
+// With no picture, the face colour alone.
+BitmapPtr MakePictureBitmap(const RgbPicture& picture, int width, int height,
+                            const WindowRect& shown, bool framed);
 
 // Device pixels for device-independent ones, on a screen of `dpi`.
 int DevicePixels(int pixels, int dpi);
