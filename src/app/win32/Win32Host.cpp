@@ -330,7 +330,7 @@ WindowRect Win32Host::ShownPicture(const PictureControl& picture, HWND window) c
     const int width = DevicePixels(picture.GetPicture().width, dpi);
     const int height = DevicePixels(picture.GetPicture().height, dpi);
     // At the right, where the fields above end, and halfway down; centred where too wide.
-    const int outline = picture.HasStyle(kStyleBorder) ? 1 : 0;
+    const int outline = picture.HasStyle(kStyleBorder) ? DevicePixels(1, dpi) : 0;
     const int left = std::max(client.right - outline - width, (client.right - width) / 2);
     return WindowRect{left, (client.bottom - height) / 2, width, height};
 }
@@ -341,8 +341,9 @@ void Win32Host::DrawPicture(const PictureControl& picture) {
     RECT client{};
     GetClientRect(window, &client);
     const WindowRect shown = ShownPicture(picture, window);
-    BitmapPtr bitmap = MakePictureBitmap(picture.GetPicture(), client.right, client.bottom, shown,
-                                         picture.HasStyle(kStyleBorder));
+    const int outline = picture.HasStyle(kStyleBorder) ? DevicePixels(1, ScreenDpi(window)) : 0;
+    BitmapPtr bitmap =
+        MakePictureBitmap(picture.GetPicture(), client.right, client.bottom, shown, outline);
     SendMessageW(window, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap.get()));
     // The old bitmap goes only once the control no longer shows it.
     bitmaps_[*index] = std::move(bitmap);
@@ -385,15 +386,16 @@ void Win32Host::OnPictureMessage(std::size_t index, HWND window, unsigned int me
             const int dpi = ScreenDpi(window);
             const int width = DevicePixels(shown.width, dpi);
             const int height = DevicePixels(shown.height, dpi);
+            const int outline = DevicePixels(1, dpi);
             RECT control{};
             GetWindowRect(window, &control);
             const WindowRect beside{control.left, control.top, control.right - control.left,
                                     control.bottom - control.top};
             const RECT work = WorkArea();
             const WindowRect place = PlaceBeside(
-                beside, WindowSize{width + 2, height + 2},
+                beside, WindowSize{width + 2 * outline, height + 2 * outline},
                 WindowRect{work.left, work.top, work.right - work.left, work.bottom - work.top});
-            hoverViews_[index].Show(window_, shown, width, height, place);
+            hoverViews_[index].Show(window_, shown, width, height, outline, place);
             break;
         }
         case WM_MOUSELEAVE:
@@ -414,7 +416,7 @@ void Win32Host::OnPictureMessage(std::size_t index, HWND window, unsigned int me
                 const WindowRect shown = ShownPicture(*picture, window);
                 HDC dc = GetDC(window);
                 HBRUSH brush = GetSysColorBrush(COLOR_HIGHLIGHT);
-                for (int ring = 1; ring <= 2; ++ring) {
+                for (int ring = 1; ring <= DevicePixels(2, ScreenDpi(window)); ++ring) {
                     const RECT r{shown.left - ring, shown.top - ring,
                                  shown.left + shown.width + ring, shown.top + shown.height + ring};
                     FrameRect(dc, &r, brush);

@@ -34,7 +34,7 @@ void LayOutBox(HWND box, BoxState& state) {
     HWND picture = GetDlgItem(box, kPictureId);
     HWND button = GetDlgItem(box, IDOK);
     state.bitmap = MakePictureBitmap(state.request->picture, state.width, state.height,
-                                     WindowRect{0, 0, state.width, state.height}, false);
+                                     WindowRect{0, 0, state.width, state.height}, 0);
     SetWindowPos(picture, nullptr, state.margin, state.margin, state.width, state.height,
                  SWP_NOZORDER | SWP_NOACTIVATE);
     SendMessageW(picture, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(state.bitmap.get()));
@@ -81,7 +81,7 @@ void BitmapDeleter::operator()(HBITMAP__* bitmap) const {
 }
 
 BitmapPtr MakePictureBitmap(const RgbPicture& picture, int width, int height,
-                            const WindowRect& shown, bool framed) {
+                            const WindowRect& shown, int outline) {
     const int shownWidth = shown.width;
     const int shownHeight = shown.height;
     if (width <= 0 || height <= 0) {
@@ -122,15 +122,10 @@ BitmapPtr MakePictureBitmap(const RgbPicture& picture, int width, int height,
     }
     const int left = shown.left;
     const int top = shown.top;
-    if (framed) {
-        const COLORREF outline = GetSysColor(COLOR_BTNSHADOW);
-        for (int x = left - 1; x <= left + shownWidth; ++x) {
-            put(x, top - 1, outline);
-            put(x, top + shownHeight, outline);
-        }
-        for (int y = top - 1; y <= top + shownHeight; ++y) {
-            put(left - 1, y, outline);
-            put(left + shownWidth, y, outline);
+    const COLORREF shadow = GetSysColor(COLOR_BTNSHADOW);
+    for (int y = top - outline; y < top + shownHeight + outline; ++y) {
+        for (int x = left - outline; x < left + shownWidth + outline; ++x) {
+            put(x, y, shadow);
         }
     }
     for (int y = 0; y < shownHeight; ++y) {
@@ -170,7 +165,7 @@ HoverView::~HoverView() {
     }
 }
 
-void HoverView::Show(HWND owner, const RgbPicture& picture, int width, int height,
+void HoverView::Show(HWND owner, const RgbPicture& picture, int width, int height, int outline,
                      const WindowRect& place) {
     if (!window_) {
         // A static without SS_NOTIFY lets the pointer through to the window beneath.
@@ -181,8 +176,8 @@ void HoverView::Show(HWND owner, const RgbPicture& picture, int width, int heigh
             return;
         }
     }
-    BitmapPtr bitmap =
-        MakePictureBitmap(picture, width + 2, height + 2, WindowRect{1, 1, width, height}, true);
+    BitmapPtr bitmap = MakePictureBitmap(picture, width + 2 * outline, height + 2 * outline,
+                                         WindowRect{outline, outline, width, height}, outline);
     SendMessageW(window_, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap.get()));
     bitmap_ = std::move(bitmap);
     SetWindowPos(window_, HWND_TOPMOST, place.left, place.top, place.width, place.height,

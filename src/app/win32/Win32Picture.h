@@ -17,10 +17,10 @@ struct BitmapDeleter {
 using BitmapPtr = std::unique_ptr<HBITMAP__, BitmapDeleter>;
 
 // A bitmap of `width` x `height` pixels on the window's face colour, the picture at
-// `shown` within it, every pixel a sharp block, outlined one pixel round when `framed`.
+// `shown` within it, every pixel a sharp block, outlined `outline` pixels round.
 // With no picture, the face colour alone.
 BitmapPtr MakePictureBitmap(const RgbPicture& picture, int width, int height,
-                            const WindowRect& shown, bool framed);
+                            const WindowRect& shown, int outline);
 
 // Device pixels for device-independent ones, on a screen of `dpi`.
 int DevicePixels(int pixels, int dpi);
@@ -36,8 +36,9 @@ class HoverView {
     HoverView(const HoverView&) = delete;
     HoverView& operator=(const HoverView&) = delete;
 
-    // The picture outlined, at `width` x `height` pixels, at `place` on screen.
-    void Show(HWND__* owner, const RgbPicture& picture, int width, int height,
+    // The picture at `width` x `height` pixels, outlined `outline` pixels round, at `place`
+    // on screen.
+    void Show(HWND__* owner, const RgbPicture& picture, int width, int height, int outline,
               const WindowRect& place);
     void Hide();
     // The popup while it shows; null otherwise.

@@ -28,7 +28,9 @@ inline HostDriver::HoverShown ShownHoverView(HWND view, HWND control) {
         const int dpi = ScreenDpi();
         const int width = section.dsBm.bmWidth;
         const int height = section.dsBm.bmHeight;
-        shown.size = WindowSize{MulDiv(width - 2, 96, dpi), MulDiv(height - 2, 96, dpi)};
+        const int outline = MulDiv(1, dpi, 96);
+        shown.size =
+            WindowSize{MulDiv(width - 2 * outline, 96, dpi), MulDiv(height - 2 * outline, 96, dpi)};
         const auto* pixel = static_cast<const std::uint8_t*>(section.dsBm.bmBits) +
                             static_cast<std::size_t>(height / 2) * section.dsBm.bmWidthBytes +
                             static_cast<std::size_t>(width / 2) * 3;
