@@ -1,8 +1,9 @@
 // Renders the builder's window, collapsed and expanded, for the documentation:
-// vantrel-screenshots COLLAPSED.png EXPANDED.png [HOVER.png]
+// vantrel-screenshots COLLAPSED.png EXPANDED.png [HOVER.png [BOX.png]]
 // It starts the real dialog on a settings file of its own, in a folder of its own,
 // with a few made-up ROM files in the list and a made-up splash screen. HOVER.png is
-// the expanded window with the pointer resting on the splash preview.
+// the expanded window with the pointer resting on the splash preview, BOX.png the box a
+// click on the preview opens.
 
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QHelpEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
@@ -132,18 +134,39 @@ bool GrabHover(vantrel::QtHost& host, const char* path) {
     return true;
 }
 
+// The box a click on the preview shows, as it opens.
+bool GrabBox(vantrel::QtHost& host, const char* path) {
+    bool ok = false;
+    host.SetPictureBoxHook([&](const vantrel::PictureBoxRequest&, QDialog& box) {
+        box.show();
+        ok = Grab(box, path);
+    });
+    QWidget* preview = host.widget(vantrel::kIdSplashPreview);
+    const QPointF at = QRectF(preview->rect()).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, preview->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, preview->mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(preview, &press);
+    QApplication::sendEvent(preview, &release);
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    if (argc != 3 && argc != 4) {
-        std::fprintf(stderr, "usage: vantrel-screenshots COLLAPSED.png EXPANDED.png [HOVER.png]\n");
+    if (argc < 3 || argc > 5) {
+        std::fprintf(
+            stderr,
+            "usage: vantrel-screenshots COLLAPSED.png EXPANDED.png [HOVER.png [BOX.png]]\n");
         return 2;
     }
     // The output names may be relative to where we were started.
     const std::string collapsed = vantrel::FullPathName(argv[1]);
     const std::string expanded = vantrel::FullPathName(argv[2]);
-    const std::string hover = argc == 4 ? vantrel::FullPathName(argv[3]) : std::string();
+    const std::string hover = argc >= 4 ? vantrel::FullPathName(argv[3]) : std::string();
+    const std::string box = argc == 5 ? vantrel::FullPathName(argv[4]) : std::string();
     const std::string started = vantrel::CurrentDirectory();
     const fs::path folder = MakeSampleFolder();
     vantrel::ChangeCurrentDirectory(folder.string());
@@ -161,6 +184,9 @@ int main(int argc, char** argv) {
         ok = Grab(*host.window(), expanded.c_str()) && ok;
         if (!hover.empty()) {
             ok = GrabHover(host, hover.c_str()) && ok;
+        }
+        if (!box.empty()) {
+            ok = GrabBox(host, box.c_str()) && ok;
         }
         // Escape ends the dialog without writing the settings back.
         dialog.UserPressEscape();
