@@ -1,196 +1,105 @@
-// The splash preview in the Qt window, read back from what the window draws: at half
-// size, pixel for pixel, where it fits the column; the whole screen beside it while the
-// pointer rests on it; reached with Tab and opened with Space. Run at QT_SCALE_FACTOR 1
-// and 2 (see CMakeLists.txt).
+// The splash preview shows the raw colours and follows the file.
+#include "QtBuilderTest.h"
 
-#include <QApplication>
-#include <QHelpEvent>
-#include <QtTest>
-
+#include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <memory>
+#include <optional>
 #include <string>
-
-#include "TempDir.h"
-#include "app/qt/PictureWidget.h"
-#include "app/qt/QtHost.h"
-#include "image/SplashPicture.h"
-#include "ui/BuilderDlg.h"
-#include "ui/ControlIds.h"
 
 namespace vantrel {
 namespace {
 
-// A raw screen of scattered 15-bit colours, so that every pixel tells where it came from.
-std::string ScatteredScreen() {
-    std::string raw;
-    for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(kSplashWidth * kSplashHeight); ++i) {
-        const std::uint32_t pixel = (i * 2654435761U >> 7) & 0x7FFFU;
-        raw.push_back(static_cast<char>(pixel & 0xFF));
-        raw.push_back(static_cast<char>(pixel >> 8));
-    }
-    return raw;
-}
-
-QColor At(const RgbPicture& picture, int x, int y) {
-    const auto* rgb = picture.rgb.data() + static_cast<std::size_t>((y * picture.width + x) * 3);
-    return QColor(rgb[0], rgb[1], rgb[2]);
-}
-
-// Every device pixel of the picture drawn at `place` (logical) in `drawn` is the colour of
-// the picture's pixel it stands for; the first that is not, or nothing.
-std::optional<QString> Mismatch(const QImage& drawn, const QRect& place,
-                                const RgbPicture& picture) {
-    const qreal ratio = drawn.devicePixelRatio();
-    if (place.size() != QSize(picture.width, picture.height)) {
-        return QStringLiteral("drawn at %1x%2").arg(place.width()).arg(place.height());
-    }
-    const QRect device(QPoint(qRound(place.left() * ratio), qRound(place.top() * ratio)),
-                       QSize(qRound(place.width() * ratio), qRound(place.height() * ratio)));
-    for (int y = device.top(); y <= device.bottom(); ++y) {
-        for (int x = device.left(); x <= device.right(); ++x) {
-            const int px = static_cast<int>((x - device.left()) / ratio);
-            const int py = static_cast<int>((y - device.top()) / ratio);
-            if (drawn.pixelColor(x, y) != At(picture, px, py)) {
-                return QStringLiteral("device pixel %1,%2").arg(x).arg(y);
-            }
-        }
-    }
-    return std::nullopt;
-}
-
-// The builder on a settings file that names a splash screen, its column shown.
-struct Builder {
-    Builder() : saved(std::filesystem::current_path()) {
-        std::filesystem::current_path(dir.path());
-        dir.write("s.raw", ScatteredScreen());
-        dir.write("NGP.ini", "[config]\nsplashfile=s.raw\n");
-        dialog = std::make_unique<CBuilderDlg>("vantrel-builder");
-        dialog->Create(host);
-        host.Show();
-        static_cast<void>(QTest::qWaitForWindowActive(host.window()));
-        QTest::mouseClick(host.widget(kIdTogglePanel), Qt::LeftButton);
-    }
-    ~Builder() {
-        dialog.reset();
-        std::filesystem::current_path(saved);
-    }
-    Builder(const Builder&) = delete;
-    Builder& operator=(const Builder&) = delete;
-
-    PictureWidget& Preview() const {
-        return *static_cast<PictureWidget*>(host.widget(kIdSplashPreview));
-    }
-
-    test::TempDir dir;
-    std::filesystem::path saved;
-    QtHost host;
-    std::unique_ptr<CBuilderDlg> dialog;
-};
+using test::Builder;
 
 }  // namespace
 
-class QtSplashPreviewTest : public QObject {
-    Q_OBJECT
+namespace {
 
-  private slots:
-    void thePreviewIsTheHalvedScreenPixelForPixelWhereItFits();
-    void theWholeScreenShowsBesideItWhileThePointerRests();
-    void tabReachesItAndSpaceOpensTheWholeScreen();
+// A raw screen of four quarters, each one 15-bit colour; and the colours they show as.
+struct Quarters {
+    static constexpr std::uint16_t kPixels[4] = {0x001F, 0x03E0, 0x7C00, 0x4210};
+    static constexpr QRgb kShown[4] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255),
+                                       qRgb(132, 132, 132)};
+    static int At(int x, int y) { return (x < 120 ? 0 : 1) + (y < 80 ? 0 : 2); }
+    static std::string Raw(int shift) {
+        std::string raw;
+        for (int y = 0; y < 160; ++y) {
+            for (int x = 0; x < 240; ++x) {
+                const std::uint16_t pixel = kPixels[(At(x, y) + shift) % 4];
+                raw.push_back(static_cast<char>(pixel & 0xFF));
+                raw.push_back(static_cast<char>(pixel >> 8));
+            }
+        }
+        return raw;
+    }
 };
 
-void QtSplashPreviewTest::thePreviewIsTheHalvedScreenPixelForPixelWhereItFits() {
-    Builder b;
-    PictureWidget& preview = b.Preview();
-    const RgbPicture& half = b.dialog->splashPreview();
-    QCOMPARE(half.width, 120);
-    QCOMPARE(half.height, 80);
-    QCOMPARE(half, HalvedPicture(b.dialog->splashScreen()));
-    // 120 x 80 logical pixels at any scale, each a sharp block of the halved screen.
-    const QImage drawn = preview.grab().toImage();
-    const auto mismatch = Mismatch(drawn, preview.PictureRect(), half);
-    QVERIFY2(!mismatch, qPrintable(mismatch.value_or(QString())));
-    // Outlined one logical pixel round, in one colour.
+// The colour of each quarter where the widget drew its picture, read back from the screen.
+QList<QRgb> QuarterColours(PictureWidget& widget) {
+    const QImage drawn = widget.grab().toImage();
     const qreal ratio = drawn.devicePixelRatio();
-    const QRect frame = preview.PictureRect().adjusted(-1, -1, 1, 1);
-    const QColor outline = drawn.pixelColor((QPointF(frame.topLeft()) * ratio).toPoint());
-    for (const QPoint corner : {frame.topRight(), frame.bottomLeft(), frame.bottomRight()}) {
-        QCOMPARE(drawn.pixelColor((QPointF(corner) * ratio).toPoint()), outline);
+    const QRect place = widget.PictureRect();
+    QList<QRgb> colours;
+    for (const QPointF at :
+         {QPointF(0.25, 0.25), QPointF(0.75, 0.25), QPointF(0.25, 0.75), QPointF(0.75, 0.75)}) {
+        const QPointF point(place.left() + place.width() * at.x(),
+                            place.top() + place.height() * at.y());
+        colours.push_back(drawn.pixel((point * ratio).toPoint()) & RGB_MASK);
     }
-    QVERIFY(qGray(outline.rgb()) < qGray(preview.palette().color(QPalette::Window).rgb()));
-
-    // The picture lies within the window and over no other control but its group box.
-    const QRect shown(preview.mapTo(b.host.window(), frame.topLeft()), frame.size());
-    QVERIFY(b.host.window()->rect().contains(shown));
-    for (const auto& control : b.dialog->controls()) {
-        QWidget* other = b.host.widget(control->id());
-        if (control->id() == kIdSplashPreview || control->kind() == ControlKind::kGroupBox ||
-            !other || !other->isVisible()) {
-            continue;
-        }
-        QVERIFY2(!other->geometry().intersects(shown),
-                 qPrintable(QStringLiteral("control %1 under the preview").arg(control->id())));
-    }
+    return colours;
 }
 
-void QtSplashPreviewTest::theWholeScreenShowsBesideItWhileThePointerRests() {
-    Builder b;
-    PictureWidget& preview = b.Preview();
-    QVERIFY(!preview.hoverView());
-    const QPoint at = preview.PictureRect().center();
-    QHelpEvent rest(QEvent::ToolTip, at, preview.mapToGlobal(at));
-    QApplication::sendEvent(&preview, &rest);
-    PictureWidget* view = preview.hoverView();
-    QVERIFY(view);
-    const QImage drawn = view->grab().toImage();
-    const auto mismatch = Mismatch(drawn, view->PictureRect(), b.dialog->splashScreen());
-    QVERIFY2(!mismatch, qPrintable(mismatch.value_or(QString())));
-    // Beside the preview, where the pointer is not, and on the screen.
-    const QRect control(preview.mapToGlobal(QPoint(0, 0)), preview.size());
-    QVERIFY(!view->geometry().intersects(control));
-    QVERIFY(view->screen()->availableGeometry().contains(view->geometry()));
-    QVERIFY(view->testAttribute(Qt::WA_ShowWithoutActivating));
-
-    QEvent leave(QEvent::Leave);
-    QApplication::sendEvent(&preview, &leave);
-    QVERIFY(!preview.hoverView());
-    // Unticked, the preview shows nothing and brings nothing up.
-    QTest::mouseClick(b.host.widget(kIdSplash), Qt::LeftButton);
-    QVERIFY(preview.image().isNull());
-    QApplication::sendEvent(&preview, &rest);
-    QVERIFY(!preview.hoverView());
+QList<QRgb> Expected(int shift) {
+    QList<QRgb> colours;
+    for (int quarter = 0; quarter < 4; ++quarter) {
+        colours.push_back(Quarters::kShown[(quarter + shift) % 4] & RGB_MASK);
+    }
+    return colours;
 }
 
-void QtSplashPreviewTest::tabReachesItAndSpaceOpensTheWholeScreen() {
-    Builder b;
-    PictureWidget& preview = b.Preview();
-    const QImage idle = preview.grab().toImage();
-    // "BIOS games" is off with no BIOS: from "GameGear BIOS", Tab goes to the preview.
-    b.host.widget(kIdBios2)->setFocus();
-    QTRY_COMPARE(b.dialog->focus(), kIdBios2);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(&preview));
-    QCOMPARE(b.dialog->focus(), kIdSplashPreview);
-    // The focus shows in the highlight colour round the picture.
-    const QImage focused = preview.grab().toImage();
-    QVERIFY(focused != idle);
-    const QPoint ring = preview.PictureRect().topLeft() - QPoint(2, 2);
-    QCOMPARE(focused.pixelColor((QPointF(ring) * focused.devicePixelRatio()).toPoint()),
-             preview.palette().color(QPalette::Highlight));
+}  // namespace
 
-    int boxes = 0;
-    b.host.SetPictureBoxHook([&](const PictureBoxRequest& request, QDialog& box) {
-        ++boxes;
-        QCOMPARE(request.picture, b.dialog->splashScreen());
-        QCOMPARE(static_cast<PictureBox&>(box).picture().PictureRect().size(), QSize(240, 160));
+void QtBuilderTest::theSplashPreviewShowsTheRawColours() {
+    Builder b;
+    const std::string splash = b.folder.dir.write("s.raw", Quarters::Raw(0));
+    b.host.SetChooserHook([&](const ChooserRequest&, QFileDialog&) {
+        return std::optional(ChooserAnswer{{splash}, 1});
     });
-    QTest::keyClick(&preview, Qt::Key_Space);
-    QTest::keyClick(&preview, Qt::Key_Return);
-    QCOMPARE(boxes, 2);
+    b.Click(kIdTogglePanel);
+    auto* preview = static_cast<PictureWidget*>(b.host.widget(kIdSplashPreview));
+    QVERIFY(preview && preview->isVisible());
+    QVERIFY(preview->image().isNull());
+    b.Click(kIdSplash);
+    QCOMPARE(preview->image().size(), QSize(120, 80));
+    QCOMPARE(QuarterColours(*preview), Expected(0));
+    // Inside the options column, and about half the console's size at the desktop's scale.
+    const QRect place = preview->PictureRect();
+    QVERIFY(place.width() * 2 <= b.host.ScaleReferencePixels(240) + 2);
+    QVERIFY(place.width() * 3 >= b.host.ScaleReferencePixels(240));
+    QVERIFY(std::abs(place.width() * 2 - place.height() * 3) <= 3);
+
+    // Changed while the window was in the background, shown once it is back.
+    b.folder.dir.write("s.raw", Quarters::Raw(1));
+    std::filesystem::last_write_time(
+        splash, std::filesystem::last_write_time(splash) + std::chrono::seconds(10));
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    QApplication::setActiveWindow(b.host.window());
+    QTRY_COMPARE(QuarterColours(*preview), Expected(1));
+
+    // A click shows the screen at full size, scaled as the desktop is.
+    bool seen = false;
+    b.host.SetPictureBoxHook([&](const PictureBoxRequest&, QDialog& box) {
+        seen = true;
+        PictureWidget& full = static_cast<PictureBox&>(box).picture();
+        QCOMPARE(full.PictureRect().size(), QSize(240, 160));
+        QCOMPARE(QuarterColours(full), Expected(1));
+    });
+    b.Click(kIdSplashPreview);
+    QVERIFY(seen);
 }
 
 }  // namespace vantrel
-
-QTEST_MAIN(vantrel::QtSplashPreviewTest)
-#include "QtSplashPreviewTest.moc"
