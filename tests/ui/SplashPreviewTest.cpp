@@ -42,8 +42,8 @@ std::vector<std::uint8_t> ExpectedColours(const std::string& raw) {
 std::vector<std::uint8_t> HalfSize(const std::vector<std::uint8_t>& rgb) {
     std::vector<std::uint8_t> half;
     const auto at = [&](int x, int y, int channel) {
-        return static_cast<int>(
-            rgb[static_cast<std::size_t>((y * kSplashWidth + x) * 3 + channel)]);
+        return static_cast<int>(rgb[static_cast<std::size_t>(y * kSplashWidth + x) * 3 +
+                                    static_cast<std::size_t>(channel)]);
     };
     for (int y = 0; y < kSplashHeight; y += 2) {
         for (int x = 0; x < kSplashWidth; x += 2) {
@@ -121,7 +121,7 @@ TEST_F(SplashPreviewTest, AtHalfSizeEachPixelIsTheColourOfItsSquare) {
     std::vector<std::uint8_t> squares;
     for (int y = 0; y < kSplashHeight; y += 2) {
         for (int x = 0; x < kSplashWidth; x += 2) {
-            const auto at = static_cast<std::size_t>((y * kSplashWidth + x) * 3);
+            const auto at = static_cast<std::size_t>(y * kSplashWidth + x) * 3;
             squares.insert(squares.end(), colours.begin() + static_cast<long>(at),
                            colours.begin() + static_cast<long>(at) + 3);
         }

@@ -54,7 +54,7 @@ class HeadlessDriver : public HostDriver {
             return std::nullopt;
         }
         const auto middle =
-            static_cast<std::size_t>((view.height / 2 * view.width + view.width / 2) * 3);
+            static_cast<std::size_t>(view.height / 2 * view.width + view.width / 2) * 3;
         return HoverShown{WindowSize{view.width, view.height},
                           {view.rgb[middle], view.rgb[middle + 1], view.rgb[middle + 2]},
                           false};

@@ -34,7 +34,7 @@ std::string ScatteredScreen() {
 }
 
 QColor At(const RgbPicture& picture, int x, int y) {
-    const auto* rgb = picture.rgb.data() + static_cast<std::size_t>((y * picture.width + x) * 3);
+    const auto* rgb = picture.rgb.data() + static_cast<std::size_t>(y * picture.width + x) * 3;
     return QColor(rgb[0], rgb[1], rgb[2]);
 }
 

@@ -70,7 +70,7 @@ std::string Mismatch(const Shown& shown, int left, int top, const RgbPicture& pi
         for (int x = 0; x < width; ++x) {
             const auto* rgb =
                 picture.rgb.data() +
-                static_cast<std::size_t>(((y * 96 / dpi) * picture.width + x * 96 / dpi) * 3);
+                static_cast<std::size_t>((y * 96 / dpi) * picture.width + x * 96 / dpi) * 3;
             if (shown.At(left + x, top + y) != RGB(rgb[0], rgb[1], rgb[2])) {
                 return "pixel " + std::to_string(x) + "," + std::to_string(y);
             }
