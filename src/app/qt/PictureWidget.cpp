@@ -98,6 +98,7 @@ bool PictureWidget::event(QEvent* event) {
         case QEvent::MouseButtonPress:
         case QEvent::Hide:
         case QEvent::EnabledChange:
+        case QEvent::WindowDeactivate:
             HideHoverView();
             break;
         case QEvent::FocusIn:

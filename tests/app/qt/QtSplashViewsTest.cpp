@@ -152,8 +152,14 @@ void QtSplashViewsTest::theWholeScreenShowsBesideItWhileThePointerRests() {
     QVERIFY(view->screen()->availableGeometry().contains(view->geometry()));
     QVERIFY(view->testAttribute(Qt::WA_ShowWithoutActivating));
 
+    // Gone once the pointer leaves, or the window is no longer the active one.
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(&preview, &leave);
+    QVERIFY(!preview.hoverView());
+    QApplication::sendEvent(&preview, &rest);
+    QVERIFY(preview.hoverView());
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QApplication::sendEvent(&preview, &deactivate);
     QVERIFY(!preview.hoverView());
     // Unticked, the preview shows nothing and brings nothing up.
     QTest::mouseClick(b.host.widget(kIdSplash), Qt::LeftButton);

@@ -167,7 +167,12 @@ TEST_F(Win32SplashViewsTest, ShowsTheWholeScreenBesideItWhileThePointerRests) {
     EXPECT_EQ(GetWindowLongPtrW(view, GWL_STYLE) & SS_NOTIFY, 0);
     EXPECT_NE(GetActiveWindow(), view);
 
+    // Gone once the pointer leaves, or the window is no longer the active one.
     SendMessageW(preview, WM_MOUSELEAVE, 0, 0);
+    EXPECT_EQ(host.hoverView(), nullptr);
+    SendMessageW(preview, WM_MOUSEHOVER, 0, MAKELPARAM(4, 4));
+    EXPECT_NE(host.hoverView(), nullptr);
+    SendMessageW(host.window(), WM_ACTIVATE, WA_INACTIVE, 0);
     EXPECT_EQ(host.hoverView(), nullptr);
     // Unticked, the preview brings nothing up.
     SendMessageW(Item(kIdSplash), BM_CLICK, 0, 0);
