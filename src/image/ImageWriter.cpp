@@ -74,24 +74,17 @@ EntryWrite WriteFailed() {
 // would have been when added.
 // The bytes go to `bytes`, whose capacity is used again.
 bool UnpackMember(const RomEntry& entry, const SourceOpener& open, bool measuredOnly,
-                  EntryWrite& failed, std::vector<unsigned char>& bytes) {
+                  EntryWrite& failed, std::vector<unsigned char>& bytes, KeptArchive& kept) {
     const auto readFailed = [&failed](std::string problem) {
         failed = Result(WriteStatus::kReadFailed, std::make_error_code(std::errc::io_error),
                         std::move(problem));
         return false;
     };
-    std::error_code error;
-    auto file = OpenEntryFile(entry, open, error);
-    if (!file) {
-        failed = Result(WriteStatus::kNotOpened, error);
+    const Archive* archive = kept.Open(entry, open, failed);
+    if (!archive) {
         return false;
     }
-    const OpenedArchive opened =
-        OpenArchive(std::move(file), ArchiveKindOf(entry.fileName), entry.fileName);
-    if (!opened.archive) {
-        return readFailed(opened.problem);
-    }
-    const auto& members = opened.archive->members();
+    const auto& members = archive->members();
     if (entry.memberIndex >= members.size() || members[entry.memberIndex].name != entry.member) {
         failed = Result(WriteStatus::kNotOpened,
                         std::make_error_code(std::errc::no_such_file_or_directory));
@@ -105,7 +98,7 @@ bool UnpackMember(const RomEntry& entry, const SourceOpener& open, bool measured
         static_cast<std::size_t>(std::clamp<std::int64_t>(padded, 0, kMaxArchiveMemberSize)));
     bool longer = false;
     const MemberRead read =
-        opened.archive->Read(entry.memberIndex, [&](std::span<const unsigned char> piece) {
+        archive->Read(entry.memberIndex, [&](std::span<const unsigned char> piece) {
             if (static_cast<std::int64_t>(bytes.size() + piece.size()) > padded) {
                 longer = true;
                 return false;
@@ -127,6 +120,36 @@ bool UnpackMember(const RomEntry& entry, const SourceOpener& open, bool measured
 }
 
 }  // namespace
+
+KeptArchive::KeptArchive() = default;
+KeptArchive::KeptArchive(KeptArchive&&) noexcept = default;
+KeptArchive& KeptArchive::operator=(KeptArchive&&) noexcept = default;
+KeptArchive::~KeptArchive() = default;
+
+const Archive* KeptArchive::Open(const RomEntry& entry, const SourceOpener& open,
+                                 EntryWrite& failed) {
+    std::string path = entry.FullPath();
+    if (archive_ && path == path_) {
+        return archive_.get();
+    }
+    archive_.reset();
+    std::error_code error;
+    auto file = OpenEntryFile(entry, open, error);
+    if (!file) {
+        failed = Result(WriteStatus::kNotOpened, error);
+        return nullptr;
+    }
+    OpenedArchive opened =
+        OpenArchive(std::move(file), ArchiveKindOf(entry.fileName), entry.fileName);
+    if (!opened.archive) {
+        failed = Result(WriteStatus::kReadFailed, std::make_error_code(std::errc::io_error),
+                        std::move(opened.problem));
+        return nullptr;
+    }
+    path_ = std::move(path);
+    archive_ = std::move(opened.archive);
+    return archive_.get();
+}
 
 int EntryOpenError(const RomEntry& entry) {
     std::error_code error;
@@ -240,11 +263,12 @@ EntryWrite WriteFrom(std::FILE* out, const RomEntry& entry, const ByteSource& so
 }  // namespace
 
 UnpackedMember UnpackEntryMember(const RomEntry& entry, const SourceOpener& open, MarkerFrom marker,
-                                 std::vector<unsigned char> reused) {
+                                 std::vector<unsigned char> reused, KeptArchive* kept) {
+    KeptArchive once;
     UnpackedMember member;
     member.bytes = std::move(reused);
-    member.unpacked =
-        UnpackMember(entry, open, marker == MarkerFrom::kData, member.failed, member.bytes);
+    member.unpacked = UnpackMember(entry, open, marker == MarkerFrom::kData, member.failed,
+                                   member.bytes, kept ? *kept : once);
     return member;
 }
 

@@ -54,6 +54,7 @@ bool MemberUnpacker::CanClaim() const {
 }
 
 void MemberUnpacker::Work(const std::stop_token& stop) {
+    KeptArchive kept;
     std::unique_lock lock(mutex_);
     for (;;) {
         changed_.wait(lock, stop, [this] { return CanClaim() || nextToClaim_ >= members_.size(); });
@@ -72,7 +73,7 @@ void MemberUnpacker::Work(const std::stop_token& stop) {
         lock.unlock();
         UnpackedMember member;
         try {
-            member = UnpackEntryMember(entry, open_, marker_, std::move(reused));
+            member = UnpackEntryMember(entry, open_, marker_, std::move(reused), &kept);
         } catch (const std::bad_alloc&) {
             member.failed.status = WriteStatus::kReadFailed;
             member.failed.error = std::make_error_code(std::errc::not_enough_memory);
@@ -107,7 +108,7 @@ UnpackedMember MemberUnpacker::Take(std::size_t index) {
         }
     }
     lock.unlock();
-    return UnpackEntryMember(*entries_[index], open_, marker_);
+    return UnpackEntryMember(*entries_[index], open_, marker_, {}, &writersArchive_);
 }
 
 }  // namespace vantrel

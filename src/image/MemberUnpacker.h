@@ -58,6 +58,7 @@ class MemberUnpacker {
     std::int64_t bytesAhead_ = 0;                    // claimed and not yet taken
     std::vector<std::vector<unsigned char>> spare_;  // written members' memory, to use again
     std::int64_t spareBytes_ = 0;
+    KeptArchive writersArchive_;  // for members unpacked on the writer's thread
     std::mutex mutex_;
     std::condition_variable_any changed_;
     // Last: the threads stop and are joined before the state they use goes.
