@@ -17,6 +17,9 @@ namespace {
 // Small enough that the whole reading stays well under a megabyte.
 constexpr std::size_t kInputChunk = 64 * 1024;
 constexpr std::size_t kOutputChunk = 128 * 1024;
+// The first piece handed on is small: a reader that looks only at a member's first bytes
+// pays for those alone.
+constexpr std::size_t kFirstOutputChunk = 4 * 1024;
 
 // The next bytes of [position, end) into the front of `buffer`: how many, or nothing with
 // `status` saying why (a read error, or data that ends before `end`).
@@ -89,7 +92,9 @@ Unpacked Inflate(const ByteSource& source, std::int64_t offset, std::int64_t end
         }
         // Never ask for more than may still come, plus one byte to see an excess.
         const std::int64_t room = maxOut - result.produced + 1;
-        const auto space = static_cast<std::size_t>(std::min<std::int64_t>(kOutputChunk, room));
+        const std::size_t chunk = result.produced == 0 ? kFirstOutputChunk : kOutputChunk;
+        const auto space = static_cast<std::size_t>(
+            std::min<std::int64_t>(static_cast<std::int64_t>(chunk), room));
         z.next_out = output.data();
         z.avail_out = static_cast<uInt>(space);
         const int code = inflate(&z, Z_NO_FLUSH);
@@ -132,7 +137,9 @@ Unpacked CopyStored(const ByteSource& source, std::int64_t offset, std::int64_t 
     std::vector<unsigned char> buffer(kOutputChunk);
     std::int64_t position = offset;
     while (position < end) {
-        const auto got = ReadChunk(source, position, end, buffer, result.status);
+        const std::size_t chunk = result.produced == 0 ? kFirstOutputChunk : kOutputChunk;
+        const auto got =
+            ReadChunk(source, position, end, std::span(buffer).first(chunk), result.status);
         if (!got) {
             return result;
         }
