@@ -93,19 +93,7 @@ bool UnpackMember(const RomEntry& entry, const SourceOpener& open, bool measured
     // The header states the length measured when the row was added; a member that now
     // unpacks to another length fails the build rather than leave a wrong header.
     const std::int64_t padded = entry.size - kEntryHeaderSize;
-    bytes.clear();
-    bytes.reserve(
-        static_cast<std::size_t>(std::clamp<std::int64_t>(padded, 0, kMaxArchiveMemberSize)));
-    bool longer = false;
-    const MemberRead read =
-        archive->Read(entry.memberIndex, [&](std::span<const unsigned char> piece) {
-            if (static_cast<std::int64_t>(bytes.size() + piece.size()) > padded) {
-                longer = true;
-                return false;
-            }
-            bytes.insert(bytes.end(), piece.begin(), piece.end());
-            return true;
-        });
+    const MemberRead read = archive->ReadWhole(entry.memberIndex, bytes, padded);
     if (!read.complete && !read.stopped) {
         if (measuredOnly && !read.readFailed) {
             failed = Result(WriteStatus::kLeftOut, {}, read.problem);
@@ -113,7 +101,7 @@ bool UnpackMember(const RomEntry& entry, const SourceOpener& open, bool measured
         }
         return readFailed(read.problem);
     }
-    if (longer || RoundUp4(static_cast<std::int64_t>(bytes.size())) != padded) {
+    if (read.stopped || RoundUp4(static_cast<std::int64_t>(bytes.size())) != padded) {
         return readFailed("it changed since it was added");
     }
     return true;

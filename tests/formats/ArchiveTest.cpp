@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "ArchiveMaker.h"
 
 namespace vantrel::test {
@@ -22,13 +25,24 @@ Opened Open(std::string bytes, ArchiveKind kind = ArchiveKind::kZip,
     return opened;
 }
 
-// The member's bytes, or its problem prefixed with "!".
+// The member's bytes, or its problem prefixed with "!". Read piece by piece and whole, into
+// memory that held a longer member before: the two ways must agree in everything.
 std::string Unpack(const Archive& archive, std::size_t index, std::int64_t* handed = nullptr) {
     std::string data;
     const MemberRead read = archive.Read(index, [&](std::span<const unsigned char> bytes) {
         data.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         return true;
     });
+    std::vector<unsigned char> whole(data.size() + 5, 'x');
+    const MemberRead wholeRead = archive.ReadWhole(index, whole, kMaxArchiveMemberSize);
+    EXPECT_EQ(wholeRead.complete, read.complete);
+    EXPECT_EQ(wholeRead.stopped, read.stopped);
+    EXPECT_EQ(wholeRead.problem, read.problem);
+    EXPECT_EQ(wholeRead.readFailed, read.readFailed);
+    EXPECT_EQ(wholeRead.bytes, read.bytes);
+    if (read.complete) {
+        EXPECT_TRUE(std::string(whole.begin(), whole.end()) == data) << "the same bytes whole";
+    }
     if (handed) {
         *handed = read.bytes;
     }
@@ -60,6 +74,13 @@ TEST(ArchiveTest, ZipMembersComeBackStoredDeflatedAndInZip64) {
         EXPECT_EQ(Unpack(archive, 0), a) << zip64;
         EXPECT_EQ(Unpack(archive, 1), b) << zip64;
         EXPECT_EQ(Unpack(archive, 2), c) << zip64;
+        // A member longer than the reader takes stops it, stored or deflated.
+        for (const std::size_t index : {std::size_t{0}, std::size_t{1}}) {
+            std::vector<unsigned char> bytes;
+            const auto size = *archive.members()[index].size;
+            EXPECT_TRUE(archive.ReadWhole(index, bytes, size - 1).stopped) << index;
+            EXPECT_TRUE(archive.ReadWhole(index, bytes, size).complete) << index;
+        }
     }
     EXPECT_TRUE(Open(MakeZip({})).archive.archive) << "an empty archive is sound";
 }

@@ -1,8 +1,14 @@
 #include "formats/archive/ArchiveInflate.h"
 
+// Input is never written to: zlib's stream then takes a pointer to const.
+#define ZLIB_CONST
 #include <zlib.h>
+#ifdef VANTREL_HAVE_LIBDEFLATE
+#include <libdeflate.h>
+#endif
 
 #include <algorithm>
+#include <climits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -129,6 +135,42 @@ Unpacked Inflate(const ByteSource& source, std::int64_t offset, std::int64_t end
             return result;
         }
     }
+}
+
+std::optional<Unpacked> InflateWhole(std::span<const unsigned char> packed,
+                                     std::span<unsigned char> out) {
+    Unpacked result;
+#ifdef VANTREL_HAVE_LIBDEFLATE
+    // Several times as fast as zlib, where the whole stream and its room are at hand.
+    const std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> decompressor(
+        libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+    std::size_t consumed = 0;
+    std::size_t produced = 0;
+    if (!decompressor || libdeflate_deflate_decompress_ex(
+                             decompressor.get(), packed.data(), packed.size(), out.data(),
+                             out.size(), &consumed, &produced) != LIBDEFLATE_SUCCESS) {
+        return std::nullopt;
+    }
+#else
+    InflateStream inflater;
+    if (!inflater.ok() || packed.size() > UINT_MAX || out.size() > UINT_MAX) {
+        return std::nullopt;
+    }
+    z_stream& z = inflater.get();
+    z.next_in = packed.data();
+    z.avail_in = static_cast<uInt>(packed.size());
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    if (inflate(&z, Z_FINISH) != Z_STREAM_END) {
+        return std::nullopt;
+    }
+    const std::size_t consumed = packed.size() - z.avail_in;
+    const std::size_t produced = out.size() - z.avail_out;
+#endif
+    result.consumed = static_cast<std::int64_t>(consumed);
+    result.produced = static_cast<std::int64_t>(produced);
+    result.crc = Crc32(0, out.data(), produced);
+    return result;
 }
 
 Unpacked CopyStored(const ByteSource& source, std::int64_t offset, std::int64_t end,
