@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "formats/archive/Archive.h"
@@ -186,10 +187,11 @@ Copied AppendPadded(std::FILE* out, FilePtr in, std::int64_t limit) {
 
 namespace {
 
-// Writes the header and the data of one entry from its opened bytes.
-EntryWrite WriteFrom(std::FILE* out, const RomEntry& entry, const ByteSource& source,
-                     CopyBuffer& buffer, MarkerFrom marker) {
-    const auto length = source.LengthAtOpen();
+// Writes the header and the data of one entry: `length` bytes, measured before, that
+// `append(seen)` appends to `out` (a file's, or a member's in memory).
+template <typename Append>
+EntryWrite WriteFrom(std::FILE* out, const RomEntry& entry, std::optional<std::int64_t> length,
+                     const Append& append, MarkerFrom marker) {
     if (!length || !PaddedLength(*length)) {
         return Result(WriteStatus::kNotOpened,
                       std::error_code(length ? EFBIG : EIO, std::generic_category()));
@@ -213,8 +215,7 @@ EntryWrite WriteFrom(std::FILE* out, const RomEntry& entry, const ByteSource& so
     if (!WriteHeader(out, header)) {
         return WriteFailed();
     }
-    const CopyResult copy =
-        AppendFileData(out, source, *length, buffer, fromData ? &summer : nullptr);
+    const CopyResult copy = append(fromData ? &summer : nullptr);
     if (copy.status == CopyStatus::kWriteError) {
         return WriteFailed();
     }
@@ -270,7 +271,11 @@ EntryWrite WriteEntry(std::FILE* out, const RomEntry& entry, CopyBuffer& buffer,
     if (!source) {
         return Result(WriteStatus::kNotOpened, error);
     }
-    return WriteFrom(out, entry, *source, buffer, marker);
+    const auto length = source->LengthAtOpen();
+    return WriteFrom(
+        out, entry, length,
+        [&](const ByteSink* seen) { return AppendFileData(out, *source, *length, buffer, seen); },
+        marker);
 }
 
 EntryWrite WriteEntry(std::FILE* out, const RomEntry& entry, const UnpackedMember& member,
@@ -278,7 +283,9 @@ EntryWrite WriteEntry(std::FILE* out, const RomEntry& entry, const UnpackedMembe
     if (!member.unpacked) {
         return member.failed;
     }
-    return WriteFrom(out, entry, *MemorySource(member.bytes), buffer, marker);
+    return WriteFrom(
+        out, entry, static_cast<std::int64_t>(member.bytes.size()),
+        [&](const ByteSink* seen) { return AppendBytes(out, member.bytes, buffer, seen); }, marker);
 }
 
 WriteStatus WriteEntry(std::FILE* out, const RomEntry& entry) {
