@@ -270,6 +270,32 @@ TEST(ArchiveTest, RefusedMembersSayWhy) {
     }
 }
 
+// A dynamic block whose last code length is repeated past the end of the lengths: zlib
+// refuses it, libdeflate reads it as 5000 times 'A'. Read whole, such a member is taken
+// only at its declared size and CRC; otherwise zlib's reason stands.
+TEST(ArchiveTest, AStreamOnlyLibdeflateTakesCountsOnlyAtItsSizeAndCrc) {
+    const std::string packed = std::string("\x05\xc0\x85\0\0\0\0\0\x20\xb6\xfc\xa5\x1a", 13) +
+                               std::string(624, '\0') + '\x80';
+    const std::string as(5000, 'A');
+    const Opened zip = Open(MakeZip({{"sound.ngp", as, true, 0, {}, {}, {}, packed},
+                                     {"longer.ngp", as, true, 0, {}, 5004, {}, packed},
+                                     {"other CRC.ngp", as, true, 0, {}, {}, 1234, packed}}));
+    ASSERT_TRUE(zip.archive.archive) << zip.archive.problem;
+    const Archive& archive = *zip.archive.archive;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const MemberRead read = archive.Read(i, [](std::span<const unsigned char>) {});
+        EXPECT_EQ(read.problem, "its data is damaged") << i;
+        std::vector<unsigned char> bytes;
+        const MemberRead whole = archive.ReadWhole(i, bytes, 8000);
+        if (whole.complete) {
+            EXPECT_EQ(i, 0u) << "taken only at its size and CRC";
+            EXPECT_TRUE(std::string(bytes.begin(), bytes.end()) == as);
+        } else {
+            EXPECT_EQ(whole.problem, "its data is damaged") << i;
+        }
+    }
+}
+
 // A disk that fails part way: the reading stops with a reason, never as an end of data.
 class FailingSource final : public ByteSource {
   public:

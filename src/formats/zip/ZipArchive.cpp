@@ -518,8 +518,12 @@ MemberRead ZipArchive::ReadWhole(std::size_t index, std::vector<unsigned char>& 
         if (!whole) {
             return byPieces();
         }
-        unpacked = *whole;
-        bytes.resize(static_cast<std::size_t>(unpacked.produced));
+        bytes.resize(static_cast<std::size_t>(whole->produced));
+        // libdeflate takes a few streams that zlib refuses (code lengths repeated past their
+        // end): what it gives counts only at the declared size and CRC, and anything else is
+        // read again, so that zlib's reason stands.
+        MemberRead read = Finish(*whole, entry);
+        return read.complete ? read : byPieces();
     }
     return Finish(unpacked, entry);
 }
