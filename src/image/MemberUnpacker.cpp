@@ -27,7 +27,7 @@ MemberUnpacker::MemberUnpacker(const std::vector<const RomEntry*>& entries,
     done_.resize(members_.size());
     threads = std::min(threads, members_.size());
     // Set before the first thread starts, as everything the threads read.
-    maxAhead_ = kMembersAheadPerThread * threads;
+    maxAhead_ = kMembersAheadPerThread * (threads + 1);
     try {
         for (std::size_t i = 0; i < threads; ++i) {
             threads_.emplace_back([this](const std::stop_token& stop) { Work(stop); });

@@ -21,7 +21,8 @@ inline constexpr std::size_t kMaxUnpackThreads = 4;
 // Bytes at most unpacked and waiting for the writer, or kept to be used again; one member
 // always may be, and each is bounded by kMaxArchiveMemberSize.
 inline constexpr std::int64_t kMaxBytesUnpackedAhead = std::int64_t{64} << 20;
-// Members at most unpacked ahead for each thread: enough that none waits for the writer.
+// Members at most unpacked ahead for each thread, the writer's among them: enough that none
+// waits for the writer.
 inline constexpr std::size_t kMembersAheadPerThread = 2;
 
 // Unpacks the archive members of a list on a few threads ahead of the writer, which takes
