@@ -57,25 +57,38 @@ std::string Rom(std::size_t size, char seed) {
     return data;
 }
 
+// Bytes that hardly pack: their stream is inflated through zlib, not from memory.
+std::string Noise(std::size_t size) {
+    std::string data(size, '\0');
+    std::uint32_t state = 12345;
+    for (char& c : data) {
+        state = state * 1664525 + 1013904223;
+        c = static_cast<char>(state >> 24);
+    }
+    return data;
+}
+
 TEST(ArchiveTest, ZipMembersComeBackStoredDeflatedAndInZip64) {
-    const std::string a = Rom(70000, 'a'), b = Rom(5, 'b'), c;
+    const std::string a = Rom(70000, 'a'), b = Rom(5, 'b'), c, noise = Noise(300000);
     for (const bool zip64 : {false, true}) {
         const Opened zip = Open(MakeZip({{"dir/A (J).ngp", a, true},
                                          {"b.ws", b, false},
                                          {"empty.gg", c, true},
-                                         {"Caf\x82.ngp", b, false}},  // code page 437
+                                         {"Caf\x82.ngp", b, false},  // code page 437
+                                         {"noise.ngp", noise, true}},
                                         zip64));
         ASSERT_TRUE(zip.archive.archive) << zip.archive.problem;
         const Archive& archive = *zip.archive.archive;
-        ASSERT_EQ(archive.members().size(), 4u);
+        ASSERT_EQ(archive.members().size(), 5u);
         EXPECT_EQ(archive.members()[0].name, "dir/A (J).ngp");
         EXPECT_EQ(archive.members()[0].size, 70000);
         EXPECT_EQ(archive.members()[3].name, "Caf\xC3\xA9.ngp");
         EXPECT_EQ(Unpack(archive, 0), a) << zip64;
         EXPECT_EQ(Unpack(archive, 1), b) << zip64;
         EXPECT_EQ(Unpack(archive, 2), c) << zip64;
+        EXPECT_TRUE(Unpack(archive, 4) == noise) << zip64;
         // A member longer than the reader takes stops it, stored or deflated.
-        for (const std::size_t index : {std::size_t{0}, std::size_t{1}}) {
+        for (const std::size_t index : {std::size_t{0}, std::size_t{1}, std::size_t{4}}) {
             std::vector<unsigned char> bytes;
             const auto size = *archive.members()[index].size;
             EXPECT_TRUE(archive.ReadWhole(index, bytes, size - 1).stopped) << index;
@@ -225,6 +238,8 @@ TEST(ArchiveTest, DamagedDirectoriesAreRefused) {
 TEST(ArchiveTest, RefusedMembersSayWhy) {
     const std::string rom = Rom(4000, 'r');
     const std::string packed = Deflate(rom);
+    const std::string noise = Noise(4000);
+    const std::string packedNoise = Deflate(noise);
     std::string flipped = packed;
     flipped[flipped.size() / 2] = static_cast<char>(flipped[flipped.size() / 2] ^ 0x55);
     struct Case {
@@ -257,6 +272,15 @@ TEST(ArchiveTest, RefusedMembersSayWhy) {
         {"cut data",
          {"a.ngp", rom, true, 0, {}, {}, {}, packed.substr(0, 100)},
          "its data is cut short"},
+        {"cut data that hardly packs",
+         {"a.ngp", noise, true, 0, {}, {}, {}, packedNoise.substr(0, 3000)},
+         "its data is cut short"},
+        {"more than declared, hardly packed",
+         {"a.ngp", noise, true, 0, {}, 3999},
+         "it unpacks to more than its declared size"},
+        {"wrong CRC, hardly packed",
+         {"a.ngp", noise, true, 0, {}, {}, 1234},
+         "its data is damaged (the CRC does not match)"},
     };
     for (const Case& c : cases) {
         const Opened opened = Open(MakeZip({c.member, {"b.ngp", "fine"}}));

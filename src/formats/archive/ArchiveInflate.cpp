@@ -137,40 +137,93 @@ Unpacked Inflate(const ByteSource& source, std::int64_t offset, std::int64_t end
     }
 }
 
-std::optional<Unpacked> InflateWhole(std::span<const unsigned char> packed,
-                                     std::span<unsigned char> out) {
-    Unpacked result;
+namespace {
+
 #ifdef VANTREL_HAVE_LIBDEFLATE
-    // Several times as fast as zlib, where the whole stream and its room are at hand.
+// libdeflate inflates a stream two to ten times as fast as zlib, but only from memory: the
+// packed bytes are read whole first. A stream that packs to more than this part of what it
+// gives (mostly literals or stored blocks) gains less than that copy costs.
+constexpr std::int64_t kWholePackedPercent = 75;
+// Nor is more read whole than a stream of stored blocks would take, a bomb's slack.
+constexpr std::int64_t WholePackedLimit(std::int64_t size) {
+    return size + size / 1024 + 1024;
+}
+
+std::optional<Unpacked> InflateFromMemory(const ByteSource& source, std::int64_t offset,
+                                          std::int64_t end, std::span<unsigned char> out) {
+    const auto packedSize = static_cast<std::size_t>(end - offset);
+    const auto packed = std::make_unique_for_overwrite<unsigned char[]>(packedSize);
+    const auto got = source.ReadAt(offset, {packed.get(), packedSize});
     const std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> decompressor(
         libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
     std::size_t consumed = 0;
     std::size_t produced = 0;
-    if (!decompressor || libdeflate_deflate_decompress_ex(
-                             decompressor.get(), packed.data(), packed.size(), out.data(),
-                             out.size(), &consumed, &produced) != LIBDEFLATE_SUCCESS) {
+    if (!got || *got != packedSize || !decompressor ||
+        libdeflate_deflate_decompress_ex(decompressor.get(), packed.get(), packedSize, out.data(),
+                                         out.size(), &consumed, &produced) != LIBDEFLATE_SUCCESS) {
         return std::nullopt;
     }
-#else
-    InflateStream inflater;
-    if (!inflater.ok() || packed.size() > UINT_MAX || out.size() > UINT_MAX) {
-        return std::nullopt;
-    }
-    z_stream& z = inflater.get();
-    z.next_in = packed.data();
-    z.avail_in = static_cast<uInt>(packed.size());
-    z.next_out = out.data();
-    z.avail_out = static_cast<uInt>(out.size());
-    if (inflate(&z, Z_FINISH) != Z_STREAM_END) {
-        return std::nullopt;
-    }
-    const std::size_t consumed = packed.size() - z.avail_in;
-    const std::size_t produced = out.size() - z.avail_out;
-#endif
+    Unpacked result;
     result.consumed = static_cast<std::int64_t>(consumed);
     result.produced = static_cast<std::int64_t>(produced);
     result.crc = Crc32(0, out.data(), produced);
     return result;
+}
+#endif
+
+}  // namespace
+
+std::optional<Unpacked> InflateInto(const ByteSource& source, std::int64_t offset, std::int64_t end,
+                                    std::span<unsigned char> out) {
+    if (end < offset || out.size() > UINT_MAX) {
+        return std::nullopt;
+    }
+#ifdef VANTREL_HAVE_LIBDEFLATE
+    const auto room = static_cast<std::int64_t>(out.size());
+    if ((end - offset) * 100 <= room * kWholePackedPercent &&
+        end - offset <= WholePackedLimit(room)) {
+        return InflateFromMemory(source, offset, end, out);
+    }
+#endif
+    // zlib, straight into `out`, through an input block small enough to stay in the cache.
+    Unpacked result;
+    InflateStream inflater;
+    if (!inflater.ok()) {
+        return std::nullopt;
+    }
+    z_stream& z = inflater.get();
+    std::vector<unsigned char> input(kInputChunk);
+    std::int64_t position = offset;
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    for (;;) {
+        if (z.avail_in == 0 && position < end) {
+            UnpackStatus status = UnpackStatus::kComplete;
+            const auto got = ReadChunk(source, position, end, input, status);
+            if (!got) {
+                return std::nullopt;
+            }
+            position += static_cast<std::int64_t>(*got);
+            z.next_in = input.data();
+            z.avail_in = static_cast<uInt>(*got);
+        }
+        unsigned char* const before = z.next_out;
+        const int code = inflate(&z, Z_NO_FLUSH);
+        result.crc = Crc32(result.crc, before, static_cast<std::size_t>(z.next_out - before));
+        if (code == Z_STREAM_END) {
+            result.produced = static_cast<std::int64_t>(out.size() - z.avail_out);
+            result.consumed = position - offset - z.avail_in;
+            return result;
+        }
+        // No progress without more input; out of room with more to come, out of input or
+        // damage is left to Inflate(), which says which.
+        if (code == Z_BUF_ERROR && z.avail_in == 0 && position < end) {
+            continue;
+        }
+        if (code != Z_OK) {
+            return std::nullopt;
+        }
+    }
 }
 
 Unpacked CopyStored(const ByteSource& source, std::int64_t offset, std::int64_t end,

@@ -162,12 +162,6 @@ struct MemberData {
     std::int64_t end = 0;
 };
 
-// A whole deflate stream, stored blocks and all, is at most this much longer than what it
-// gives; a longer one is read piece by piece, as a bomb is, so that memory stays bounded.
-constexpr std::uint64_t WholePackedLimit(std::uint64_t size) {
-    return size + size / 1024 + 1024;
-}
-
 class ZipArchive final : public Archive {
   public:
     // The problem that stops the directory being read; empty when it was read.
@@ -494,9 +488,7 @@ MemberRead ZipArchive::ReadWhole(std::size_t index, std::vector<unsigned char>& 
         return byPieces();
     }
     const Entry& entry = entries_[index];
-    const auto packedSize = static_cast<std::uint64_t>(data->end - data->at);
-    if (entry.size > static_cast<std::uint64_t>(limit) ||
-        packedSize > WholePackedLimit(entry.size)) {
+    if (entry.size > static_cast<std::uint64_t>(limit)) {
         return byPieces();
     }
     // The members before may have left more; growing the memory to the size is all it costs.
@@ -509,12 +501,7 @@ MemberRead ZipArchive::ReadWhole(std::size_t index, std::vector<unsigned char>& 
         unpacked.consumed = unpacked.produced = static_cast<std::int64_t>(bytes.size());
         unpacked.crc = Crc32(0, bytes.data(), bytes.size());
     } else {
-        const auto packed = std::make_unique_for_overwrite<unsigned char[]>(packedSize);
-        const std::span<unsigned char> packedBytes(packed.get(), packedSize);
-        if (!ReadExactly(*source_, data->at, packedBytes)) {
-            return byPieces();
-        }
-        const std::optional<Unpacked> whole = InflateWhole(packedBytes, bytes);
+        const std::optional<Unpacked> whole = InflateInto(*source_, data->at, data->end, bytes);
         if (!whole) {
             return byPieces();
         }
