@@ -31,6 +31,7 @@ enum ProbeId {
     kProbeTell = 1015,
     kProbePath = 1016,
     kProbeSize = 1017,
+    kProbeGauge = 1018,
 };
 
 // Narrowed at start-up, as the builder hides its right column.
@@ -42,7 +43,7 @@ inline DialogTemplate ProbeTemplate() {
     DialogTemplate t;
     t.id = 900;
     t.width = 200;
-    t.height = 132;
+    t.height = 144;
     t.fontName = "No Such Font Family";
     t.caption = "Probe";
     t.sizable = true;
@@ -72,6 +73,8 @@ inline DialogTemplate ProbeTemplate() {
         {kProbePath, K::kStatic, "", 4, 120, 74, 8, kStylePathEllipsis, true, false},
         {kProbeSize, K::kStatic, "", 80, 121, 14, 8, kStyleRight, true, false,
          kAnchorRight | kAnchorBottom},
+        {kProbeGauge, K::kGauge, "", 4, 132, 90, 8, kStyleNone, true, false,
+         kAnchorLeft | kAnchorBottom},
     };
     return t;
 }

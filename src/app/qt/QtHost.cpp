@@ -21,6 +21,7 @@
 #include <QTextLayout>
 
 #include "app/qt/ControlWidgets.h"
+#include "app/qt/GaugeWidget.h"
 #include "app/qt/HostWindow.h"
 #include "app/qt/Icons.h"
 #include "app/qt/ListRows.h"
@@ -256,6 +257,9 @@ void QtHost::BuildControl(const Control& control) {
                                                    std::move(clicked));
             break;
         }
+        case ControlKind::kGauge:
+            made = std::make_unique<GaugeWidget>(parent);
+            break;
     }
 
     switch (control.kind()) {
@@ -263,6 +267,7 @@ void QtHost::BuildControl(const Control& control) {
         case ControlKind::kGroupBox:
         case ControlKind::kUpDown:
         case ControlKind::kPicture:
+        case ControlKind::kGauge:
             made->setFocusPolicy(Qt::NoFocus);
             break;
         default:
@@ -323,6 +328,7 @@ void QtHost::Connect(const Control& control, QWidget& widget) {
         case ControlKind::kStatic:
         case ControlKind::kGroupBox:
         case ControlKind::kPicture:
+        case ControlKind::kGauge:
             break;
     }
 }
@@ -372,6 +378,7 @@ void QtHost::DrawText(const Control& control) {
         case ControlKind::kListBox:
         case ControlKind::kUpDown:
         case ControlKind::kPicture:
+        case ControlKind::kGauge:  // with the fill, in DrawGauge
             break;
     }
 }
@@ -455,6 +462,10 @@ void QtHost::DrawRows(const ListBox& list, const ControlChange& change) {
 
 void QtHost::DrawPicture(const PictureControl& picture) {
     static_cast<PictureWidget&>(*WidgetOf(picture)).SetPicture(picture.GetPicture());
+}
+
+void QtHost::DrawGauge(const GaugeControl& gauge) {
+    static_cast<GaugeWidget&>(*WidgetOf(gauge)).SetGauge(gauge);
 }
 
 void QtHost::WindowChanged(const Dialog& dialog) {

@@ -128,6 +128,34 @@ WindowRect PrimaryWorkArea() {
     return WindowRect{r.left, r.top, r.right - r.left, r.bottom - r.top};
 }
 
+// The colour the bar paints just inside its left end, half way down.
+COLORREF DrawnAtLeft(HWND bar) {
+    RECT client{};
+    GetClientRect(bar, &client);
+    HDC screen = GetDC(bar);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, client.right, client.bottom);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    SendMessageW(bar, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory), PRF_CLIENT);
+    const COLORREF colour = GetPixel(memory, 2, client.bottom / 2);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(bar, screen);
+    return colour;
+}
+
+std::string ToolTipOf(const Win32Host& host, HWND control) {
+    wchar_t text[512] = {};
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof(tool);
+    tool.hwnd = host.window();
+    tool.uId = reinterpret_cast<UINT_PTR>(control);
+    tool.lpszText = text;
+    SendMessageW(host.toolTips(), TTM_GETTEXTW, std::size(text), reinterpret_cast<LPARAM>(&tool));
+    return Utf8FromWide(text);
+}
+
 // The scenarios of every host, acted out with the messages the controls and the
 // keyboard send.
 class Win32Driver : public test::HostDriver {
@@ -278,6 +306,16 @@ class Win32Driver : public test::HostDriver {
     }
     bool TakesDrops(int id) const override {
         return (GetWindowLongPtrW(Item(id), GWL_EXSTYLE) & WS_EX_ACCEPTFILES) != 0;
+    }
+    // The system names a bar by the label before it.
+    test::ShownGauge ShownGaugeOf(int id) const override {
+        const HWND bar = Item(id);
+        const HWND label = GetWindow(bar, GW_HWNDPREV);
+        const GaugeBar* gauge = GaugeBar::Of(bar);
+        return test::ShownGauge{static_cast<int>(SendMessageW(bar, PBM_GETPOS, 0, 0)),
+                                DrawnAtLeft(bar) == kGaugeWarningFill,
+                                label ? Text(label) : std::string(), ToolTipOf(host_, bar),
+                                gauge ? Utf8FromWide(gauge->ShownLabel()) : std::string()};
     }
 
   private:
