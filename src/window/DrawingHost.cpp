@@ -254,8 +254,10 @@ void DrawingHost::FitText(const Control& control) {
     }
     PlaceControl(control, place);
     for (const auto& other : dialog_->controls()) {
-        if (other->kind() != ControlKind::kStatic || !other->HasStyle(kStylePathEllipsis) ||
-            !Draws(*other)) {
+        const bool yields =
+            (other->kind() == ControlKind::kStatic && other->HasStyle(kStylePathEllipsis)) ||
+            other->kind() == ControlKind::kGauge;
+        if (!yields || !Draws(*other)) {
             continue;
         }
         WindowRect beside = dialog_->ControlPlace(*other);

@@ -136,7 +136,8 @@ class DrawingHost : public DialogHost {
     // Qt and Win32 toggle buttons themselves on a click; show what the dialog decided.
     void ResyncButtons(int id);
     // A right-aligned static whose text is wider than its place grows to the left, and
-    // a path static beside it, which shortens its text anyway, gives up the room.
+    // a path static or a gauge beside it, which shorten their text anyway, give up the
+    // room.
     void FitText(const Control& control);
 
     Dialog* dialog_ = nullptr;

@@ -449,8 +449,9 @@ void BoxesFit(HostDriver& d, ProbeDialog& dialog, Failures& f) {
            "the long path loses its middle and keeps its end");
 }
 
-// The gauge fills as far as the dialog says and no further, warns past its capacity, and
-// says its figure to screen readers, in its tooltip and, where it fits, across the bar.
+// The gauge fills as far as the dialog says and no further, warns past its capacity, says
+// its figure to screen readers, in its tooltip and, where it fits, across the bar, and
+// gives room to a figure beside it.
 void Gauge(HostDriver& d, ProbeDialog& dialog, Failures& f) {
     auto& gauge = dialog.Item<GaugeControl>(kProbeGauge);
     struct Case {
@@ -502,6 +503,16 @@ void Gauge(HostDriver& d, ProbeDialog& dialog, Failures& f) {
         }
         expectShown(c);
     }
+    // A figure beside it that outgrows its place takes the room from the bar.
+    gauge.SetLevel(36, 32, "112% of 32 MiB, 2 cartridges", {"112%"});
+    dialog.GetDlgItem(kProbeFigure)->SetText("2097151k");
+    const WindowRect bar = d.ShownPlace(kProbeGauge);
+    const WindowRect figure = d.ShownPlace(kProbeFigure);
+    Expect(f, bar.left + bar.width <= figure.left, "the bar clears the figure beside it");
+    Expect(f, d.ShownTextWidth(kProbeFigure) <= figure.width, "the figure shows whole");
+    const ShownGauge narrowed = d.ShownGaugeOf(kProbeGauge);
+    Expect(f, !narrowed.label || *narrowed.label == "112%" || narrowed.label->empty(),
+           "the narrowed bar shows what fits");
 }
 
 }  // namespace

@@ -32,6 +32,7 @@ enum ProbeId {
     kProbePath = 1016,
     kProbeSize = 1017,
     kProbeGauge = 1018,
+    kProbeFigure = 1019,
 };
 
 // Narrowed at start-up, as the builder hides its right column.
@@ -73,7 +74,10 @@ inline DialogTemplate ProbeTemplate() {
         {kProbePath, K::kStatic, "", 4, 120, 74, 8, kStylePathEllipsis, true, false},
         {kProbeSize, K::kStatic, "", 80, 121, 14, 8, kStyleRight, true, false,
          kAnchorRight | kAnchorBottom},
-        {kProbeGauge, K::kGauge, "", 4, 132, 90, 8, kStyleNone, true, false,
+        // A gauge beside a figure, as in the builder: the figure must show whole.
+        {kProbeGauge, K::kGauge, "", 4, 132, 74, 8, kStyleNone, true, false,
+         kAnchorLeft | kAnchorBottom},
+        {kProbeFigure, K::kStatic, "", 80, 132, 14, 8, kStyleRight, true, false,
          kAnchorLeft | kAnchorBottom},
     };
     return t;
