@@ -313,10 +313,14 @@ void CBuilderDlg::UpdateTotal() {
         const std::size_t carts =
             PlanCartridges(IsChecked(kIdSplash) ? kSplashSize : 0, sizes, kCartridgeLimit)
                 .parts.size();
-        const std::string count =
-            ", " + std::to_string(carts) + (carts == 1 ? " cartridge" : " cartridges");
-        text += count;
-        shorter.insert(shorter.begin(), shorter.front() + count);
+        if (carts == 0) {
+            text += ", no game fits a cartridge";
+        } else {
+            const std::string count =
+                ", " + std::to_string(carts) + (carts == 1 ? " cartridge" : " cartridges");
+            text += count;
+            shorter.insert(shorter.begin(), shorter.front() + count);
+        }
     }
     gauge.SetLevel(total, kCartridgeLimit, std::move(text), std::move(shorter));
 }

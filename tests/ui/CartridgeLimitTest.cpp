@@ -136,5 +136,16 @@ TEST_F(CartridgeLimitTest, TheQuestionCountsOnlyTheROMsStillThere) {
         << "no question for bytes that are not there";
 }
 
+TEST_F(CartridgeLimitTest, TheGaugeSaysWhenNoGameFitsACartridge) {
+    dir.write("huge.ngp", "");
+    std::filesystem::resize_file(dir.file("huge.ngp"), kCartridgeLimit);
+    Start();
+    AddFiles({"huge.ngp"});
+    const auto& gauge = dlg->Item<GaugeControl>(kIdGauge);
+    EXPECT_EQ(gauge.Labels(),
+              (std::vector<std::string>{"100% of 32 MiB, no game fits a cartridge", "100%"}));
+    EXPECT_TRUE(gauge.Warning());
+}
+
 }  // namespace
 }  // namespace vantrel::test
