@@ -9,6 +9,7 @@ cmake_minimum_required(VERSION 3.25)
 #   romlist  image  settings        the core
 #   formats                         outside data: archives, pictures, the profile grammar
 #   platform                        system services: files, folders, paths, errors
+#   base                            plain containers, headers only
 #
 # Checked twice: the libraries' links at configure time (vantrel_check_layer_links),
 # and every #include of src/ and tests/ at configure time and by a script that runs as
@@ -17,21 +18,23 @@ cmake_minimum_required(VERSION 3.25)
 # and platform, never in a header of src/.
 
 # What each folder of src/ may include; itself is always allowed.
-set(VANTREL_LAYER_platform "")
-set(VANTREL_LAYER_formats "platform")
-set(VANTREL_LAYER_window "platform")
-set(VANTREL_LAYER_romlist "formats;platform")
-set(VANTREL_LAYER_image "romlist;formats;platform")
-set(VANTREL_LAYER_settings "romlist;formats;platform")
-set(VANTREL_LAYER_compilation "romlist;image;settings;formats;platform")
-set(VANTREL_LAYER_ui "window;compilation;romlist;image;settings;formats;platform")
-set(VANTREL_LAYER_app/qt "ui;window;compilation;romlist;image;settings;formats;platform")
-set(VANTREL_LAYER_app/win32 "ui;window;compilation;romlist;image;settings;formats;platform")
-set(VANTREL_LAYER_app/cli "compilation;romlist;image;settings;formats;platform")
-set(VANTREL_LAYERS platform formats window romlist image settings compilation ui app/qt app/win32
-                   app/cli)
+set(VANTREL_LAYER_base "")
+set(VANTREL_LAYER_platform "base")
+set(VANTREL_LAYER_formats "platform;base")
+set(VANTREL_LAYER_window "platform;base")
+set(VANTREL_LAYER_romlist "formats;platform;base")
+set(VANTREL_LAYER_image "romlist;formats;platform;base")
+set(VANTREL_LAYER_settings "romlist;formats;platform;base")
+set(VANTREL_LAYER_compilation "romlist;image;settings;formats;platform;base")
+set(VANTREL_LAYER_ui "window;compilation;romlist;image;settings;formats;platform;base")
+set(VANTREL_LAYER_app/qt "ui;window;compilation;romlist;image;settings;formats;platform;base")
+set(VANTREL_LAYER_app/win32 "ui;window;compilation;romlist;image;settings;formats;platform;base")
+set(VANTREL_LAYER_app/cli "compilation;romlist;image;settings;formats;platform;base")
+set(VANTREL_LAYERS base platform formats window romlist image settings compilation ui app/qt
+                   app/win32 app/cli)
 
 # Our libraries and the folder each is built from.
+set(VANTREL_LIBRARY_vantrel_base base)
 set(VANTREL_LIBRARY_vantrel_platform platform)
 set(VANTREL_LIBRARY_vantrel_formats formats)
 set(VANTREL_LIBRARY_vantrel_window window)
@@ -45,13 +48,18 @@ set(VANTREL_LIBRARY_vantrel_win32host app/win32)
 set(VANTREL_LIBRARY_vantrel-cli app/cli)
 
 function(vantrel_check_layer_links)
-    foreach(target vantrel_platform vantrel_formats vantrel_window vantrel_romlist vantrel_image
-                   vantrel_settings vantrel_compilation vantrel_ui vantrel_qthost vantrel_win32host vantrel-cli)
+    foreach(target vantrel_base vantrel_platform vantrel_formats vantrel_window vantrel_romlist
+                   vantrel_image vantrel_settings vantrel_compilation vantrel_ui vantrel_qthost
+                   vantrel_win32host vantrel-cli)
         if(NOT TARGET ${target})
             continue()
         endif()
         set(layer ${VANTREL_LIBRARY_${target}})
+        # A header-only library has interface links only.
         get_target_property(links ${target} LINK_LIBRARIES)
+        get_target_property(interface_links ${target} INTERFACE_LINK_LIBRARIES)
+        list(APPEND links ${interface_links})
+        list(FILTER links EXCLUDE REGEX "-NOTFOUND$")
         if(NOT links)
             continue()
         endif()
@@ -147,6 +155,11 @@ function(vantrel_check_layer_includes source_dir)
             vantrel_check_file_includes(${source_dir} ${root} ${file} ${layer} found)
             list(APPEND broken ${found})
         endforeach()
+    endforeach()
+    # Nothing would build a source file of the header-only layer.
+    file(GLOB_RECURSE base_sources RELATIVE ${source_dir} ${source_dir}/src/base/*.cpp)
+    foreach(file IN LISTS base_sources)
+        list(APPEND broken "${file}: src/base holds headers only")
     endforeach()
     if(broken)
         list(JOIN broken "\n  " text)

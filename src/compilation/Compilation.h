@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/GapBuffer.h"
 #include "image/BuildProcedure.h"
-#include "platform/GapBuffer.h"
 #include "platform/Limits.h"
 #include "romlist/RememberedSettings.h"
 #include "romlist/RomEntry.h"

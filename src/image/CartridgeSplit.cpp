@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/File.h"
+#include "platform/FileSetBackup.h"
 #include "platform/Utf8.h"
 #include "romlist/RomEntry.h"
 
@@ -23,6 +24,38 @@ void AddMessages(std::vector<BuildMessage>& to, const std::vector<BuildMessage>&
             to.push_back(message);
         }
     }
+}
+
+std::string NotPutBackText(const std::string& path) {
+    return "The earlier " + PrintableText(path) +
+           " could not be put back: it holds this build's image.";
+}
+
+// Parts numbered on from the last one written are an earlier build's: inspect would count
+// them into this set. They may be the user's own files, so they are named, never removed.
+std::optional<BuildMessage> StalePartsWarning(const std::string& outputPath, std::size_t written) {
+    std::vector<std::string> stale;
+    std::error_code ec;
+    for (std::size_t next = written + 1;
+         next < kMaxPartsLookedFor &&
+         std::filesystem::is_regular_file(PathFromUtf8(PartPath(outputPath, next)), ec);
+         ++next) {
+        stale.push_back(PrintableText(PartPath(outputPath, next)));
+    }
+    if (stale.empty()) {
+        return std::nullopt;
+    }
+    std::string names = stale.front();
+    for (std::size_t i = 1; i < stale.size(); ++i) {
+        names += (i + 1 == stale.size() ? " and " : ", ") + stale[i];
+    }
+    const bool one = stale.size() == 1;
+    return BuildMessage{"Warning: " + names + (one ? " is not an image" : " are not images") +
+                            " of this build, which wrote " + std::to_string(written) +
+                            "; inspect counts " + (one ? "it" : "them") +
+                            " into the set (\"part 1 of " + std::to_string(written + stale.size()) +
+                            "\") until " + (one ? "it is" : "they are") + " removed.",
+                        BuildMessageKind::kWarning};
 }
 
 }  // namespace
@@ -84,7 +117,7 @@ std::string PartLine(const WrittenPart& part) {
            (part.games == 1 ? " game, " : " games, ") + GroupedDigits(part.bytes) + " bytes";
 }
 
-std::optional<PartOfSet> FindPartOfSet(const std::string& path) {
+std::optional<PartName> PartNameOf(const std::string& path) {
     const std::size_t nameStart = path.find_last_of("/\\") + 1;  // 0 without a folder
     const std::size_t dot = path.rfind('.');
     const std::size_t end = dot != std::string::npos && dot > nameStart ? dot : path.size();
@@ -97,15 +130,19 @@ std::optional<PartOfSet> FindPartOfSet(const std::string& path) {
         path[digits - 1] != '-') {
         return std::nullopt;
     }
-    const std::size_t number = std::stoul(path.substr(digits, end - digits));
-    const std::string stem = path.substr(0, digits - 1);
-    const std::string extension = path.substr(end);
+    return PartName{path.substr(0, digits - 1) + path.substr(end),
+                    std::stoul(path.substr(digits, end - digits))};
+}
+
+std::optional<PartOfSet> FindPartOfSet(const std::string& path) {
+    const std::optional<PartName> part = PartNameOf(path);
+    if (!part) {
+        return std::nullopt;
+    }
+    const std::size_t number = part->number;
     std::size_t count = 0;
     for (std::size_t next = 1; next <= kMaxPartsLookedFor; ++next) {
-        std::string name = stem;
-        name += '-';
-        name += std::to_string(next);
-        name += extension;
+        const std::string name = PartPath(part->set, next);
         std::error_code ec;
         if (!std::filesystem::is_regular_file(PathFromUtf8(name), ec)) {
             break;
@@ -202,21 +239,54 @@ SplitResult RunSplitBuild(const BuildInputs& inputs, std::int64_t cartridgeSize,
             return result;
         }
     }
+    // Every old image is kept until the last new one is in place, so a rename that fails
+    // midway puts the earlier ones back.
+    FileSetBackup backup;
+    std::vector<std::size_t> kept(files.size());
     for (std::size_t part = 0; part < files.size(); ++part) {
-        errno = 0;
-        if (!files[part].Commit()) {
-            const int error = errno;
-            if (files[part].renamed()) {
-                result.messages.push_back(
-                    {NotSyncedText(result.parts[part].path, error), BuildMessageKind::kWarning});
-                continue;
-            }
-            // Only a rename can fail here, after every byte is on disk.
-            result.messages.push_back(
-                {CantWriteTo(result.parts[part].path, error), BuildMessageKind::kNotWritten});
-            result.parts.resize(part);
+        if (const std::error_code error = backup.Keep(files[part].target(), kept[part])) {
+            result.messages.push_back({CantWriteTo(result.parts[part].path, error.value()),
+                                       BuildMessageKind::kNotWritten});
+            result.parts.clear();
+            result.leftOut.clear();
             return result;
         }
+    }
+    for (std::size_t part = 0; part < files.size(); ++part) {
+        errno = 0;
+        const bool committed = files[part].Commit();
+        const int error = errno;
+        if (files[part].renamed()) {
+            backup.Replaced(kept[part]);
+        }
+        if (committed) {
+            continue;
+        }
+        if (files[part].renamed()) {
+            result.messages.push_back(
+                {NotSyncedText(result.parts[part].path, error), BuildMessageKind::kWarning});
+            continue;
+        }
+        // Only a rename can fail here, after every byte is on disk.
+        result.messages.push_back(
+            {CantWriteTo(result.parts[part].path, error), BuildMessageKind::kNotWritten});
+        std::vector<WrittenPart> placed;
+        for (const std::string& target : backup.Undo()) {
+            for (std::size_t earlier = 0; earlier < part; ++earlier) {
+                if (files[earlier].target() == target) {
+                    placed.push_back(result.parts[earlier]);
+                    result.messages.push_back({NotPutBackText(result.parts[earlier].path),
+                                               BuildMessageKind::kNotWritten});
+                }
+            }
+        }
+        result.parts = std::move(placed);
+        result.leftOut.clear();
+        return result;
+    }
+    backup.Done();
+    if (std::optional<BuildMessage> stale = StalePartsWarning(inputs.outputPath, files.size())) {
+        result.messages.push_back(std::move(*stale));
     }
     result.success = true;
     return result;

@@ -43,6 +43,16 @@ struct PartOfSet {
     bool operator==(const PartOfSet&) const = default;
 };
 std::optional<PartOfSet> FindPartOfSet(const std::string& path);
+
+// "NAME-K.EXT" read as part K of the set "NAME.EXT", as PartPath writes it; nothing for
+// a name of another form.
+struct PartName {
+    std::string set;
+    std::size_t number = 0;
+
+    bool operator==(const PartName&) const = default;
+};
+std::optional<PartName> PartNameOf(const std::string& path);
 // How many parts a set is looked for in before it is taken for no set at all.
 inline constexpr std::size_t kMaxPartsLookedFor = 1000;
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/GapBuffer.h"
+#include "base/GapBuffer.h"
 #include "window/DialogTemplate.h"
 
 namespace vantrel {

@@ -25,7 +25,6 @@ namespace {
 
 using test::ReadProfileInt;
 using test::ReadProfileString;
-using test::WriteProfileString;
 
 namespace fs = std::filesystem;
 using Paths = std::vector<std::string>;

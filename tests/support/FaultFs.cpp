@@ -5,6 +5,7 @@
 //   open-once NAME               NAME disappears once it has been opened
 //   size NAME BYTES              NAME says it is BYTES long, whatever it holds
 //   fail-fsyncdir NAME           syncing the folder NAME fails with EIO
+//   fail-rename NAME COUNT       the next COUNT renames onto NAME fail with EACCES
 //   fold-case FOLDER             names in FOLDER match ignoring the case of ASCII and
 //                                Latin-1 letters, as NTFS, exFAT or APFS would
 // NAME is a path below the mount point, starting with '/'. Every rename, fsync and fsyncdir
@@ -46,6 +47,7 @@ struct State {
     std::map<std::string, ReadFailure> readFailures;
     std::set<std::string> openOnce;
     std::set<std::string> failSyncDir;
+    std::map<std::string, int> failRenames;  // renames onto the name still to fail
     std::map<std::string, off_t> sizes;
     std::map<std::string, int> opens;  // ever
     std::map<std::string, int> openNow;
@@ -222,6 +224,10 @@ int FsyncDir(const char* path, int, fuse_file_info*) {
 
 int Rename(const char* from, const char* to, unsigned int flags) {
     Log(std::string("rename ") + from + " " + to);
+    if (int& failures = Fs().failRenames[to]; failures > 0) {
+        --failures;
+        return -EACCES;
+    }
     // RENAME_NOREPLACE and the others as the folder below has them.
     return Errno(renameat2(AT_FDCWD, Real(from).c_str(), AT_FDCWD, Real(to).c_str(), flags));
 }
@@ -291,6 +297,10 @@ std::optional<State> ReadRules(const std::string& folder, const std::string& rul
                 return std::nullopt;
             }
             state.readFailures[name] = failure;
+        } else if (rule == "fail-rename") {
+            if (!(words >> state.failRenames[name])) {
+                return std::nullopt;
+            }
         } else if (rule == "fail-fsyncdir") {
             state.failSyncDir.insert(name);
         } else if (rule == "fold-case") {

@@ -4,18 +4,11 @@
 #include <fcntl.h>
 
 #include "RunProgram.h"
-#include "TempDir.h"
 
 namespace vantrel::test {
 
-Outcome RunProgram(const std::string& folder, const std::vector<std::string>& arguments) {
-    Outcome outcome;
-    if (arguments.empty()) {
-        return outcome;
-    }
-    const TempDir capture;
-    const std::string outPath = capture.file("out");
-    const std::string errPath = capture.file("err");
+int RunWithOutputIn(const std::string& folder, const std::vector<std::string>& arguments,
+                    const std::string& outPath, const std::string& errPath) {
     std::vector<char*> argv;
     argv.reserve(arguments.size() + 1);
     for (const std::string& argument : arguments) {
@@ -35,11 +28,13 @@ Outcome RunProgram(const std::string& folder, const std::vector<std::string>& ar
     }
     int status = 0;
     if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) {
-        outcome.code = WEXITSTATUS(status);
+        return WEXITSTATUS(status);
     }
-    outcome.out = ReadFile(outPath);
-    outcome.err = ReadFile(errPath);
-    return outcome;
+    return -1;
+}
+
+std::string ConsoleLines(std::string text) {
+    return text;
 }
 
 }  // namespace vantrel::test

@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include "RunProgram.h"
-#include "TempDir.h"
 #include "platform/win32/Wide.h"
 
 namespace vantrel::test {
@@ -37,26 +36,10 @@ HANDLE InheritableFile(const std::string& path) {
                        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-std::string WithoutCarriageReturns(std::string text) {
-    std::string lines;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
-            lines.push_back(text[i]);
-        }
-    }
-    return lines;
-}
-
 }  // namespace
 
-Outcome RunProgram(const std::string& folder, const std::vector<std::string>& arguments) {
-    Outcome outcome;
-    if (arguments.empty()) {
-        return outcome;
-    }
-    const TempDir capture;
-    const std::string outPath = capture.file("out");
-    const std::string errPath = capture.file("err");
+int RunWithOutputIn(const std::string& folder, const std::vector<std::string>& arguments,
+                    const std::string& outPath, const std::string& errPath) {
     std::wstring line;
     for (const std::string& argument : arguments) {
         if (!line.empty()) {
@@ -64,6 +47,7 @@ Outcome RunProgram(const std::string& folder, const std::vector<std::string>& ar
         }
         line += Quote(WideFromUtf8(argument));
     }
+    int exitCode = -1;
     {
         const HANDLE out = InheritableFile(outPath);
         const HANDLE err = InheritableFile(errPath);
@@ -81,17 +65,25 @@ Outcome RunProgram(const std::string& folder, const std::vector<std::string>& ar
             WaitForSingleObject(process.hProcess, INFINITE);
             DWORD code = 0;
             GetExitCodeProcess(process.hProcess, &code);
-            outcome.code = static_cast<int>(code);
+            exitCode = static_cast<int>(code);
             CloseHandle(process.hThread);
             CloseHandle(process.hProcess);
         }
         CloseHandle(out);
         CloseHandle(err);
     }
-    // Console text ends its lines with CRLF here; the tests compare lines.
-    outcome.out = WithoutCarriageReturns(ReadFile(outPath));
-    outcome.err = WithoutCarriageReturns(ReadFile(errPath));
-    return outcome;
+    return exitCode;
+}
+
+// Console text ends its lines with CRLF here; the tests compare lines.
+std::string ConsoleLines(std::string text) {
+    std::string lines;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
+            lines.push_back(text[i]);
+        }
+    }
+    return lines;
 }
 
 }  // namespace vantrel::test

@@ -112,6 +112,29 @@ TEST_F(CartridgeLimitTest, SplitWritesOneImagePerCartridgeAndRemembersTheWholeLi
     EXPECT_EQ(IniValue("romlist", "3"), dir.file("huge.ngp"));
 }
 
+TEST_F(CartridgeLimitTest, ASplitNamesTheImagesOfAnEarlierSplitLeftBesideItsOwn) {
+    dir.write("vantrel.gba", 1000, 'E');
+    for (const char* name : {"a.ngp", "b.ngp"}) {
+        dir.write(name, "");
+        std::filesystem::resize_file(dir.file(name), 20 * 1024 * 1024);
+    }
+    dir.write("NGP-3.GBA", "an earlier build's third image");
+    Start();
+    AddFiles({"a.ngp", "b.ngp"});
+    host.ClearRecords();
+    host.ChooseNext({dir.file("NGP.GBA")});
+    host.AnswerNextSplit(SplitAnswer::kSplit);
+    dlg->UserClick(kIdSave);
+
+    ASSERT_EQ(host.messageBoxes().size(), 3u);
+    EXPECT_EQ(host.messageBoxes()[1].text,
+              "Warning: " + dir.file("NGP-3.GBA") +
+                  " is not an image of this build, which wrote 2; inspect counts it into the "
+                  "set (\"part 1 of 3\") until it is removed.");
+    EXPECT_EQ(host.messageBoxes()[2].text.substr(0, 5), "Done!");
+    EXPECT_EQ(ReadFile(dir.file("NGP-3.GBA")), "an earlier build's third image");
+}
+
 TEST_F(CartridgeLimitTest, AnImageThatFitsIsNotQuestioned) {
     StartWithRoom(164);
     dlg->UserClick(kIdSave);

@@ -5,7 +5,9 @@
 #include "app/cli/ExitCodes.h"
 #include "compilation/ExtractedList.h"
 #include "image/BuildProcedure.h"
+#include "image/CartridgeSplit.h"
 #include "image/Extraction.h"
+#include "image/ExtractionSet.h"
 #include "image/ImageReader.h"
 #include "platform/File.h"
 #include "platform/Path.h"
@@ -44,24 +46,75 @@ std::string Files(std::size_t count) {
     return std::to_string(count) + (count == 1 ? " file" : " files");
 }
 
+// "A, what lies before the damage of B and C": the images as the report names them.
+std::string ImageNames(const std::vector<ExtractedImage>& images) {
+    std::string names;
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        names += i == 0 ? "" : i + 1 == images.size() ? " and " : ", ";
+        names += images[i].plan.damage ? "what lies before the damage of " : "";
+        names += PrintableText(images[i].path);
+    }
+    return names;
+}
+
+void ReportDamage(const std::string& image, const ImageDamage& damage, std::ostream& err) {
+    err << PrintableText(image) << ": malformed image at offset " << DescribeOffset(damage.offset)
+        << ": " << damage.problem << '\n';
+}
+
+// The plan of one image, or nothing when there is none (the reason is written).
+std::optional<ExtractionPlan> Plan(const std::string& path, ImageReader& image,
+                                   std::optional<std::int64_t> knownLength, std::ostream& err) {
+    PlanResult planned = PlanExtraction(image, knownLength);
+    if (planned.readFailed) {
+        err << "Can't read " << PrintableText(path) << '.';
+        if (planned.readReason) {
+            err << "\n(" << ErrorReason(planned.readReason.value()) << ")";
+        }
+        err << '\n';
+        return std::nullopt;
+    }
+    if (!planned.plan) {
+        ReportDamage(path, *planned.damage, err);
+    }
+    return std::move(planned.plan);
+}
+
 }  // namespace
 
 int RunExtractCommand(const ExtractOptions& options, std::ostream& out, std::ostream& err) {
-    errno = 0;
-    auto image = ImageReader::Open(options.image);
-    if (!image) {
-        err << "Can't open " << PrintableText(options.image);
-        if (errno != 0) {
-            err << "\n(" << ErrorReason(errno) << ")";
+    const std::vector<std::size_t> order = ExtractionOrder(options.images);
+    std::vector<std::string> paths;
+    paths.reserve(order.size());
+    for (const std::size_t index : order) {
+        paths.push_back(options.images[index]);
+    }
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        for (std::size_t j = 0; j < i; ++j) {
+            if (SameFile(paths[i], paths[j])) {
+                err << PrintableText(paths[i]) << " is given twice.\n";
+                return kExitUsage;
+            }
         }
-        err << '\n';
-        return kExitFailed;
+    }
+    std::vector<std::optional<ImageReader>> opened;
+    for (const std::string& path : paths) {
+        errno = 0;
+        opened.push_back(ImageReader::Open(path));
+        if (!opened.back()) {
+            err << "Can't open " << PrintableText(path);
+            if (errno != 0) {
+                err << "\n(" << ErrorReason(errno) << ")";
+            }
+            err << '\n';
+            return kExitFailed;
+        }
     }
     std::optional<std::int64_t> knownLength;
     ExtractionOptions extraction;
     extraction.settingsName = std::string(kSettingsFileName);
     extraction.force = options.force;
-    extraction.inputs.push_back(options.image);
+    extraction.inputs = paths;
     if (options.emulator) {
         const FilePtr emulator = OpenForReading(*options.emulator);
         knownLength = emulator ? SeekToEnd(emulator.get()) : std::nullopt;
@@ -71,37 +124,51 @@ int RunExtractCommand(const ExtractOptions& options, std::ostream& out, std::ost
         }
         extraction.inputs.push_back(*options.emulator);
     }
-    PlanResult planned = PlanExtraction(*image, knownLength);
-    const auto reportDamage = [&](const ImageDamage& damage) {
-        err << PrintableText(options.image) << ": malformed image at offset "
-            << DescribeOffset(damage.offset) << ": " << damage.problem << '\n';
-    };
-    if (planned.readFailed) {
-        err << "Can't read " << PrintableText(options.image) << '.';
-        if (planned.readReason) {
-            err << "\n(" << ErrorReason(planned.readReason.value()) << ")";
+    std::vector<ExtractedImage> images;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        std::optional<ExtractionPlan> plan = Plan(paths[i], *opened[i], knownLength, err);
+        if (!plan) {
+            return kExitFailed;
         }
-        err << '\n';
-        return kExitFailed;
+        images.push_back({paths[i], std::move(*opened[i]), std::move(*plan)});
     }
-    if (!planned.plan) {
-        reportDamage(*planned.damage);
-        return kExitFailed;
+    const bool several = images.size() > 1;
+    for (const ExtractedImage& image : images) {
+        for (const std::string& warning : image.plan.warnings) {
+            err << (several ? PrintableText(image.path) + ": " : "") << warning << '\n';
+        }
     }
-    ExtractionPlan& plan = *planned.plan;
-    for (const std::string& warning : plan.warnings) {
-        err << warning << '\n';
+    for (const std::string& left : several ? PartsLeftOut(paths) : std::vector<std::string>()) {
+        err << "Warning: " << PrintableText(left)
+            << " is not among the images extracted, so NGP.ini lists none of its games.\n";
     }
+    const std::optional<std::string> set = several ? SetOfParts(paths) : std::nullopt;
+    const std::string folder = options.dir.value_or(DefaultFolder(set.value_or(paths.front())));
 
-    const std::string folder = options.dir.value_or(DefaultFolder(options.image));
+    std::optional<ImageReader> joinedImage;
+    ExtractionPlan joinedPlan;
+    if (several) {
+        JoinedExtraction joined = JoinExtractions(images);
+        if (!joined.refusal.empty()) {
+            err << joined.refusal << '\n';
+            return kExitFailed;
+        }
+        for (const std::string& warning : joined.plan.warnings) {
+            err << warning << '\n';
+        }
+        joinedImage = std::move(joined.image);
+        joinedPlan = std::move(joined.plan);
+    }
+    ImageReader& image = several ? *joinedImage : images.front().image;
+    ExtractionPlan& plan = several ? joinedPlan : images.front().plan;
     const ExtractionResult result =
-        WriteExtraction(*image, plan, folder, extraction, ExtractedSettingsText);
+        WriteExtraction(image, plan, folder, extraction, ExtractedSettingsText);
     if (!result.complete()) {
         for (const std::string& error : result.errors) {
             err << error << '\n';
         }
-        err << "Not extracted: " << PrintableText(options.image) << " into "
-            << PrintableText(folder) << ": wrote " << Files(result.written.size());
+        err << "Not extracted: " << ImageNames(images) << " into " << PrintableText(folder)
+            << ": wrote " << Files(result.written.size());
         if (!result.written.empty()) {
             err << " (" << NameList(result.written) << ")";
         }
@@ -110,16 +177,18 @@ int RunExtractCommand(const ExtractOptions& options, std::ostream& out, std::ost
         return kExitFailed;
     }
     const int bios = (plan.bios1 ? 1 : 0) + (plan.bios2 ? 1 : 0);
-    out << (plan.damage ? "Extracted what lies before the damage of " : "Extracted ")
-        << PrintableText(options.image) << " into " << PrintableText(folder) << ": "
+    out << "Extracted " << ImageNames(images) << " into " << PrintableText(folder) << ": "
         << plan.roms.size() << (plan.roms.size() == 1 ? " ROM" : " ROMs") << ", " << bios
         << " BIOS, " << (plan.splash ? "a splash screen" : "no splash screen")
         << (plan.biosGames ? ", the empty entry" : "") << '\n';
-    if (plan.damage) {
-        reportDamage(*plan.damage);
-        return kExitFailed;
+    bool damaged = false;
+    for (const ExtractedImage& part : images) {
+        if (part.plan.damage) {
+            ReportDamage(part.path, *part.plan.damage, err);
+            damaged = true;
+        }
     }
-    return kExitOk;
+    return damaged ? kExitFailed : kExitOk;
 }
 
 }  // namespace vantrel::cli

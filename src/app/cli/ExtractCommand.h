@@ -4,13 +4,15 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "image/Extraction.h"
 
 namespace vantrel::cli {
 
 struct ExtractOptions {
-    std::string image;
+    // One image, or the parts of one split build: one folder, one NGP.ini.
+    std::vector<std::string> images;
     std::optional<std::string> dir;  // default: a folder named after the image
     // The emulator image it was built with: tells exactly where it ends.
     std::optional<std::string> emulator;
@@ -29,6 +31,11 @@ inline constexpr char kExtractRules[] =
     "file it lists is written. A damaged image: what lies before\n"
     "the damage is written, the damage is reported with its offset, and the exit status\n"
     "is 1. Where things are is found as \"inspect\" finds it.\n"
+    "Several images, the parts NAME-1.GBA, NAME-2.GBA, ... of a split build, go into one\n"
+    "folder (default: NAME) with one NGP.ini: the games of each part after those of the\n"
+    "one before, by part number (images that are no such parts: in the order given), and\n"
+    "the emulator, the splash screen and the BIOS files once, which every image must hold\n"
+    "alike. A part missing between them, or beside them after the last, is named.\n"
     "Exit status: 0 written, 1 damaged or not (wholly) written, 2 usage error.";
 
 // Writes the parts of a compilation image back into files; returns the exit code.

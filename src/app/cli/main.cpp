@@ -144,7 +144,9 @@ static int RunCli(int argc, char** argv) {
     CLI::App* extractCommand = app.add_subcommand(
         "extract", "Write the files of a compilation image back into a folder, with an NGP.ini");
     extractCommand->footer(vantrel::cli::kExtractRules);
-    file(extractCommand->add_option("image", extract.image, "The compilation image"))->required();
+    file(extractCommand->add_option("images", extract.images,
+                                    "The compilation image, or the images of one split build"))
+        ->required();
     const auto* extractDirOption =
         extractCommand
             ->add_option("-d,--dir", extractDir,

@@ -1,4 +1,4 @@
-#include "platform/GapBuffer.h"
+#include "base/GapBuffer.h"
 
 #include <gtest/gtest.h>
 
