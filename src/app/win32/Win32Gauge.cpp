@@ -27,6 +27,8 @@ LRESULT CALLBACK GaugeProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     switch (message) {
         case WM_ERASEBKGND:
             return 1;  // the paint covers it all
+        case WM_TIMER:
+            return 0;  // the styled bar's glow and its sliding fill would draw over ours
         case WM_PAINT: {
             PAINTSTRUCT paint{};
             HDC dc = BeginPaint(window, &paint);
