@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
-# Takes the Win32 window's pictures for the README under Wine, on an Xvfb display:
-# docs/win32-collapsed.png as it opens and docs/win32-expanded.png after "More >>".
+# Takes the Win32 window's pictures under Wine, on an Xvfb display: win32-collapsed.png
+# as it opens, win32-expanded.png after "More >>" and win32-hover.png with the pointer
+# resting on the splash preview, in docs/ or the folder given.
+# Usage: scripts/screenshots-windows.sh [SCALE [FOLDER]]   (SCALE 1 or 2: the desktop's
+# scale, 96 or 192 dpi; 2 runs in a Wine prefix of its own under the build folder)
 # Needs the 64-bit program (scripts/build-windows.sh), xdotool and ImageMagick, which
 # it installs when missing.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
+scale="${1:-1}"
+out="$(realpath -m "${2:-$root/docs}")"
 program="$root/build-windows/vantrel-builder.exe"
 if [ ! -f "$program" ]; then
     echo "No $program: run scripts/build-windows.sh first" >&2
@@ -29,8 +34,13 @@ rom "Über Spiel.ngp" 1048576
 rom "Café Racer (E).ngp" 524288
 rom "Puzzle Link.ws" 262144
 head -c 1000 /dev/zero >"$work/vantrel.gba"
+# A splash picture with a pink moon, by which the shots find the preview on screen: its
+# colour in 15 bits, widened again, is #f7adff.
+convert -size 240x160 gradient:'#3040a0-#e08060' -fill '#f0a8f8' -draw 'circle 176,52 198,52' \
+    -fill '#205830' -draw 'polygon 0,120 60,100 120,125 180,98 240,118 240,160 0,160' \
+    "$work/splash.png"
 {
-    printf '[config]\r\nsavelist=1\r\n[romlist]\r\ncount=4\r\n'
+    printf '[config]\r\nsavelist=1\r\nsplashfile=splash.png\r\n[romlist]\r\ncount=4\r\n'
     i=0
     for name in "Alpha Mission (J).ngp" "Über Spiel.ngp" "Café Racer (E).ngp" "Puzzle Link.ws"; do
         printf '%d=Z:%s\r\n' "$i" "$(echo "$work/$name" | tr / '\\')"
@@ -63,12 +73,32 @@ grab "$4"
 xdotool key Tab Tab Tab Tab Tab Return
 sleep 2
 grab "$5"
+# The pointer to the moon of the preview, and a rest there.
+import -window root screen.png
+moon=$(convert screen.png -fill black +opaque '#f7adff' -fill white -opaque '#f7adff' -trim \
+    -format '%[fx:page.x+w/2] %[fx:page.y+h/2]' info:)
+xdotool mousemove $moon
+sleep 0.3
+xdotool mousemove_relative 1 1
+sleep 2
+grab "$6"
 xdotool key Escape
 sleep 1
 kill "$program" 2>/dev/null || true
 wait "$program" 2>/dev/null || true
 SHOOT
-mkdir -p "$root/docs"
-xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/shoot.sh" "$work" "$root" "$program" \
-    "$root/docs/win32-collapsed.png" "$root/docs/win32-expanded.png"
-echo "wrote docs/win32-collapsed.png and docs/win32-expanded.png"
+mkdir -p "$out"
+screen=1024x768
+if [ "$scale" != 1 ]; then
+    screen=2048x1536
+    export VANTREL_WINEPREFIX="$root/build-windows/wine-scale-$scale"
+    xvfb-run -a -s "-screen 0 ${screen}x24" bash -c "
+        '$root/scripts/wine-run.sh' reg add 'HKCU\\Control Panel\\Desktop' /v LogPixels \
+            /t REG_DWORD /d $((scale * 96)) /f >/dev/null 2>&1
+        '$root/scripts/wine-run.sh' reg add 'HKCU\\Software\\Wine\\Explorer\\Desktops' \
+            /v Default /d $screen /f >/dev/null 2>&1
+        wineserver --wait"
+fi
+xvfb-run -a -s "-screen 0 ${screen}x24" bash "$work/shoot.sh" "$work" "$root" "$program" \
+    "$out/win32-collapsed.png" "$out/win32-expanded.png" "$out/win32-hover.png"
+echo "wrote win32-collapsed.png, win32-expanded.png and win32-hover.png in $out"

@@ -682,6 +682,8 @@ void CBuilderDlg::RefreshSplashPreview() {
         previewedPath_.clear();
         previewedStamp_.reset();
         preview.ClearPicture();
+        preview.SetHoverPicture({});
+        preview.EnableWindow(false);
         return;
     }
     const std::string path = ResolveAgainst(startDir_, compilation_.options().splashPath);
@@ -692,19 +694,22 @@ void CBuilderDlg::RefreshSplashPreview() {
     previewedPath_ = path;
     previewedStamp_ = stamp;
     // The build says what is wrong with a splash file; the preview only stays empty.
-    RgbPicture picture;
+    RgbPicture screen;
     if (const FilePtr file = OpenForReading(path)) {
-        const SplashConversion screen = SplashScreenOf(file.get());
-        if (screen.pixels) {
-            picture = RgbPicture{kSplashWidth, kSplashHeight, SplashRgb(*screen.pixels)};
+        const SplashConversion converted = SplashScreenOf(file.get());
+        if (converted.pixels) {
+            screen = RgbPicture{kSplashWidth, kSplashHeight, SplashRgb(*converted.pixels)};
         }
     }
-    preview.SetPicture(std::move(picture));
+    // Half size in the column; the whole screen while the pointer rests on it.
+    preview.SetPicture(HalvedPicture(screen));
+    preview.EnableWindow(!screen.empty());
+    preview.SetHoverPicture(std::move(screen));
 }
 
 void CBuilderDlg::OnSplashPreviewClicked() {
     RefreshSplashPreview();
-    ShowPicture(splashPreview(), kProgramCaption);
+    ShowPicture(splashScreen(), kProgramCaption);
 }
 
 void CBuilderDlg::OnBiosOption(int id, std::string& path, const char* pattern) {

@@ -61,8 +61,12 @@ class CBuilderDlg : public Dialog {
     const std::string& splashPath() const { return compilation_.options().splashPath; }
     // The list the window shows, in its order.
     const Compilation& compilation() const { return compilation_; }
+    // The splash screen at half size, as the column shows it, and whole.
     const RgbPicture& splashPreview() const {
         return Item<PictureControl>(kIdSplashPreview).GetPicture();
+    }
+    const RgbPicture& splashScreen() const {
+        return Item<PictureControl>(kIdSplashPreview).GetHoverPicture();
     }
     const std::string& settingsPath() const { return settingsPath_; }
     const std::string& startDir() const { return startDir_; }

@@ -42,11 +42,12 @@ DialogTemplate MakeBuilderTemplate() {
          false, kTab, kRightTop},
         {kIdPalTiming, K::kCheckBox, "Use PAL timing", 240, 41, 64, 10, kAuto, false, kTab,
          kRightTop},
-        {kIdFollowSprite, K::kRadioButton, "follow sprite", 164, 95, 53, 10, kAuto, kGroup, false,
+        // Low in the box, so that the splash preview fits above the follow value.
+        {kIdFollowSprite, K::kRadioButton, "follow sprite", 164, 100, 53, 10, kAuto, kGroup, false,
          kRightTop},
-        {kIdFollowMem, K::kRadioButton, "follow mem", 164, 106, 51, 10, kAuto, false, false,
+        {kIdFollowMem, K::kRadioButton, "follow mem", 164, 111, 51, 10, kAuto, false, false,
          kRightTop},
-        {kIdFollowValue, K::kEdit, "", 222, 99, 28, 13, kStyleNumber | kStyleBorder, false, kTab,
+        {kIdFollowValue, K::kEdit, "", 222, 108, 28, 13, kStyleNumber | kStyleBorder, false, kTab,
          kRightTop},
         {kIdSplash, K::kCheckBox, "Splash screen", 253, 129, 61, 10, kAuto, false, kTab,
          kRightBottom},
@@ -67,10 +68,12 @@ DialogTemplate MakeBuilderTemplate() {
          kRightBottom},
         {kIdBiosGames, K::kCheckBox, "BIOS games", 253, 141, 55, 10, kAuto, false, kTab,
          kRightBottom},
-        // In the free corner of the options column, between the timing box and the
-        // follow value; a click shows the screen at full size.
-        {kIdSplashPreview, K::kPicture, "", 236, 53, 73, 45, kStyleNotify | kStyleBorder, false,
-         false, kRightTop},
+        // In the free corner of the options column, below the timing boxes: room for the
+        // half-size screen and its outline at the smallest base units a desktop's scale
+        // gives (6 x 12 pixels a device-independent 96 dpi). A click, or Space and Enter
+        // once Tab has reached it, shows the screen at full size.
+        {kIdSplashPreview, K::kPicture, "", 228, 52, 82, 55, kStyleNotify | kStyleBorder, false,
+         kTab, kRightTop},
     };
     return dialog;
 }

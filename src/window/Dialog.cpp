@@ -23,6 +23,12 @@ bool TakesFocusOnClick(ControlKind kind) {
     }
 }
 
+// A picture that clicks reach, made a tab stop, is there for the keyboard too.
+bool IsKeyboardPicture(const Control& control) {
+    return control.kind() == ControlKind::kPicture && control.HasStyle(kStyleNotify) &&
+           control.tmpl().tabStop;
+}
+
 std::unique_ptr<Control> MakeControl(const ControlTemplate& tmpl, ControlObserver& observer) {
     switch (tmpl.kind) {
         case ControlKind::kListBox:
@@ -144,8 +150,8 @@ WindowRect Dialog::ControlPlace(const Control& control) const {
 
 bool Dialog::CanTakeFocus(int id) const {
     const Control* control = GetDlgItem(id);
-    return control && TakesFocusOnClick(control->kind()) && control->IsWindowEnabled() &&
-           IsControlVisible(id);
+    return control && (TakesFocusOnClick(control->kind()) || IsKeyboardPicture(*control)) &&
+           control->IsWindowEnabled() && IsControlVisible(id);
 }
 
 void Dialog::CheckRadio(int id) {
@@ -253,7 +259,8 @@ void Dialog::UserPressEnter() {
     }
     HandleEvent([&] {
         const Control* focused = GetDlgItem(focus_);
-        if (focused && focused->kind() == ControlKind::kPushButton && focused->IsWindowEnabled()) {
+        if (focused && focused->IsWindowEnabled() &&
+            (focused->kind() == ControlKind::kPushButton || IsKeyboardPicture(*focused))) {
             OnCommand(focus_, Notice::kClicked);
         } else {
             OnCommand(kIdOk, Notice::kClicked);

@@ -156,7 +156,8 @@ bool Dialog::UserKey(DialogKey key) {
             return true;
         }
         case DialogKey::kSpace:
-            if (!focused || !IsButton(focused->kind())) {
+            if (!focused ||
+                !(IsButton(focused->kind()) || focused->kind() == ControlKind::kPicture)) {
                 return false;
             }
             UserClick(focus_);

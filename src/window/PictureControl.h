@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "window/Controls.h"
+#include "window/DialogUnits.h"
 
 namespace vantrel {
 
@@ -17,8 +18,16 @@ struct RgbPicture {
     bool operator==(const RgbPicture&) const = default;
 };
 
-// A picture the dialog sets, drawn fitted to the control with its aspect kept, on the
-// window's face colour when there is none.
+// The picture at half its width and height: each pixel the mean of a square of four,
+// rounded to the nearest level, so that a line one pixel thin still shows. An odd last
+// row or column is left out.
+RgbPicture HalvedPicture(const RgbPicture& picture);
+
+// A picture the dialog sets, drawn at its own size in the desktop's device-independent
+// pixels (each pixel a sharp block where the desktop scales), at the control's right and
+// halfway down (centred where it is wider than the control); with a border, outlined
+// round the picture. With no picture, nothing shows. With the notify style and a tab
+// stop, the keyboard reaches it too, and Space or Enter click it.
 class PictureControl : public Control {
   public:
     using Control::Control;
@@ -28,8 +37,20 @@ class PictureControl : public Control {
     void SetPicture(RgbPicture picture);
     void ClearPicture() { SetPicture({}); }
 
+    // Shown at its own size, in a window of its own beside the control, while the
+    // pointer rests on the control; none shows nothing.
+    const RgbPicture& GetHoverPicture() const { return hoverPicture_; }
+    void SetHoverPicture(RgbPicture picture);
+
   private:
     RgbPicture picture_;
+    RgbPicture hoverPicture_;
 };
+
+// Where a window of `size` goes for the pointer resting on `control` (both in screen
+// coordinates): to the left of it, its middle level with the control's, else to its
+// right, never over it where either side has room, and moved into `area` as far as
+// it fits.
+WindowRect PlaceBeside(const WindowRect& control, WindowSize size, const WindowRect& area);
 
 }  // namespace vantrel

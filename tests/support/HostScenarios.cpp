@@ -108,7 +108,8 @@ void TabWalk(HostDriver& d, ProbeDialog& dialog, Failures& f) {
     // while none is checked; the disabled button is passed over.
     const std::vector<int> forward{kProbePress,     kProbeAutoBox, kProbeManualBox, kProbeRadioOne,
                                    kProbeRadioHeld, kProbeName,    kProbeNumber,    kProbePost,
-                                   kProbeChoose,    kProbeAsk,     kProbeTell,      kProbeList};
+                                   kProbeChoose,    kProbeAsk,     kProbeTell,      kProbePicture,
+                                   kProbeList};
     std::vector<int> seen;
     for (std::size_t i = 0; i < forward.size(); ++i) {
         d.Press({Key::kTab});
@@ -117,10 +118,10 @@ void TabWalk(HostDriver& d, ProbeDialog& dialog, Failures& f) {
     }
     Expect(f, seen == forward, "Tab walks the tab stops");
     d.Press({Key::kTab, true});
-    ExpectEq(f, d.ShownFocus(), static_cast<int>(kProbeTell), "Shift+Tab walks back");
+    ExpectEq(f, d.ShownFocus(), static_cast<int>(kProbePicture), "Shift+Tab walks back");
     // Ctrl+Tab is no dialog key.
     d.Press({Key::kTab, false, true});
-    ExpectEq(f, dialog.focus(), static_cast<int>(kProbeTell), "Ctrl+Tab moves nothing");
+    ExpectEq(f, dialog.focus(), static_cast<int>(kProbePicture), "Ctrl+Tab moves nothing");
 }
 
 void GroupArrows(HostDriver& d, ProbeDialog& dialog, Failures& f) {
@@ -449,6 +450,51 @@ void BoxesFit(HostDriver& d, ProbeDialog& dialog, Failures& f) {
            "the long path loses its middle and keeps its end");
 }
 
+// A picture shows a larger one beside it while the pointer rests on it, and gives it a
+// box of its own on a click, or from the keyboard on Space and Enter once Tab reaches it.
+void PictureViews(HostDriver& d, ProbeDialog& dialog, Failures& f) {
+    const int id = kProbePicture;
+    Expect(f, !d.ShownHover(id), "no view before the pointer comes");
+    d.Hover(id);
+    const auto shown = d.ShownHover(id);
+    Expect(f, shown.has_value(), "the pointer's rest shows the view");
+    if (shown) {
+        Expect(
+            f, shown->size == kProbeHoverSize,
+            "at the picture's own size: " + Id(shown->size.width) + "x" + Id(shown->size.height));
+        Expect(f, shown->middle == kProbeHoverColour, "the larger picture, not the control's");
+        Expect(f, !shown->coversControl, "beside the control, not over it");
+    }
+    d.Unhover(id);
+    Expect(f, !d.ShownHover(id), "leaving hides it");
+
+    d.Click(id);
+    Expect(f, d.ShownFocus() != id, "a click takes no focus");
+    dialog.Focus(kProbeTell);
+    d.Press({Key::kTab});
+    ExpectEq(f, d.ShownFocus(), id, "Tab reaches the picture");
+    d.Press({Key::kSpace});
+    d.Press({Key::kEnter});
+    ExpectEq(f, dialog.enters, 0, "Enter on the picture is no OK");
+    const auto boxes = d.PictureBoxes();
+    const RgbPicture larger = ProbePicture(kProbeHoverSize, kProbeHoverColour);
+    Expect(f,
+           boxes.size() == 3 && std::all_of(boxes.begin(), boxes.end(),
+                                            [&](const auto& box) {
+                                                return box.picture == larger &&
+                                                       box.caption == "Probe";
+                                            }),
+           "a click, Space and Enter each show the larger picture: " + Id(int(boxes.size())));
+
+    // Switched off, it is no tab stop and shows no view.
+    dialog.GetDlgItem(id)->EnableWindow(false);
+    dialog.Focus(kProbeTell);
+    d.Press({Key::kTab});
+    ExpectEq(f, d.ShownFocus(), static_cast<int>(kProbeList), "Tab passes a switched-off picture");
+    d.Hover(id);
+    Expect(f, !d.ShownHover(id), "a switched-off picture shows no view");
+}
+
 // The gauge fills as far as the dialog says and no further, warns past its capacity, says
 // its figure to screen readers, in its tooltip and, where it fits, across the bar, and
 // gives room to a figure beside it.
@@ -538,6 +584,7 @@ const std::vector<Scenario>& HostScenarios() {
         {"Delete key", "", "", DeleteKey},
         {"close question", "", "", CloseQuestion},
         {"boxes fit the screen", "headless", "the layer measures no text", BoxesFit},
+        {"picture views: pointer, click and keys", "", "", PictureViews},
         {"gauge", "", "", Gauge},
     };
     return scenarios;

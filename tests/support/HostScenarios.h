@@ -3,6 +3,8 @@
 // What a user does with a window, written once and run on every host through a small
 // driver: the headless host, the Qt window and the Win32 window must agree.
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,6 +54,18 @@ class HostDriver {
     virtual void AnswerNext(bool yes) { answers_.push_back(yes); }
     // Every box shown so far, questions included.
     virtual std::vector<MessageBoxRequest> Boxes() const { return boxes_; }
+    // Every picture box shown so far; a window host's hook notes each with ShownPicture.
+    virtual std::vector<PictureBoxRequest> PictureBoxes() const { return pictureBoxes_; }
+    // The pointer comes to rest on the control, and leaves it.
+    virtual void Hover(int id) = 0;
+    virtual void Unhover(int id) = 0;
+    // The view the pointer's rest on the control brought up; nothing while none shows.
+    struct HoverShown {
+        WindowSize size;                       // of its picture, in device-independent pixels
+        std::array<std::uint8_t, 3> middle{};  // the colour in its middle
+        bool coversControl = false;
+    };
+    virtual std::optional<HoverShown> ShownHover(int id) const = 0;
 
     virtual bool ShownOpen() const = 0;
     virtual int ShownFocus() const = 0;  // the control's ID, or kIdStatic
@@ -92,11 +106,13 @@ class HostDriver {
         return yes;
     }
     void Shown(const MessageBoxRequest& box) { boxes_.push_back(box); }
+    void ShownPicture(const PictureBoxRequest& box) { pictureBoxes_.push_back(box); }
 
   private:
     std::vector<std::optional<ChooserAnswer>> choices_;
     std::vector<bool> answers_;
     std::vector<MessageBoxRequest> boxes_;
+    std::vector<PictureBoxRequest> pictureBoxes_;
 };
 
 struct Scenario {

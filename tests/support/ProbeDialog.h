@@ -3,12 +3,15 @@
 // A small dialog with one control of every kind, for trying a host: it records what
 // reaches it and decides nothing a host could decide for it.
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "window/Dialog.h"
+#include "window/PictureControl.h"
 
 namespace vantrel::test {
 
@@ -31,13 +34,28 @@ enum ProbeId {
     kProbeTell = 1015,
     kProbePath = 1016,
     kProbeSize = 1017,
-    kProbeGauge = 1018,
-    kProbeFigure = 1019,
+    kProbePicture = 1018,
+    kProbeGauge = 1019,
+    kProbeFigure = 1020,
 };
 
 // Narrowed at start-up, as the builder hides its right column.
 inline constexpr int kProbeNarrowBy = 60;
 inline constexpr std::size_t kProbeNameLimit = 5;
+// The probe's picture, and the larger one it shows while the pointer rests on it, each
+// of one colour.
+inline constexpr WindowSize kProbePictureSize{8, 6};
+inline constexpr WindowSize kProbeHoverSize{24, 16};
+inline constexpr std::array<std::uint8_t, 3> kProbePictureColour{200, 40, 40};
+inline constexpr std::array<std::uint8_t, 3> kProbeHoverColour{40, 40, 200};
+
+inline RgbPicture ProbePicture(WindowSize size, std::array<std::uint8_t, 3> colour) {
+    RgbPicture picture{size.width, size.height, {}};
+    for (int i = 0; i < size.width * size.height; ++i) {
+        picture.rgb.insert(picture.rgb.end(), colour.begin(), colour.end());
+    }
+    return picture;
+}
 
 inline DialogTemplate ProbeTemplate() {
     using K = ControlKind;
@@ -74,6 +92,7 @@ inline DialogTemplate ProbeTemplate() {
         {kProbePath, K::kStatic, "", 4, 120, 74, 8, kStylePathEllipsis, true, false},
         {kProbeSize, K::kStatic, "", 80, 121, 14, 8, kStyleRight, true, false,
          kAnchorRight | kAnchorBottom},
+        {kProbePicture, K::kPicture, "", 104, 118, 40, 13, kStyleNotify | kStyleBorder, true, true},
         // A gauge beside a figure, as in the builder: the figure must show whole.
         {kProbeGauge, K::kGauge, "", 4, 132, 74, 8, kStyleNone, true, false,
          kAnchorLeft | kAnchorBottom},
@@ -109,6 +128,11 @@ class ProbeDialog : public Dialog {
                           record.maxFile = 1024;
                           chosen.push_back(
                               ChooseFileToOpen(record) ? std::string(record.file.c_str()) : "");
+                      }),
+            Route::On(Notice::kClicked, kProbePicture,
+                      [this] {
+                          ShowPicture(Item<PictureControl>(kProbePicture).GetHoverPicture(),
+                                      "Probe");
                       }),
             Route::On(Notice::kClicked, kProbeAsk,
                       [this] { answers.push_back(AskYesNo("Go on?")); }),
@@ -146,6 +170,9 @@ class ProbeDialog : public Dialog {
   protected:
     bool OnInitDialog() override {
         Item<Edit>(kProbeName).LimitText(kProbeNameLimit);
+        auto& picture = Item<PictureControl>(kProbePicture);
+        picture.SetPicture(ProbePicture(kProbePictureSize, kProbePictureColour));
+        picture.SetHoverPicture(ProbePicture(kProbeHoverSize, kProbeHoverColour));
         WindowRect rect = GetWindowRect();
         rect.width -= ScaleReferencePixels(kProbeNarrowBy);
         MoveWindow(rect);

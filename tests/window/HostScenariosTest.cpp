@@ -43,6 +43,22 @@ class HeadlessDriver : public HostDriver {
     }
     void AnswerNext(bool yes) override { host_.AnswerNext(yes); }
     std::vector<MessageBoxRequest> Boxes() const override { return host_.messageBoxes(); }
+    std::vector<PictureBoxRequest> PictureBoxes() const override { return host_.pictureBoxes(); }
+    // The layer draws nothing: the view is the control's hover picture while it may show.
+    void Hover(int id) override { hovered_ = id; }
+    void Unhover(int) override { hovered_ = 0; }
+    std::optional<HoverShown> ShownHover(int id) const override {
+        const auto& picture = dialog_->Item<PictureControl>(id);
+        const RgbPicture& view = picture.GetHoverPicture();
+        if (hovered_ != id || view.empty() || !picture.IsWindowEnabled()) {
+            return std::nullopt;
+        }
+        const auto middle =
+            static_cast<std::size_t>(view.height / 2 * view.width + view.width / 2) * 3;
+        return HoverShown{WindowSize{view.width, view.height},
+                          {view.rgb[middle], view.rgb[middle + 1], view.rgb[middle + 2]},
+                          false};
+    }
 
     bool ShownOpen() const override { return !dialog_->ended(); }
     int ShownFocus() const override { return dialog_->focus(); }
@@ -82,6 +98,7 @@ class HeadlessDriver : public HostDriver {
   private:
     HeadlessHost host_;
     Dialog* dialog_ = nullptr;
+    int hovered_ = 0;
 };
 
 TEST(HostScenarios, PassOnTheHeadlessHost) {

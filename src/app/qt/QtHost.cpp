@@ -266,9 +266,12 @@ void QtHost::BuildControl(const Control& control) {
         case ControlKind::kStatic:
         case ControlKind::kGroupBox:
         case ControlKind::kUpDown:
-        case ControlKind::kPicture:
         case ControlKind::kGauge:
             made->setFocusPolicy(Qt::NoFocus);
+            break;
+        case ControlKind::kPicture:
+            // A click on a picture takes no focus; a tab stop takes it from the keyboard.
+            made->setFocusPolicy(tmpl.tabStop ? Qt::TabFocus : Qt::NoFocus);
             break;
         default:
             made->setFocusPolicy(tmpl.tabStop ? Qt::StrongFocus : Qt::ClickFocus);
@@ -461,7 +464,8 @@ void QtHost::DrawRows(const ListBox& list, const ControlChange& change) {
 }
 
 void QtHost::DrawPicture(const PictureControl& picture) {
-    static_cast<PictureWidget&>(*WidgetOf(picture)).SetPicture(picture.GetPicture());
+    static_cast<PictureWidget&>(*WidgetOf(picture))
+        .SetPicture(picture.GetPicture(), picture.GetHoverPicture());
 }
 
 void QtHost::DrawGauge(const GaugeControl& gauge) {
@@ -528,9 +532,7 @@ SplitAnswer QtHost::AskYesSplitNo(const MessageBoxRequest& request) {
 }
 
 void QtHost::ShowPictureBox(const PictureBoxRequest& request) {
-    const QSize size(ScaleReferencePixels(request.picture.width),
-                     ScaleReferencePixels(request.picture.height));
-    PictureBox box(window_.get(), request, size);
+    PictureBox box(window_.get(), request);
     FitOnScreen(box);
     if (pictureBoxHook_) {
         pictureBoxHook_(request, box);

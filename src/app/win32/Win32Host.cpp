@@ -89,6 +89,20 @@ struct Win32Host::Procs {
         }
         return DefSubclassProc(window, message, wParam, lParam);
     }
+
+    // The subclass's ID is the control's template index.
+    static LRESULT CALLBACK Picture(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                    UINT_PTR index, DWORD_PTR data) {
+        if (message == WM_NCDESTROY) {
+            RemoveWindowSubclass(window, Picture, index);
+        }
+        // Drawn first, so that the focus shows over the picture.
+        const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
+        if (auto* host = reinterpret_cast<Win32Host*>(data)) {
+            host->OnPictureMessage(static_cast<std::size_t>(index), window, message);
+        }
+        return result;
+    }
 };
 
 Win32Host::Win32Host() {
@@ -111,6 +125,7 @@ void Win32Host::DestroyWindow() {
         ::DestroyWindow(toolTips_);
         toolTips_ = nullptr;
     }
+    hoverViews_.clear();
     if (window_) {
         HWND window = window_;
         window_ = nullptr;
@@ -209,6 +224,9 @@ WindowRect Win32Host::OpenWindow(Dialog& dialog) {
             DragAcceptFiles(controls_[i], TRUE);
             SetWindowSubclass(controls_[i], Procs::List, static_cast<UINT_PTR>(controls[i]->id()),
                               reinterpret_cast<DWORD_PTR>(this));
+        }
+        if (controls[i]->kind() == ControlKind::kPicture) {
+            SetWindowSubclass(controls_[i], Procs::Picture, i, reinterpret_cast<DWORD_PTR>(this));
         }
         if (controls[i]->kind() == ControlKind::kGauge) {
             gauges_[i] = std::make_unique<GaugeBar>(controls_[i]);
@@ -310,16 +328,110 @@ int Win32Host::MeasureText(const Control& control) const {
     return size.cx;
 }
 
+WindowRect Win32Host::ShownPicture(const PictureControl& picture, HWND window) const {
+    RECT client{};
+    GetClientRect(window, &client);
+    const int dpi = ScreenDpi(window);
+    const int width = DevicePixels(picture.GetPicture().width, dpi);
+    const int height = DevicePixels(picture.GetPicture().height, dpi);
+    // At the right, where the fields above end, and halfway down; centred where too wide.
+    const int outline = picture.HasStyle(kStyleBorder) ? DevicePixels(1, dpi) : 0;
+    const int left = std::max(client.right - outline - width, (client.right - width) / 2);
+    return WindowRect{left, (client.bottom - height) / 2, width, height};
+}
+
 void Win32Host::DrawPicture(const PictureControl& picture) {
     HWND window = WindowOf(picture);
     const std::optional<std::size_t> index = IndexOf(picture);
     RECT client{};
     GetClientRect(window, &client);
-    BitmapPtr bitmap = MakePictureBitmap(picture.GetPicture(), client.right, client.bottom);
+    const WindowRect shown = ShownPicture(picture, window);
+    const int outline = picture.HasStyle(kStyleBorder) ? DevicePixels(1, ScreenDpi(window)) : 0;
+    BitmapPtr bitmap =
+        MakePictureBitmap(picture.GetPicture(), client.right, client.bottom, shown, outline);
     SendMessageW(window, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap.get()));
     // The old bitmap goes only once the control no longer shows it.
     bitmaps_[*index] = std::move(bitmap);
     InvalidateRect(window, nullptr, TRUE);
+    // A view that shows keeps up with the picture.
+    if (const auto view = hoverViews_.find(*index);
+        view != hoverViews_.end() && view->second.shown()) {
+        OnPictureMessage(*index, window, WM_MOUSEHOVER);
+    }
+}
+
+HWND Win32Host::hoverView() const {
+    for (const auto& [index, view] : hoverViews_) {
+        if (view.shown()) {
+            return view.shown();
+        }
+    }
+    return nullptr;
+}
+
+void Win32Host::OnPictureMessage(std::size_t index, HWND window, unsigned int message) {
+    const auto* picture = dynamic_cast<const PictureControl*>(ControlAt(index));
+    if (!picture || !window_) {
+        return;
+    }
+    switch (message) {
+        case WM_MOUSEMOVE: {
+            // Asks again for word of the pointer resting here and of its leaving.
+            TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), TME_HOVER | TME_LEAVE, window,
+                                  HOVER_DEFAULT};
+            TrackMouseEvent(&track);
+            break;
+        }
+        case WM_MOUSEHOVER: {
+            const RgbPicture& shown = picture->GetHoverPicture();
+            if (shown.empty() || !IsWindowEnabled(window)) {
+                hoverViews_[index].Hide();
+                break;
+            }
+            const int dpi = ScreenDpi(window);
+            const int width = DevicePixels(shown.width, dpi);
+            const int height = DevicePixels(shown.height, dpi);
+            const int outline = DevicePixels(1, dpi);
+            RECT control{};
+            GetWindowRect(window, &control);
+            const WindowRect beside{control.left, control.top, control.right - control.left,
+                                    control.bottom - control.top};
+            const RECT work = WorkArea();
+            const WindowRect place = PlaceBeside(
+                beside, WindowSize{width + 2 * outline, height + 2 * outline},
+                WindowRect{work.left, work.top, work.right - work.left, work.bottom - work.top});
+            hoverViews_[index].Show(window_, shown, width, height, outline, place);
+            break;
+        }
+        case WM_MOUSELEAVE:
+        case WM_LBUTTONDOWN:
+        case WM_ENABLE:
+        case WM_SHOWWINDOW:
+            if (const auto view = hoverViews_.find(index); view != hoverViews_.end()) {
+                view->second.Hide();
+            }
+            break;
+        case WM_SETFOCUS:
+        case WM_KILLFOCUS:
+            InvalidateRect(window, nullptr, FALSE);
+            break;
+        case WM_PAINT:
+            if (GetFocus() == window && !picture->GetPicture().empty()) {
+                // Two pixels of the highlight round the picture, over its outline.
+                const WindowRect shown = ShownPicture(*picture, window);
+                HDC dc = GetDC(window);
+                HBRUSH brush = GetSysColorBrush(COLOR_HIGHLIGHT);
+                for (int ring = 1; ring <= DevicePixels(2, ScreenDpi(window)); ++ring) {
+                    const RECT r{shown.left - ring, shown.top - ring,
+                                 shown.left + shown.width + ring, shown.top + shown.height + ring};
+                    FrameRect(dc, &r, brush);
+                }
+                ReleaseDC(window, dc);
+            }
+            break;
+        default:
+            break;
+    }
 }
 
 void Win32Host::DrawGauge(const GaugeControl& gauge) {
@@ -334,8 +446,14 @@ void Win32Host::ShowPictureBox(const PictureBoxRequest& request) {
         return;
     }
     const DialogTemplate& tmpl = dialog()->tmpl();
-    RunPictureBox(window_, request, ScaleReferencePixels(request.picture.width),
-                  ScaleReferencePixels(request.picture.height), tmpl.fontName, tmpl.fontPointSize);
+    const int dpi = ScreenDpi(window_);
+    const int width = DevicePixels(request.picture.width, dpi);
+    const int height = DevicePixels(request.picture.height, dpi);
+    if (pictureBoxHook_) {
+        pictureBoxHook_(request, width, height);
+        return;
+    }
+    RunPictureBox(window_, request, width, height, tmpl.fontName, tmpl.fontPointSize);
 }
 
 void Win32Host::PlaceControl(const Control& control, const WindowRect& place) {

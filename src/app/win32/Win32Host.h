@@ -38,12 +38,15 @@ class Win32Host : public DrawingHost {
     // Stands in for MessageBoxW, with the MB_* type it would be given; returns its ID*
     // answer.
     using MessageBoxHook = std::function<int(const MessageBoxRequest&, unsigned int type)>;
+    // Stands in for the picture box, with the size in pixels its picture would show at.
+    using PictureBoxHook = std::function<void(const PictureBoxRequest&, int width, int height)>;
 
     Win32Host();
     ~Win32Host() override;
 
     void SetChooserHook(ChooserHook hook) { chooserHook_ = std::move(hook); }
     void SetMessageBoxHook(MessageBoxHook hook) { messageBoxHook_ = std::move(hook); }
+    void SetPictureBoxHook(PictureBoxHook hook) { pictureBoxHook_ = std::move(hook); }
 
     // Shows the window as RunModal does, for callers that drive a dialog started with
     // Dialog::Create.
@@ -57,6 +60,9 @@ class Win32Host : public DrawingHost {
     HWND__* controlAt(std::size_t index) const;
     // The tooltip control that shows the controls' tooltips.
     HWND__* toolTips() const { return toolTips_; }
+    // The popup that shows a picture's hover picture while the pointer rests on it, while
+    // it shows; null otherwise.
+    HWND__* hoverView() const;
 
     // A modeless dialog from the in-memory template, run by our own message loop, so
     // that the keys reach the window layer before the dialog manager.
@@ -110,6 +116,10 @@ class Win32Host : public DrawingHost {
     std::intptr_t OnMessage(unsigned int message, std::uintptr_t wParam, std::intptr_t lParam);
     void OnControlCommand(int id, unsigned int code, HWND__* control);
     bool OnListMessage(int id, unsigned int message, std::uintptr_t wParam);
+    // The pointer's rest and the focus on a picture control.
+    void OnPictureMessage(std::size_t index, HWND__* window, unsigned int message);
+    // Where the control's picture goes in its client area, in device pixels.
+    WindowRect ShownPicture(const PictureControl& picture, HWND__* window) const;
     // Keys for the window layer; true when the message was handled here.
     bool PreTranslate(tagMSG& message);
     void ReportPosition();
@@ -135,6 +145,8 @@ class Win32Host : public DrawingHost {
     std::map<std::pair<int, int>, HICON__*> icons_;
     // By template index; released after the controls that show them.
     std::map<std::size_t, BitmapPtr> bitmaps_;
+    // By template index; gone before the window that owns them.
+    std::map<std::size_t, HoverView> hoverViews_;
     // By template index; gone before the bars they paint.
     std::map<std::size_t, std::unique_ptr<GaugeBar>> gauges_;
     bool shown_ = false;
@@ -146,6 +158,7 @@ class Win32Host : public DrawingHost {
     std::vector<HWND__*> labels_;
     ChooserHook chooserHook_;
     MessageBoxHook messageBoxHook_;
+    PictureBoxHook pictureBoxHook_;
 };
 
 }  // namespace vantrel

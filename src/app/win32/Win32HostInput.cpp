@@ -164,6 +164,11 @@ std::intptr_t Win32Host::OnMessage(unsigned int message, std::uintptr_t wParam,
         case WM_ACTIVATE:
             if (LOWORD(wParam) != WA_INACTIVE) {
                 UserActivated();
+            } else {
+                // Another window, a box of ours included, has the user now.
+                for (auto& [index, view] : hoverViews_) {
+                    view.Hide();
+                }
             }
             return FALSE;
         case WM_SIZE:

@@ -17,6 +17,8 @@ constexpr int kPictureId = 100;
 constexpr int kBoxMargin = 10;
 constexpr int kButtonWidth = 75;
 constexpr int kButtonHeight = 23;
+// The screen the reference pixels are drawn for.
+constexpr int kReferenceDpi = 96;
 
 struct BoxState {
     const PictureBoxRequest* request;
@@ -31,7 +33,8 @@ struct BoxState {
 void LayOutBox(HWND box, BoxState& state) {
     HWND picture = GetDlgItem(box, kPictureId);
     HWND button = GetDlgItem(box, IDOK);
-    state.bitmap = MakePictureBitmap(state.request->picture, state.width, state.height);
+    state.bitmap = MakePictureBitmap(state.request->picture, state.width, state.height,
+                                     WindowRect{0, 0, state.width, state.height}, 0);
     SetWindowPos(picture, nullptr, state.margin, state.margin, state.width, state.height,
                  SWP_NOZORDER | SWP_NOACTIVATE);
     SendMessageW(picture, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(state.bitmap.get()));
@@ -77,7 +80,10 @@ void BitmapDeleter::operator()(HBITMAP__* bitmap) const {
     DeleteObject(bitmap);
 }
 
-BitmapPtr MakePictureBitmap(const RgbPicture& picture, int width, int height) {
+BitmapPtr MakePictureBitmap(const RgbPicture& picture, int width, int height,
+                            const WindowRect& shown, int outline) {
+    const int shownWidth = shown.width;
+    const int shownHeight = shown.height;
     if (width <= 0 || height <= 0) {
         return nullptr;
     }
@@ -95,33 +101,36 @@ BitmapPtr MakePictureBitmap(const RgbPicture& picture, int width, int height) {
     }
     const auto stride = static_cast<std::size_t>((width * 3 + 3) & ~3);
     auto* rows = static_cast<std::uint8_t*>(bits);
+    const auto put = [&](int x, int y, COLORREF colour) {
+        if (x < 0 || y < 0 || x >= width || y >= height) {
+            return;
+        }
+        std::uint8_t* out =
+            rows + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x) * 3;
+        out[0] = GetBValue(colour);
+        out[1] = GetGValue(colour);
+        out[2] = GetRValue(colour);
+    };
     const COLORREF face = GetSysColor(COLOR_3DFACE);
     for (int y = 0; y < height; ++y) {
-        std::uint8_t* row = rows + static_cast<std::size_t>(y) * stride;
         for (int x = 0; x < width; ++x) {
-            row[x * 3] = GetBValue(face);
-            row[x * 3 + 1] = GetGValue(face);
-            row[x * 3 + 2] = GetRValue(face);
+            put(x, y, face);
         }
     }
-    if (picture.empty()) {
+    if (picture.empty() || shownWidth <= 0 || shownHeight <= 0) {
         return bitmap;
     }
-    // As large as fits, the aspect kept: the limiting side fills its length.
-    int shownWidth = width;
-    int shownHeight =
-        static_cast<int>(static_cast<long long>(width) * picture.height / picture.width);
-    if (shownHeight > height) {
-        shownHeight = height;
-        shownWidth =
-            static_cast<int>(static_cast<long long>(height) * picture.width / picture.height);
+    const int left = shown.left;
+    const int top = shown.top;
+    const COLORREF shadow = GetSysColor(COLOR_BTNSHADOW);
+    for (int y = top - outline; y < top + shownHeight + outline; ++y) {
+        for (int x = left - outline; x < left + shownWidth + outline; ++x) {
+            put(x, y, shadow);
+        }
     }
-    const int left = (width - shownWidth) / 2;
-    const int top = (height - shownHeight) / 2;
     for (int y = 0; y < shownHeight; ++y) {
         const int sourceY =
             static_cast<int>(static_cast<long long>(y) * picture.height / shownHeight);
-        std::uint8_t* row = rows + static_cast<std::size_t>(top + y) * stride;
         for (int x = 0; x < shownWidth; ++x) {
             const int sourceX =
                 static_cast<int>(static_cast<long long>(x) * picture.width / shownWidth);
@@ -130,14 +139,59 @@ BitmapPtr MakePictureBitmap(const RgbPicture& picture, int width, int height) {
                 (static_cast<std::size_t>(sourceY) * static_cast<std::size_t>(picture.width) +
                  static_cast<std::size_t>(sourceX)) *
                     3;
-            std::uint8_t* out = row + static_cast<std::size_t>(left + x) * 3;
-            out[0] = rgb[2];
-            out[1] = rgb[1];
-            out[2] = rgb[0];
+            put(left + x, top + y, RGB(rgb[0], rgb[1], rgb[2]));
         }
     }
     GdiFlush();
     return bitmap;
+}
+
+int DevicePixels(int pixels, int dpi) {
+    return MulDiv(pixels, dpi, kReferenceDpi);
+}
+
+int ScreenDpi(HWND window) {
+    HDC dc = GetDC(window);
+    const int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSY) : kReferenceDpi;
+    if (dc) {
+        ReleaseDC(window, dc);
+    }
+    return dpi > 0 ? dpi : kReferenceDpi;
+}
+
+HoverView::~HoverView() {
+    if (window_) {
+        ::DestroyWindow(window_);
+    }
+}
+
+void HoverView::Show(HWND owner, const RgbPicture& picture, int width, int height, int outline,
+                     const WindowRect& place) {
+    if (!window_) {
+        // A static without SS_NOTIFY lets the pointer through to the window beneath.
+        window_ = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, L"STATIC",
+                                  nullptr, WS_POPUP | SS_BITMAP | SS_REALSIZECONTROL, 0, 0, 0, 0,
+                                  owner, nullptr, GetModuleHandleW(nullptr), nullptr);
+        if (!window_) {
+            return;
+        }
+    }
+    BitmapPtr bitmap = MakePictureBitmap(picture, width + 2 * outline, height + 2 * outline,
+                                         WindowRect{outline, outline, width, height}, outline);
+    SendMessageW(window_, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap.get()));
+    bitmap_ = std::move(bitmap);
+    SetWindowPos(window_, HWND_TOPMOST, place.left, place.top, place.width, place.height,
+                 SWP_NOACTIVATE | SWP_SHOWWINDOW);
+}
+
+void HoverView::Hide() {
+    if (window_) {
+        ShowWindow(window_, SW_HIDE);
+    }
+}
+
+HWND HoverView::shown() const {
+    return window_ && IsWindowVisible(window_) ? window_ : nullptr;
 }
 
 void RunPictureBox(HWND owner, const PictureBoxRequest& request, int width, int height,

@@ -97,7 +97,8 @@ Win32ControlStyle ControlStyleOf(const ControlTemplate& control) {
             style |= PBS_SMOOTH;
             break;
     }
-    style |= has(kStyleBorder) ? WS_BORDER : 0;
+    // A picture draws its outline round the picture itself.
+    style |= has(kStyleBorder) && control.kind != ControlKind::kPicture ? WS_BORDER : 0;
     style |= has(kStyleDisabled) ? WS_DISABLED : 0;
     style |= control.groupStart ? WS_GROUP : 0;
     style |= control.tabStop ? WS_TABSTOP : 0;

@@ -164,8 +164,10 @@ void QtBuilderTest::framesAreWholeAtEveryScale() {
     const DialogTemplate tmpl = MakeBuilderTemplate();
     for (std::size_t i = 0; i < tmpl.controls.size(); ++i) {
         const ControlTemplate& c = tmpl.controls[i];
-        if (!(c.style & kStyleBorder) && c.kind != ControlKind::kGroupBox &&
-            c.kind != ControlKind::kPushButton) {
+        // A picture is outlined round its picture (QtSplashViewsTest).
+        if ((!(c.style & kStyleBorder) && c.kind != ControlKind::kGroupBox &&
+             c.kind != ControlKind::kPushButton) ||
+            c.kind == ControlKind::kPicture) {
             continue;
         }
         const QRect place = b.host.widgetAt(i)->geometry();

@@ -29,6 +29,7 @@
 #include "HostScenarios.h"
 #include "TempDir.h"
 #include "app/qt/GaugeWidget.h"
+#include "app/qt/PictureWidget.h"
 #include "app/qt/QtHost.h"
 #include "app/qt/UpDownWidget.h"
 #include "window/Dialog.h"
@@ -115,6 +116,8 @@ class QtDriver : public test::HostDriver {
             Shown(box);
             return NextAnswer();
         });
+        host_.SetPictureBoxHook(
+            [this](const PictureBoxRequest& box, QDialog&) { ShownPicture(box); });
     }
     void Open(Dialog& dialog) override {
         dialog_ = &dialog;
@@ -163,6 +166,34 @@ class QtDriver : public test::HostDriver {
         QTest::qWait(20);
     }
     void Settle() override { QTest::qWait(50); }
+    // Qt's own word that the pointer rests: the tooltip event it sends after a while.
+    void Hover(int id) override {
+        QWidget* widget = host_.widget(id);
+        const QPoint at = widget->rect().center();
+        QHelpEvent rest(QEvent::ToolTip, at, widget->mapToGlobal(at));
+        QApplication::sendEvent(widget, &rest);
+    }
+    void Unhover(int id) override {
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(host_.widget(id), &leave);
+    }
+    std::optional<HoverShown> ShownHover(int id) const override {
+        auto* picture = static_cast<PictureWidget*>(host_.widget(id));
+        PictureWidget* view = picture->hoverView();
+        if (!view) {
+            return std::nullopt;
+        }
+        const QRect place = view->PictureRect();
+        const QImage drawn = view->grab().toImage();
+        const QColor middle =
+            drawn.pixelColor((QPointF(place.center()) * drawn.devicePixelRatio()).toPoint());
+        const QRect control(picture->mapToGlobal(QPoint(0, 0)), picture->size());
+        return HoverShown{
+            WindowSize{place.width(), place.height()},
+            {static_cast<std::uint8_t>(middle.red()), static_cast<std::uint8_t>(middle.green()),
+             static_cast<std::uint8_t>(middle.blue())},
+            view->geometry().intersects(control)};
+    }
 
     bool ShownOpen() const override { return host_.window()->isVisible(); }
     int ShownFocus() const override {

@@ -72,7 +72,7 @@ void QtBuilderTest::theSplashPreviewShowsTheRawColours() {
     QVERIFY(preview && preview->isVisible());
     QVERIFY(preview->image().isNull());
     b.Click(kIdSplash);
-    QCOMPARE(preview->image().size(), QSize(240, 160));
+    QCOMPARE(preview->image().size(), QSize(120, 80));
     QCOMPARE(QuarterColours(*preview), Expected(0));
     // Inside the options column, and about half the console's size at the desktop's scale.
     const QRect place = preview->PictureRect();
@@ -95,8 +95,7 @@ void QtBuilderTest::theSplashPreviewShowsTheRawColours() {
     b.host.SetPictureBoxHook([&](const PictureBoxRequest&, QDialog& box) {
         seen = true;
         PictureWidget& full = static_cast<PictureBox&>(box).picture();
-        QCOMPARE(full.PictureRect().size(),
-                 QSize(b.host.ScaleReferencePixels(240), b.host.ScaleReferencePixels(160)));
+        QCOMPARE(full.PictureRect().size(), QSize(240, 160));
         QCOMPARE(QuarterColours(full), Expected(1));
     });
     b.Click(kIdSplashPreview);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "HostScenarios.h"
+#include "Win32HoverView.h"
 #include "app/win32/Win32Gauge.h"
 
 namespace vantrel::test {
@@ -86,6 +87,24 @@ class Win32Driver : public test::HostDriver {
         });
         host_.SetChooserHook(
             [this](const ChooserRequest&, const NativeChooser&) { return NextChoice(); });
+        host_.SetPictureBoxHook(
+            [this](const PictureBoxRequest& box, int, int) { ShownPicture(box); });
+    }
+    // The pointer's rest and leave as the system reports them to a tracking control.
+    void Hover(int id) override {
+        SendMessageW(Item(id), WM_MOUSEHOVER, 0, MAKELPARAM(2, 2));
+        host_.ProcessMessages();
+    }
+    void Unhover(int id) override {
+        SendMessageW(Item(id), WM_MOUSELEAVE, 0, 0);
+        host_.ProcessMessages();
+    }
+    std::optional<HoverShown> ShownHover(int id) const override {
+        const HWND view = host_.hoverView();
+        if (!view) {
+            return std::nullopt;
+        }
+        return ShownHoverView(view, Item(id));
     }
     void Open(Dialog& dialog) override {
         dialog_ = &dialog;
@@ -94,7 +113,15 @@ class Win32Driver : public test::HostDriver {
         host_.ProcessMessages();
     }
     void Click(int id) override {
-        SendMessageW(Item(id), BM_CLICK, 0, 0);
+        // A picture is a static, which a button's click message passes by.
+        wchar_t kind[16] = {};
+        GetClassNameW(Item(id), kind, 16);
+        if (lstrcmpiW(kind, WC_STATICW) == 0) {
+            SendMessageW(Item(id), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+            SendMessageW(Item(id), WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+        } else {
+            SendMessageW(Item(id), BM_CLICK, 0, 0);
+        }
         host_.ProcessMessages();
     }
     void DoubleClickRow(int id, int row) override {

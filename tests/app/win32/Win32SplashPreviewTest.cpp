@@ -1,5 +1,6 @@
 // The splash preview and its picture box on the Win32 host.
 #include "Win32HostTest.h"
+#include "Win32HoverView.h"
 
 #include <chrono>
 #include <cstdint>
@@ -137,8 +138,8 @@ TEST_F(Win32HostTest, TheSplashPreviewShowsTheRawColoursAndFollowsTheFile) {
     ASSERT_TRUE(seen.shown);
     EXPECT_EQ(seen.caption, kProgramCaption);
     EXPECT_EQ(seen.quarters, QuarterColours(1));
-    EXPECT_EQ(seen.size.cx, host.ScaleReferencePixels(240));
-    EXPECT_EQ(seen.size.cy, host.ScaleReferencePixels(160));
+    EXPECT_EQ(seen.size.cx, MulDiv(240, test::ScreenDpi(), 96));
+    EXPECT_EQ(seen.size.cy, MulDiv(160, test::ScreenDpi(), 96));
 
     Click(kIdSplash);
     EXPECT_EQ(ShownQuarters(preview), face) << "empty once unticked";
