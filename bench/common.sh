@@ -1,10 +1,12 @@
 # Shared by the benchmark scripts: finds vantrel-cli and makes a work folder.
-# Sets $cli (from $1 or the first build folder that has one) and $work, which is
+# Sets $cli (from $1, else build/'s or another build folder's) and $work, which is
 # removed on exit and made the current directory.
 
 cli=${1:-}
 if [[ -z $cli ]]; then
-    for candidate in "$here"/../build*/src/app/cli/vantrel-cli; do
+    # The default build first: build-sanitize and build-fuzz sort before it.
+    for candidate in "$here"/../build/src/app/cli/vantrel-cli \
+        "$here"/../build*/src/app/cli/vantrel-cli; do
         if [[ -x $candidate ]]; then
             cli=$candidate
             break

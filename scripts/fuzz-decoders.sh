@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds zlib, libspng and libjpeg-turbo from Debian's source packages with the fuzz
+# Builds zlib, libdeflate, libspng and libjpeg-turbo from Debian's source packages with the fuzz
 # targets' instrumentation (libFuzzer coverage, AddressSanitizer, UndefinedBehaviorSanitizer)
 # into a prefix of static libraries, so that the picture and archive targets see into the
 # decoders rather than only up to their calls. The fuzz preset links against this prefix.
@@ -16,10 +16,11 @@ root=$(realpath -m "${1:-build-fuzz/decoders}")
 prefix=$root/prefix
 work=$root/work
 stamp=$prefix/.built
-packages=(zlib libspng libjpeg-turbo)
+packages=(zlib libdeflate libspng libjpeg-turbo)
 flags="-O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all"
 
-if [ -f "$stamp" ]; then
+# A prefix built before a library was added is built again.
+if [ -f "$stamp" ] && [ "$(cut -d' ' -f1 "$stamp" | tr '\n' ' ')" = "${packages[*]} " ]; then
     exit 0
 fi
 bash scripts/setup.sh clang libclang-rt-dev dpkg-dev xz-utils bzip2 cmake
@@ -32,6 +33,7 @@ for package in "${packages[@]}"; do
     wanted[$package]=$(dpkg-query -W -f='${source:Version}' "$(
         case $package in
             zlib) echo zlib1g-dev ;;
+            libdeflate) echo libdeflate-dev ;;
             libspng) echo libspng-dev ;;
             libjpeg-turbo) echo libjpeg62-turbo-dev ;;
         esac
@@ -88,6 +90,19 @@ done
     make -j"${JOBS:-4}" libz.a >/dev/null
     make install >/dev/null
 )
+
+# The static library alone, with the header and the pkg-config file CMake looks for.
+make -C "$work/libdeflate" -j"${JOBS:-4}" CC=clang CFLAGS="$flags" libdeflate.a >/dev/null
+cp "$work/libdeflate/libdeflate.a" "$prefix/lib/"
+cp "$work/libdeflate/libdeflate.h" "$prefix/include/"
+cat >"$prefix/lib/pkgconfig/libdeflate.pc" <<PC
+prefix=$prefix
+Name: libdeflate
+Description: libdeflate, instrumented for fuzzing
+Version: $(sed -n 's/^Version: //p' "$work"/libdeflate_*.dsc | sed 's/-[^-]*$//')
+Cflags: -I\${prefix}/include
+Libs: -L\${prefix}/lib -ldeflate
+PC
 
 # One source file; the architecture-specific paths off, as Debian builds it.
 clang $flags -DSPNG_DISABLE_OPT -I"$prefix/include" -c "$work/libspng/spng/spng.c" \

@@ -7,7 +7,7 @@ packages=(
     build-essential cmake ninja-build pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libcli11-dev
     qt6-base-dev libgl-dev fonts-dejavu-core fonts-droid-fallback clang-format clang-tidy libstb-dev
-    libspng-dev libjpeg62-turbo-dev
+    libspng-dev libjpeg62-turbo-dev libdeflate-dev
     fuse3 libfuse3-dev util-linux
     python3 imagemagick libimage-exiftool-perl
     xvfb at-spi2-core python3-pyatspi dbus

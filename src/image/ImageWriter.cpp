@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "formats/archive/Archive.h"
@@ -74,24 +75,17 @@ EntryWrite WriteFailed() {
 // would have been when added.
 // The bytes go to `bytes`, whose capacity is used again.
 bool UnpackMember(const RomEntry& entry, const SourceOpener& open, bool measuredOnly,
-                  EntryWrite& failed, std::vector<unsigned char>& bytes) {
+                  EntryWrite& failed, std::vector<unsigned char>& bytes, KeptArchive& kept) {
     const auto readFailed = [&failed](std::string problem) {
         failed = Result(WriteStatus::kReadFailed, std::make_error_code(std::errc::io_error),
                         std::move(problem));
         return false;
     };
-    std::error_code error;
-    auto file = OpenEntryFile(entry, open, error);
-    if (!file) {
-        failed = Result(WriteStatus::kNotOpened, error);
+    const Archive* archive = kept.Open(entry, open, failed);
+    if (!archive) {
         return false;
     }
-    const OpenedArchive opened =
-        OpenArchive(std::move(file), ArchiveKindOf(entry.fileName), entry.fileName);
-    if (!opened.archive) {
-        return readFailed(opened.problem);
-    }
-    const auto& members = opened.archive->members();
+    const auto& members = archive->members();
     if (entry.memberIndex >= members.size() || members[entry.memberIndex].name != entry.member) {
         failed = Result(WriteStatus::kNotOpened,
                         std::make_error_code(std::errc::no_such_file_or_directory));
@@ -100,19 +94,7 @@ bool UnpackMember(const RomEntry& entry, const SourceOpener& open, bool measured
     // The header states the length measured when the row was added; a member that now
     // unpacks to another length fails the build rather than leave a wrong header.
     const std::int64_t padded = entry.size - kEntryHeaderSize;
-    bytes.clear();
-    bytes.reserve(
-        static_cast<std::size_t>(std::clamp<std::int64_t>(padded, 0, kMaxArchiveMemberSize)));
-    bool longer = false;
-    const MemberRead read =
-        opened.archive->Read(entry.memberIndex, [&](std::span<const unsigned char> piece) {
-            if (static_cast<std::int64_t>(bytes.size() + piece.size()) > padded) {
-                longer = true;
-                return false;
-            }
-            bytes.insert(bytes.end(), piece.begin(), piece.end());
-            return true;
-        });
+    const MemberRead read = archive->ReadWhole(entry.memberIndex, bytes, padded);
     if (!read.complete && !read.stopped) {
         if (measuredOnly && !read.readFailed) {
             failed = Result(WriteStatus::kLeftOut, {}, read.problem);
@@ -120,13 +102,43 @@ bool UnpackMember(const RomEntry& entry, const SourceOpener& open, bool measured
         }
         return readFailed(read.problem);
     }
-    if (longer || RoundUp4(static_cast<std::int64_t>(bytes.size())) != padded) {
+    if (read.stopped || RoundUp4(static_cast<std::int64_t>(bytes.size())) != padded) {
         return readFailed("it changed since it was added");
     }
     return true;
 }
 
 }  // namespace
+
+KeptArchive::KeptArchive() = default;
+KeptArchive::KeptArchive(KeptArchive&&) noexcept = default;
+KeptArchive& KeptArchive::operator=(KeptArchive&&) noexcept = default;
+KeptArchive::~KeptArchive() = default;
+
+const Archive* KeptArchive::Open(const RomEntry& entry, const SourceOpener& open,
+                                 EntryWrite& failed) {
+    std::string path = entry.FullPath();
+    if (archive_ && path == path_) {
+        return archive_.get();
+    }
+    archive_.reset();
+    std::error_code error;
+    auto file = OpenEntryFile(entry, open, error);
+    if (!file) {
+        failed = Result(WriteStatus::kNotOpened, error);
+        return nullptr;
+    }
+    OpenedArchive opened =
+        OpenArchive(std::move(file), ArchiveKindOf(entry.fileName), entry.fileName);
+    if (!opened.archive) {
+        failed = Result(WriteStatus::kReadFailed, std::make_error_code(std::errc::io_error),
+                        std::move(opened.problem));
+        return nullptr;
+    }
+    path_ = std::move(path);
+    archive_ = std::move(opened.archive);
+    return archive_.get();
+}
 
 int EntryOpenError(const RomEntry& entry) {
     std::error_code error;
@@ -175,10 +187,11 @@ Copied AppendPadded(std::FILE* out, FilePtr in, std::int64_t limit) {
 
 namespace {
 
-// Writes the header and the data of one entry from its opened bytes.
-EntryWrite WriteFrom(std::FILE* out, const RomEntry& entry, const ByteSource& source,
-                     CopyBuffer& buffer, MarkerFrom marker) {
-    const auto length = source.LengthAtOpen();
+// Writes the header and the data of one entry: `length` bytes, measured before, that
+// `append(seen)` appends to `out` (a file's, or a member's in memory).
+template <typename Append>
+EntryWrite WriteFrom(std::FILE* out, const RomEntry& entry, std::optional<std::int64_t> length,
+                     const Append& append, MarkerFrom marker) {
     if (!length || !PaddedLength(*length)) {
         return Result(WriteStatus::kNotOpened,
                       std::error_code(length ? EFBIG : EIO, std::generic_category()));
@@ -202,8 +215,7 @@ EntryWrite WriteFrom(std::FILE* out, const RomEntry& entry, const ByteSource& so
     if (!WriteHeader(out, header)) {
         return WriteFailed();
     }
-    const CopyResult copy =
-        AppendFileData(out, source, *length, buffer, fromData ? &summer : nullptr);
+    const CopyResult copy = append(fromData ? &summer : nullptr);
     if (copy.status == CopyStatus::kWriteError) {
         return WriteFailed();
     }
@@ -240,11 +252,12 @@ EntryWrite WriteFrom(std::FILE* out, const RomEntry& entry, const ByteSource& so
 }  // namespace
 
 UnpackedMember UnpackEntryMember(const RomEntry& entry, const SourceOpener& open, MarkerFrom marker,
-                                 std::vector<unsigned char> reused) {
+                                 std::vector<unsigned char> reused, KeptArchive* kept) {
+    KeptArchive once;
     UnpackedMember member;
     member.bytes = std::move(reused);
-    member.unpacked =
-        UnpackMember(entry, open, marker == MarkerFrom::kData, member.failed, member.bytes);
+    member.unpacked = UnpackMember(entry, open, marker == MarkerFrom::kData, member.failed,
+                                   member.bytes, kept ? *kept : once);
     return member;
 }
 
@@ -258,7 +271,11 @@ EntryWrite WriteEntry(std::FILE* out, const RomEntry& entry, CopyBuffer& buffer,
     if (!source) {
         return Result(WriteStatus::kNotOpened, error);
     }
-    return WriteFrom(out, entry, *source, buffer, marker);
+    const auto length = source->LengthAtOpen();
+    return WriteFrom(
+        out, entry, length,
+        [&](const ByteSink* seen) { return AppendFileData(out, *source, *length, buffer, seen); },
+        marker);
 }
 
 EntryWrite WriteEntry(std::FILE* out, const RomEntry& entry, const UnpackedMember& member,
@@ -266,7 +283,9 @@ EntryWrite WriteEntry(std::FILE* out, const RomEntry& entry, const UnpackedMembe
     if (!member.unpacked) {
         return member.failed;
     }
-    return WriteFrom(out, entry, *MemorySource(member.bytes), buffer, marker);
+    return WriteFrom(
+        out, entry, static_cast<std::int64_t>(member.bytes.size()),
+        [&](const ByteSink* seen) { return AppendBytes(out, member.bytes, buffer, seen); }, marker);
 }
 
 WriteStatus WriteEntry(std::FILE* out, const RomEntry& entry) {

@@ -16,6 +16,7 @@
 
 namespace vantrel {
 
+class Archive;
 struct RomEntry;
 
 // A splash screen is a raw picture of exactly this many bytes (after rounding).
@@ -72,10 +73,29 @@ struct UnpackedMember {
     std::vector<unsigned char> bytes;  // the member's bytes, when unpacked
     EntryWrite failed;                 // else why not
 };
+// The archive last unpacked from on one thread, kept open for the next member: the members
+// of an archive follow one another in a list, and each opening reads the whole directory.
+class KeptArchive {
+  public:
+    KeptArchive();
+    KeptArchive(KeptArchive&&) noexcept;
+    KeptArchive& operator=(KeptArchive&&) noexcept;
+    ~KeptArchive();
+
+    // The archive that holds the entry's member, kept from before or opened now through
+    // `open`; nothing, with `failed` saying why, when it does not open.
+    const Archive* Open(const RomEntry& entry, const SourceOpener& open, EntryWrite& failed);
+
+  private:
+    std::string path_;
+    std::unique_ptr<Archive> archive_;
+};
 // Unpacks the member an entry names, through `open`, as WriteEntry() would when it is
-// due, into `reused`'s memory. Reads only: safe on any thread where `open` is.
+// due, into `reused`'s memory. Reads only: safe on any thread where `open` is. `kept`, one
+// for each thread, holds the archive open for the next member.
 UnpackedMember UnpackEntryMember(const RomEntry& entry, const SourceOpener& open, MarkerFrom marker,
-                                 std::vector<unsigned char> reused = {});
+                                 std::vector<unsigned char> reused = {},
+                                 KeptArchive* kept = nullptr);
 // WriteEntry() for a member unpacked before, by UnpackEntryMember() with the same marker.
 EntryWrite WriteEntry(std::FILE* out, const RomEntry& entry, const UnpackedMember& member,
                       CopyBuffer& buffer, MarkerFrom marker);

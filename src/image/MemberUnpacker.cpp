@@ -6,13 +6,14 @@
 #include <utility>
 
 #include "image/BuildProcedure.h"
+#include "platform/Processors.h"
 #include "romlist/RomEntry.h"
 
 namespace vantrel {
 
 std::size_t UnpackThreadsForThisMachine() {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores > 1 ? std::min<std::size_t>(cores - 1, kMaxUnpackThreads) : 0;
+    const std::size_t processors = UsableProcessors();
+    return std::min<std::size_t>(processors - 1, kMaxUnpackThreads);
 }
 
 MemberUnpacker::MemberUnpacker(const std::vector<const RomEntry*>& entries,
@@ -26,7 +27,7 @@ MemberUnpacker::MemberUnpacker(const std::vector<const RomEntry*>& entries,
     done_.resize(members_.size());
     threads = std::min(threads, members_.size());
     // Set before the first thread starts, as everything the threads read.
-    maxAhead_ = kMembersAheadPerThread * threads;
+    maxAhead_ = kMembersAheadPerThread * (threads + 1);
     try {
         for (std::size_t i = 0; i < threads; ++i) {
             threads_.emplace_back([this](const std::stop_token& stop) { Work(stop); });
@@ -54,33 +55,38 @@ bool MemberUnpacker::CanClaim() const {
 }
 
 void MemberUnpacker::Work(const std::stop_token& stop) {
+    KeptArchive kept;
     std::unique_lock lock(mutex_);
     for (;;) {
         changed_.wait(lock, stop, [this] { return CanClaim() || nextToClaim_ >= members_.size(); });
         if (stop.stop_requested() || nextToClaim_ >= members_.size()) {
             return;
         }
-        const std::size_t position = nextToClaim_++;
-        const RomEntry& entry = *entries_[members_[position]];
-        bytesAhead_ += entry.size;
-        std::vector<unsigned char> reused;
-        if (!spare_.empty()) {
-            reused = std::move(spare_.back());
-            spare_.pop_back();
-            spareBytes_ -= static_cast<std::int64_t>(reused.capacity());
-        }
-        lock.unlock();
-        UnpackedMember member;
-        try {
-            member = UnpackEntryMember(entry, open_, marker_, std::move(reused));
-        } catch (const std::bad_alloc&) {
-            member.failed.status = WriteStatus::kReadFailed;
-            member.failed.error = std::make_error_code(std::errc::not_enough_memory);
-        }
-        lock.lock();
-        done_[position] = std::move(member);
-        changed_.notify_all();
+        UnpackNext(lock, kept);
     }
+}
+
+void MemberUnpacker::UnpackNext(std::unique_lock<std::mutex>& lock, KeptArchive& kept) {
+    const std::size_t position = nextToClaim_++;
+    const RomEntry& entry = *entries_[members_[position]];
+    bytesAhead_ += entry.size;
+    std::vector<unsigned char> reused;
+    if (!spare_.empty()) {
+        reused = std::move(spare_.back());
+        spare_.pop_back();
+        spareBytes_ -= static_cast<std::int64_t>(reused.capacity());
+    }
+    lock.unlock();
+    UnpackedMember member;
+    try {
+        member = UnpackEntryMember(entry, open_, marker_, std::move(reused), &kept);
+    } catch (const std::bad_alloc&) {
+        member.failed.status = WriteStatus::kReadFailed;
+        member.failed.error = std::make_error_code(std::errc::not_enough_memory);
+    }
+    lock.lock();
+    done_[position] = std::move(member);
+    changed_.notify_all();
 }
 
 void MemberUnpacker::GiveBack(UnpackedMember member) {
@@ -96,7 +102,15 @@ UnpackedMember MemberUnpacker::Take(std::size_t index) {
     std::unique_lock lock(mutex_);
     while (!threads_.empty() && nextToTake_ < members_.size() && members_[nextToTake_] <= index) {
         const std::size_t position = nextToTake_;
-        changed_.wait(lock, [this, position] { return done_[position].has_value(); });
+        // Rather than wait, the writer unpacks a member of its own, so that every core
+        // unpacks while the member it waits for is on its way.
+        while (!done_[position].has_value()) {
+            if (CanClaim()) {
+                UnpackNext(lock, writersArchive_);
+            } else {
+                changed_.wait(lock);
+            }
+        }
         UnpackedMember member = std::move(*done_[position]);
         done_[position].reset();
         bytesAhead_ -= entries_[members_[position]]->size;
@@ -107,7 +121,7 @@ UnpackedMember MemberUnpacker::Take(std::size_t index) {
         }
     }
     lock.unlock();
-    return UnpackEntryMember(*entries_[index], open_, marker_);
+    return UnpackEntryMember(*entries_[index], open_, marker_, {}, &writersArchive_);
 }
 
 }  // namespace vantrel

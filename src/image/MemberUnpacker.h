@@ -21,14 +21,15 @@ inline constexpr std::size_t kMaxUnpackThreads = 4;
 // Bytes at most unpacked and waiting for the writer, or kept to be used again; one member
 // always may be, and each is bounded by kMaxArchiveMemberSize.
 inline constexpr std::int64_t kMaxBytesUnpackedAhead = std::int64_t{64} << 20;
-// Members at most unpacked ahead for each thread: enough that none waits for the writer.
+// Members at most unpacked ahead for each thread, the writer's among them: enough that none
+// waits for the writer.
 inline constexpr std::size_t kMembersAheadPerThread = 2;
 
 // Unpacks the archive members of a list on a few threads ahead of the writer, which takes
 // them strictly in list order, so that inflating one member overlaps writing the one
-// before. What each member gives is exactly what UnpackEntryMember() gives on the writer's
-// thread. `open` is called from the threads: it must be safe to call at once from several.
-// The threads end before the destructor returns.
+// before; a writer that would wait unpacks a member itself. What each member gives is exactly what
+// UnpackEntryMember() gives on the writer's thread. `open` is called from the threads: it must be
+// safe to call at once from several. The threads end before the destructor returns.
 class MemberUnpacker {
   public:
     MemberUnpacker(const std::vector<const RomEntry*>& entries, const SourceOpener& open,
@@ -46,6 +47,9 @@ class MemberUnpacker {
   private:
     bool CanClaim() const;
     void Work(const std::stop_token& stop);
+    // Claims the next member and unpacks it, without the lock meanwhile; `lock` is held
+    // before and after.
+    void UnpackNext(std::unique_lock<std::mutex>& lock, KeptArchive& kept);
 
     const std::vector<const RomEntry*>& entries_;
     const SourceOpener& open_;
@@ -58,6 +62,7 @@ class MemberUnpacker {
     std::int64_t bytesAhead_ = 0;                    // claimed and not yet taken
     std::vector<std::vector<unsigned char>> spare_;  // written members' memory, to use again
     std::int64_t spareBytes_ = 0;
+    KeptArchive writersArchive_;  // for the members the writer unpacks itself
     std::mutex mutex_;
     std::condition_variable_any changed_;
     // Last: the threads stop and are joined before the state they use goes.

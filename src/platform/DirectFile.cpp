@@ -40,6 +40,20 @@ ReadStatus ReadThroughBuffer(const ByteSource& source, std::int64_t offset, std:
     return ReadStatus::kComplete;
 }
 
+// Appends one piece of a copy, seen first by `seen`; false when the write fails.
+bool AppendPiece(std::FILE* out, std::span<const unsigned char> bytes, CopyBuffer& buffer,
+                 const ByteSink* seen, CopyResult& result) {
+    if (seen) {
+        (*seen)(bytes);
+    }
+    if (!WriteAll(out, bytes.data(), bytes.size())) {
+        return false;
+    }
+    result.copied += static_cast<std::int64_t>(bytes.size());
+    buffer.Appended(out, bytes.size());
+    return true;
+}
+
 }  // namespace
 
 ReadOnlyFile::ReadOnlyFile(ReadOnlyFile&& other) noexcept
@@ -91,23 +105,13 @@ void CopyBuffer::Appended(std::FILE* out, std::size_t bytes) {
         writeback_->Request();
     }
 }
+
 CopyResult AppendFileData(std::FILE* out, const ByteSource& in, std::int64_t length,
                           CopyBuffer& buffer, const ByteSink* seen) {
     CopyResult result;
     bool writeFailed = false;
     auto write = [&](std::span<const unsigned char> bytes) {
-        if (writeFailed) {
-            return;
-        }
-        if (seen) {
-            (*seen)(bytes);
-        }
-        if (WriteAll(out, bytes.data(), bytes.size())) {
-            result.copied += static_cast<std::int64_t>(bytes.size());
-            buffer.Appended(out, bytes.size());
-        } else {
-            writeFailed = true;
-        }
+        writeFailed = writeFailed || !AppendPiece(out, bytes, buffer, seen, result);
     };
     const ReadStatus read =
         ReadThroughBuffer(in, 0, length, buffer.bytes(), write, &result.readError);
@@ -117,6 +121,20 @@ CopyResult AppendFileData(std::FILE* out, const ByteSource& in, std::int64_t len
         result.status = CopyStatus::kReadError;
     } else if (read == ReadStatus::kEndedEarly) {
         result.status = CopyStatus::kEndedEarly;
+    }
+    return result;
+}
+
+CopyResult AppendBytes(std::FILE* out, std::span<const unsigned char> bytes, CopyBuffer& buffer,
+                       const ByteSink* seen) {
+    CopyResult result;
+    // In the blocks a file is copied in, so that its writeback starts on the way alike.
+    for (std::size_t at = 0; at < bytes.size(); at += CopyBuffer::kSize) {
+        if (!AppendPiece(out, bytes.subspan(at, std::min(CopyBuffer::kSize, bytes.size() - at)),
+                         buffer, seen, result)) {
+            result.status = CopyStatus::kWriteError;
+            break;
+        }
     }
     return result;
 }

@@ -106,5 +106,8 @@ class CopyBuffer {
 // way (CopyBuffer::Appended).
 CopyResult AppendFileData(std::FILE* out, const ByteSource& in, std::int64_t length,
                           CopyBuffer& buffer, const ByteSink* seen = nullptr);
+// The same for bytes in memory, written from where they are.
+CopyResult AppendBytes(std::FILE* out, std::span<const unsigned char> bytes, CopyBuffer& buffer,
+                       const ByteSink* seen = nullptr);
 
 }  // namespace vantrel

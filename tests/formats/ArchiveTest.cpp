@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "ArchiveMaker.h"
 
 namespace vantrel::test {
@@ -22,13 +25,24 @@ Opened Open(std::string bytes, ArchiveKind kind = ArchiveKind::kZip,
     return opened;
 }
 
-// The member's bytes, or its problem prefixed with "!".
+// The member's bytes, or its problem prefixed with "!". Read piece by piece and whole, into
+// memory that held a longer member before: the two ways must agree in everything.
 std::string Unpack(const Archive& archive, std::size_t index, std::int64_t* handed = nullptr) {
     std::string data;
     const MemberRead read = archive.Read(index, [&](std::span<const unsigned char> bytes) {
         data.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         return true;
     });
+    std::vector<unsigned char> whole(data.size() + 5, 'x');
+    const MemberRead wholeRead = archive.ReadWhole(index, whole, kMaxArchiveMemberSize);
+    EXPECT_EQ(wholeRead.complete, read.complete);
+    EXPECT_EQ(wholeRead.stopped, read.stopped);
+    EXPECT_EQ(wholeRead.problem, read.problem);
+    EXPECT_EQ(wholeRead.readFailed, read.readFailed);
+    EXPECT_EQ(wholeRead.bytes, read.bytes);
+    if (read.complete) {
+        EXPECT_TRUE(std::string(whole.begin(), whole.end()) == data) << "the same bytes whole";
+    }
     if (handed) {
         *handed = read.bytes;
     }
@@ -43,23 +57,43 @@ std::string Rom(std::size_t size, char seed) {
     return data;
 }
 
+// Bytes that hardly pack: their stream is inflated through zlib, not from memory.
+std::string Noise(std::size_t size) {
+    std::string data(size, '\0');
+    std::uint32_t state = 12345;
+    for (char& c : data) {
+        state = state * 1664525 + 1013904223;
+        c = static_cast<char>(state >> 24);
+    }
+    return data;
+}
+
 TEST(ArchiveTest, ZipMembersComeBackStoredDeflatedAndInZip64) {
-    const std::string a = Rom(70000, 'a'), b = Rom(5, 'b'), c;
+    const std::string a = Rom(70000, 'a'), b = Rom(5, 'b'), c, noise = Noise(300000);
     for (const bool zip64 : {false, true}) {
         const Opened zip = Open(MakeZip({{"dir/A (J).ngp", a, true},
                                          {"b.ws", b, false},
                                          {"empty.gg", c, true},
-                                         {"Caf\x82.ngp", b, false}},  // code page 437
+                                         {"Caf\x82.ngp", b, false},  // code page 437
+                                         {"noise.ngp", noise, true}},
                                         zip64));
         ASSERT_TRUE(zip.archive.archive) << zip.archive.problem;
         const Archive& archive = *zip.archive.archive;
-        ASSERT_EQ(archive.members().size(), 4u);
+        ASSERT_EQ(archive.members().size(), 5u);
         EXPECT_EQ(archive.members()[0].name, "dir/A (J).ngp");
         EXPECT_EQ(archive.members()[0].size, 70000);
         EXPECT_EQ(archive.members()[3].name, "Caf\xC3\xA9.ngp");
         EXPECT_EQ(Unpack(archive, 0), a) << zip64;
         EXPECT_EQ(Unpack(archive, 1), b) << zip64;
         EXPECT_EQ(Unpack(archive, 2), c) << zip64;
+        EXPECT_TRUE(Unpack(archive, 4) == noise) << zip64;
+        // A member longer than the reader takes stops it, stored or deflated.
+        for (const std::size_t index : {std::size_t{0}, std::size_t{1}, std::size_t{4}}) {
+            std::vector<unsigned char> bytes;
+            const auto size = *archive.members()[index].size;
+            EXPECT_TRUE(archive.ReadWhole(index, bytes, size - 1).stopped) << index;
+            EXPECT_TRUE(archive.ReadWhole(index, bytes, size).complete) << index;
+        }
     }
     EXPECT_TRUE(Open(MakeZip({})).archive.archive) << "an empty archive is sound";
 }
@@ -204,6 +238,8 @@ TEST(ArchiveTest, DamagedDirectoriesAreRefused) {
 TEST(ArchiveTest, RefusedMembersSayWhy) {
     const std::string rom = Rom(4000, 'r');
     const std::string packed = Deflate(rom);
+    const std::string noise = Noise(4000);
+    const std::string packedNoise = Deflate(noise);
     std::string flipped = packed;
     flipped[flipped.size() / 2] = static_cast<char>(flipped[flipped.size() / 2] ^ 0x55);
     struct Case {
@@ -236,6 +272,15 @@ TEST(ArchiveTest, RefusedMembersSayWhy) {
         {"cut data",
          {"a.ngp", rom, true, 0, {}, {}, {}, packed.substr(0, 100)},
          "its data is cut short"},
+        {"cut data that hardly packs",
+         {"a.ngp", noise, true, 0, {}, {}, {}, packedNoise.substr(0, 3000)},
+         "its data is cut short"},
+        {"more than declared, hardly packed",
+         {"a.ngp", noise, true, 0, {}, 3999},
+         "it unpacks to more than its declared size"},
+        {"wrong CRC, hardly packed",
+         {"a.ngp", noise, true, 0, {}, {}, 1234},
+         "its data is damaged (the CRC does not match)"},
     };
     for (const Case& c : cases) {
         const Opened opened = Open(MakeZip({c.member, {"b.ngp", "fine"}}));
@@ -246,6 +291,32 @@ TEST(ArchiveTest, RefusedMembersSayWhy) {
             EXPECT_EQ(got.substr(1), c.problem) << c.what;
         }
         EXPECT_EQ(Unpack(*opened.archive.archive, 1), "fine") << c.what;
+    }
+}
+
+// A dynamic block whose last code length is repeated past the end of the lengths: zlib
+// refuses it, libdeflate reads it as 5000 times 'A'. Read whole, such a member is taken
+// only at its declared size and CRC; otherwise zlib's reason stands.
+TEST(ArchiveTest, AStreamOnlyLibdeflateTakesCountsOnlyAtItsSizeAndCrc) {
+    const std::string packed = std::string("\x05\xc0\x85\0\0\0\0\0\x20\xb6\xfc\xa5\x1a", 13) +
+                               std::string(624, '\0') + '\x80';
+    const std::string as(5000, 'A');
+    const Opened zip = Open(MakeZip({{"sound.ngp", as, true, 0, {}, {}, {}, packed},
+                                     {"longer.ngp", as, true, 0, {}, 5004, {}, packed},
+                                     {"other CRC.ngp", as, true, 0, {}, {}, 1234, packed}}));
+    ASSERT_TRUE(zip.archive.archive) << zip.archive.problem;
+    const Archive& archive = *zip.archive.archive;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const MemberRead read = archive.Read(i, [](std::span<const unsigned char>) {});
+        EXPECT_EQ(read.problem, "its data is damaged") << i;
+        std::vector<unsigned char> bytes;
+        const MemberRead whole = archive.ReadWhole(i, bytes, 8000);
+        if (whole.complete) {
+            EXPECT_EQ(i, 0u) << "taken only at its size and CRC";
+            EXPECT_TRUE(std::string(bytes.begin(), bytes.end()) == as);
+        } else {
+            EXPECT_EQ(whole.problem, "its data is damaged") << i;
+        }
     }
 }
 

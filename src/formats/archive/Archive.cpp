@@ -21,6 +21,20 @@ bool EndsWithIgnoringCase(std::string_view text, std::string_view end) {
 
 }  // namespace
 
+MemberRead Archive::ReadWhole(std::size_t index, std::vector<unsigned char>& bytes,
+                              std::int64_t limit) const {
+    bytes.clear();
+    bytes.reserve(
+        static_cast<std::size_t>(std::clamp<std::int64_t>(limit, 0, kMaxArchiveMemberSize)));
+    return Read(index, [&bytes, limit](std::span<const unsigned char> piece) {
+        if (static_cast<std::int64_t>(bytes.size() + piece.size()) > limit) {
+            return false;
+        }
+        bytes.insert(bytes.end(), piece.begin(), piece.end());
+        return true;
+    });
+}
+
 ArchiveKind ArchiveKindOf(std::string_view fileName) {
     if (EndsWithIgnoringCase(fileName, ".zip")) {
         return ArchiveKind::kZip;

@@ -48,6 +48,11 @@ class Archive {
     const std::vector<ArchiveMember>& members() const { return members_; }
     // Hands the unpacked bytes to `sink` in order; a sink that says stop ends the reading.
     virtual MemberRead Read(std::size_t index, const ByteSink& sink) const = 0;
+    // The member unpacked whole into `bytes`, whose memory is used again: what Read() hands
+    // a sink, with the same result, stopped where it would unpack to more than `limit`.
+    // Members of a declared size are unpacked in one go, where the formats allow it.
+    virtual MemberRead ReadWhole(std::size_t index, std::vector<unsigned char>& bytes,
+                                 std::int64_t limit) const;
     // What the reading found odd but read past, as "its end record counts 2 members, its
     // directory holds 3"; empty when nothing.
     const std::string& warning() const { return warning_; }

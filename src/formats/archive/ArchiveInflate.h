@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <span>
 
 #include "formats/archive/Archive.h"
 
@@ -27,6 +29,13 @@ struct Unpacked {
 // to far more than declared costs no more than the declared size.
 Unpacked Inflate(const ByteSource& source, std::int64_t offset, std::int64_t end,
                  std::int64_t maxOut, const ByteSink& sink);
+
+// The raw deflate stream in [offset, end) of `source`, unpacked straight into `out`, which
+// has room for the bytes it is to give: kComplete with their count and CRC, or nothing when
+// the stream does not end within [offset, end) and `out`. Nothing decides nothing:
+// Inflate() then tells why, so that a member fails for the same reason however it is read.
+std::optional<Unpacked> InflateInto(const ByteSource& source, std::int64_t offset, std::int64_t end,
+                                    std::span<unsigned char> out);
 
 // The bytes [offset, end) as they are.
 Unpacked CopyStored(const ByteSource& source, std::int64_t offset, std::int64_t end,

@@ -1,11 +1,14 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "formats/archive/Archive.h"
 #include "formats/archive/ArchiveInflate.h"
+#include "formats/checksum/Crc32.h"
 
 namespace vantrel {
 
@@ -153,13 +156,25 @@ struct EndCandidate {
 // The most end records tried: a comment may hold signatures, a hostile tail thousands.
 constexpr std::size_t kMaxEndCandidates = 16;
 
+// Where a member's packed data lies: [at, end) of the archive.
+struct MemberData {
+    std::int64_t at = 0;
+    std::int64_t end = 0;
+};
+
 class ZipArchive final : public Archive {
   public:
     // The problem that stops the directory being read; empty when it was read.
     std::string Load(std::unique_ptr<ByteSource> source);
     MemberRead Read(std::size_t index, const ByteSink& sink) const override;
+    MemberRead ReadWhole(std::size_t index, std::vector<unsigned char>& bytes,
+                         std::int64_t limit) const override;
 
   private:
+    // The member's packed data, or nothing with `problem` saying what its records refuse.
+    std::optional<MemberData> Locate(std::size_t index, std::string& problem) const;
+    // What the reading of a member came to, checked against its record.
+    static MemberRead Finish(const Unpacked& unpacked, const Entry& entry);
     std::string LoadFrom(std::span<const unsigned char> endRecord, std::int64_t endAt);
     std::string ReadDirectory(std::span<const unsigned char> directory, std::uint64_t count,
                               std::uint64_t shift);
@@ -391,11 +406,10 @@ std::string ZipArchive::ReadDirectory(std::span<const unsigned char> directory, 
     return {};
 }
 
-MemberRead ZipArchive::Read(std::size_t index, const ByteSink& sink) const {
-    MemberRead read;
-    const auto fail = [&read](std::string problem) {
-        read.problem = std::move(problem);
-        return read;
+std::optional<MemberData> ZipArchive::Locate(std::size_t index, std::string& problem) const {
+    const auto fail = [&problem](std::string why) {
+        problem = std::move(why);
+        return std::nullopt;
     };
     if (index >= entries_.size()) {
         return fail("it is not in the archive");
@@ -426,35 +440,79 @@ MemberRead ZipArchive::Read(std::size_t index, const ByteSink& sink) const {
     if (dataEnd > entry.dataLimit) {
         return fail("its data runs into the next member");
     }
-    Unpacked unpacked;
-    if (entry.method == kMethodStored) {
-        if (entry.packedSize != entry.size) {
-            return fail("its stored size is not its declared size");
-        }
-        unpacked = CopyStored(*source_, static_cast<std::int64_t>(dataAt),
-                              static_cast<std::int64_t>(dataEnd), sink);
-    } else {
-        unpacked =
-            Inflate(*source_, static_cast<std::int64_t>(dataAt), static_cast<std::int64_t>(dataEnd),
-                    static_cast<std::int64_t>(entry.size), sink);
+    if (entry.method == kMethodStored && entry.packedSize != entry.size) {
+        return fail("its stored size is not its declared size");
     }
+    return MemberData{static_cast<std::int64_t>(dataAt), static_cast<std::int64_t>(dataEnd)};
+}
+
+MemberRead ZipArchive::Finish(const Unpacked& unpacked, const Entry& entry) {
+    MemberRead read;
     read.bytes = unpacked.produced;
     if (unpacked.status == UnpackStatus::kStopped) {
         read.stopped = true;
+    } else if (unpacked.status != UnpackStatus::kComplete) {
+        read.readFailed = unpacked.status == UnpackStatus::kReadError;
+        read.problem = UnpackProblem(unpacked.status);
+    } else if (static_cast<std::uint64_t>(unpacked.produced) != entry.size) {
+        read.problem = "it unpacks to less than its declared size";
+    } else if (unpacked.crc != entry.crc) {
+        read.problem = "its data is damaged (the CRC does not match)";
+    } else {
+        read.complete = true;
+    }
+    return read;
+}
+
+MemberRead ZipArchive::Read(std::size_t index, const ByteSink& sink) const {
+    MemberRead read;
+    const std::optional<MemberData> data = Locate(index, read.problem);
+    if (!data) {
         return read;
     }
-    if (unpacked.status != UnpackStatus::kComplete) {
-        read.readFailed = unpacked.status == UnpackStatus::kReadError;
-        return fail(UnpackProblem(unpacked.status));
+    const Entry& entry = entries_[index];
+    const Unpacked unpacked =
+        entry.method == kMethodStored
+            ? CopyStored(*source_, data->at, data->end, sink)
+            : Inflate(*source_, data->at, data->end, static_cast<std::int64_t>(entry.size), sink);
+    return Finish(unpacked, entry);
+}
+
+MemberRead ZipArchive::ReadWhole(std::size_t index, std::vector<unsigned char>& bytes,
+                                 std::int64_t limit) const {
+    // Whatever this way cannot settle is read again piece by piece, which says why.
+    const auto byPieces = [&] { return Archive::ReadWhole(index, bytes, limit); };
+    std::string problem;
+    const std::optional<MemberData> data = Locate(index, problem);
+    if (!data || limit < 0) {
+        return byPieces();
     }
-    if (static_cast<std::uint64_t>(unpacked.produced) != entry.size) {
-        return fail("it unpacks to less than its declared size");
+    const Entry& entry = entries_[index];
+    if (entry.size > static_cast<std::uint64_t>(limit)) {
+        return byPieces();
     }
-    if (unpacked.crc != entry.crc) {
-        return fail("its data is damaged (the CRC does not match)");
+    // The members before may have left more; growing the memory to the size is all it costs.
+    bytes.resize(static_cast<std::size_t>(entry.size));
+    Unpacked unpacked;
+    if (entry.method == kMethodStored) {
+        if (!ReadExactly(*source_, data->at, bytes)) {
+            return byPieces();
+        }
+        unpacked.consumed = unpacked.produced = static_cast<std::int64_t>(bytes.size());
+        unpacked.crc = Crc32(0, bytes.data(), bytes.size());
+    } else {
+        const std::optional<Unpacked> whole = InflateInto(*source_, data->at, data->end, bytes);
+        if (!whole) {
+            return byPieces();
+        }
+        bytes.resize(static_cast<std::size_t>(whole->produced));
+        // libdeflate takes a few streams that zlib refuses (code lengths repeated past their
+        // end): what it gives counts only at the declared size and CRC, and anything else is
+        // read again, so that zlib's reason stands.
+        MemberRead read = Finish(*whole, entry);
+        return read.complete ? read : byPieces();
     }
-    read.complete = true;
-    return read;
+    return Finish(unpacked, entry);
 }
 
 }  // namespace
