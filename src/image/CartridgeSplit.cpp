@@ -94,12 +94,16 @@ std::string PartPath(const std::string& outputPath, std::size_t number) {
     return outputPath.substr(0, dot) + suffix + outputPath.substr(dot);
 }
 
-std::string FillText(std::int64_t size, std::int64_t cartridgeSize) {
+std::string FillPercent(std::int64_t size, std::int64_t cartridgeSize) {
     const std::int64_t percent = cartridgeSize > 0 ? size * 100 / cartridgeSize : 0;
+    return std::to_string(percent) + "%";
+}
+
+std::string FillText(std::int64_t size, std::int64_t cartridgeSize) {
     const std::string cartridge = cartridgeSize % kMiB == 0
                                       ? std::to_string(cartridgeSize / kMiB) + " MiB"
                                       : GroupedDigits(cartridgeSize) + " bytes";
-    return std::to_string(percent) + "% of " + cartridge;
+    return FillPercent(size, cartridgeSize) + " of " + cartridge;
 }
 
 std::string OversizeSplitQuestion(std::int64_t size, std::size_t images) {

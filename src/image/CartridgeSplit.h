@@ -29,6 +29,8 @@ std::string PartPath(const std::string& outputPath, std::size_t number);
 
 // "41% of 32 MiB": how much of one cartridge `size` fills.
 std::string FillText(std::int64_t size, std::int64_t cartridgeSize = kCartridgeLimit);
+// "41%": the same, for where the cartridge's size goes without saying.
+std::string FillPercent(std::int64_t size, std::int64_t cartridgeSize = kCartridgeLimit);
 
 // Where an image stands in a set written by one split build. Told from the names alone:
 // the images are exactly what a single build writes, byte for byte, so no reader of the

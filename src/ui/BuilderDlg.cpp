@@ -17,6 +17,7 @@
 #include "romlist/Title.h"
 #include "ui/BuilderNames.h"
 #include "ui/BuilderTemplate.h"
+#include "window/GaugeControl.h"
 
 namespace vantrel {
 
@@ -291,9 +292,16 @@ void CBuilderDlg::StoreCurrentEntry() {
 void CBuilderDlg::UpdateTotal() {
     const std::int64_t total = compilation_.TotalBytes() + (IsChecked(kIdSplash) ? kSplashSize : 0);
     GetDlgItem(kIdTotal)->SetText(Kilobytes(total));
-    // Past one cartridge, how many the list would split into.
-    std::string gauge = FillText(total);
+    auto& gauge = Item<GaugeControl>(kIdGauge);
+    if (total == 0) {
+        gauge.ClearLevel();
+        return;
+    }
+    // Shorter forms for a narrow bar: the cartridge's size goes without saying first.
+    std::string text = FillText(total);
+    std::vector<std::string> shorter{FillPercent(total)};
     if (total > kCartridgeLimit) {
+        // Past one cartridge, how many the list would split into.
         const int rows = List().GetCount();
         std::vector<std::int64_t> sizes;
         sizes.reserve(static_cast<std::size_t>(rows));
@@ -303,9 +311,16 @@ void CBuilderDlg::UpdateTotal() {
         const std::size_t carts =
             PlanCartridges(IsChecked(kIdSplash) ? kSplashSize : 0, sizes, kCartridgeLimit)
                 .parts.size();
-        gauge += ", " + std::to_string(carts) + (carts == 1 ? " cartridge" : " cartridges");
+        if (carts == 0) {
+            text += ", no game fits a cartridge";
+        } else {
+            const std::string count =
+                ", " + std::to_string(carts) + (carts == 1 ? " cartridge" : " cartridges");
+            text += count;
+            shorter.insert(shorter.begin(), shorter.front() + count);
+        }
     }
-    GetDlgItem(kIdGauge)->SetText(total == 0 ? std::string() : gauge);
+    gauge.SetLevel(total, kCartridgeLimit, std::move(text), std::move(shorter));
 }
 
 void CBuilderDlg::ShowRowsAdded() {

@@ -56,7 +56,7 @@ DialogTemplate MakeBuilderTemplate() {
         {kIdEntrySize, K::kStatic, "", 291, 155, 22, 8, kStyleRight, kGroup, false, kRightBottom},
         {kIdStatic, K::kStatic, "Total", 160, 165, 21, 8, kStyleNone, kGroup, false, kRightBottom},
         {kIdTotal, K::kStatic, "", 281, 165, 32, 8, kStyleRight, kGroup, false, kRightBottom},
-        {kIdGauge, K::kStatic, "", 182, 165, 97, 8, kStyleRight, kGroup, false, kRightBottom},
+        {kIdGauge, K::kGauge, "", 182, 165, 97, 8, kStyleNone, kGroup, false, kRightBottom},
         {kIdStatic, K::kGroupBox, "", 157, 1, 159, 123, kStyleNone, false, false, kRightTop},
         {kIdSms, K::kRadioButton, "SMS", 163, 29, 31, 10, kAuto, false, false, kRightTop},
         {kIdSms2, K::kRadioButton, "SMS2", 163, 40, 35, 10, kAuto, false, false, kRightTop},

@@ -25,6 +25,7 @@ enum class ControlChangeKind {
     kRowSelected,  // row = new selection or -1
     kToolTip,
     kPicture,
+    kGauge,  // fill, warning or shorter labels; the text comes as kText
 };
 
 struct ControlChange {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "window/DepthScope.h"
+#include "window/GaugeControl.h"
 #include "window/PictureControl.h"
 
 namespace vantrel {
@@ -42,6 +43,8 @@ std::unique_ptr<Control> MakeControl(const ControlTemplate& tmpl, ControlObserve
             return std::make_unique<UpDown>(tmpl, observer);
         case ControlKind::kPicture:
             return std::make_unique<PictureControl>(tmpl, observer);
+        case ControlKind::kGauge:
+            return std::make_unique<GaugeControl>(tmpl, observer);
         case ControlKind::kStatic:
         case ControlKind::kGroupBox:
             break;

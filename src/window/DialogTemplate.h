@@ -16,6 +16,7 @@ enum class ControlKind {
     kGroupBox,
     kUpDown,
     kPicture,  // shows an RGB picture the dialog sets; with kStyleNotify, clicks reach it
+    kGauge,    // a bar filled as far as the dialog says, with its figure
 };
 
 // Style bits a template may give a control; the host renders them, the layer obeys

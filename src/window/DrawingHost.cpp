@@ -133,6 +133,9 @@ void DrawingHost::DrawAll(const Control& control) {
             case ControlKind::kPicture:
                 DrawPicture(static_cast<const PictureControl&>(control));
                 break;
+            case ControlKind::kGauge:
+                DrawGauge(static_cast<const GaugeControl&>(control));
+                break;
             case ControlKind::kStatic:
             case ControlKind::kGroupBox:
             case ControlKind::kUpDown:
@@ -150,6 +153,9 @@ void DrawingHost::ControlChanged(const Control& control, const ControlChange& ch
             case ControlChangeKind::kText:
                 DrawText(control);
                 FitText(control);
+                if (control.kind() == ControlKind::kGauge) {
+                    DrawGauge(static_cast<const GaugeControl&>(control));
+                }
                 break;
             case ControlChangeKind::kCheck:
                 if (IsToggle(control.kind())) {
@@ -176,6 +182,11 @@ void DrawingHost::ControlChanged(const Control& control, const ControlChange& ch
             case ControlChangeKind::kPicture:
                 if (control.kind() == ControlKind::kPicture) {
                     DrawPicture(static_cast<const PictureControl&>(control));
+                }
+                break;
+            case ControlChangeKind::kGauge:
+                if (control.kind() == ControlKind::kGauge) {
+                    DrawGauge(static_cast<const GaugeControl&>(control));
                 }
                 break;
             case ControlChangeKind::kRowInserted:
@@ -243,8 +254,10 @@ void DrawingHost::FitText(const Control& control) {
     }
     PlaceControl(control, place);
     for (const auto& other : dialog_->controls()) {
-        if (other->kind() != ControlKind::kStatic || !other->HasStyle(kStylePathEllipsis) ||
-            !Draws(*other)) {
+        const bool yields =
+            (other->kind() == ControlKind::kStatic && other->HasStyle(kStylePathEllipsis)) ||
+            other->kind() == ControlKind::kGauge;
+        if (!yields || !Draws(*other)) {
             continue;
         }
         WindowRect beside = dialog_->ControlPlace(*other);

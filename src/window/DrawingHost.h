@@ -13,6 +13,7 @@
 #include "window/Dialog.h"
 #include "window/DialogHost.h"
 #include "window/DialogUnits.h"
+#include "window/GaugeControl.h"
 #include "window/InputGate.h"
 #include "window/PictureControl.h"
 
@@ -110,6 +111,8 @@ class DrawingHost : public DialogHost {
     virtual void DrawToolTip(const Control& control) = 0;
     virtual void DrawRows(const ListBox& list, const ControlChange& change) = 0;
     virtual void DrawPicture(const PictureControl& picture) = 0;
+    // The fill, the warning and the text, all at once.
+    virtual void DrawGauge(const GaugeControl& gauge) = 0;
     virtual void DrawFocus(const Control& control) = 0;
     // Queues a message that calls PostedArrived once the current event is done.
     virtual void PostWork() = 0;
@@ -133,7 +136,8 @@ class DrawingHost : public DialogHost {
     // Qt and Win32 toggle buttons themselves on a click; show what the dialog decided.
     void ResyncButtons(int id);
     // A right-aligned static whose text is wider than its place grows to the left, and
-    // a path static beside it, which shortens its text anyway, gives up the room.
+    // a path static or a gauge beside it, which shorten their text anyway, give up the
+    // room.
     void FitText(const Control& control);
 
     Dialog* dialog_ = nullptr;

@@ -28,9 +28,26 @@ int HeadlessHost::PictureChanges(int id) const {
     return found == pictureChanges_.end() ? 0 : found->second;
 }
 
+HeadlessHost::DrawnGauge HeadlessHost::Gauge(int id) const {
+    const auto found = gauges_.find(id);
+    return found == gauges_.end() ? DrawnGauge{} : found->second;
+}
+
 void HeadlessHost::ControlChanged(const Control& control, const ControlChange& change) {
     if (change.kind == ControlChangeKind::kPicture) {
         ++pictureChanges_[control.id()];
+    }
+    if (control.kind() == ControlKind::kGauge) {
+        // Only what a change was told for is kept: a change the control forgets to tell
+        // shows here as it would on a screen.
+        DrawnGauge& drawn = gauges_[control.id()];
+        const auto& gauge = static_cast<const GaugeControl&>(control);
+        if (change.kind == ControlChangeKind::kGauge) {
+            drawn.fill = gauge.Fill();
+            drawn.warning = gauge.Warning();
+        } else if (change.kind == ControlChangeKind::kText) {
+            drawn.text = gauge.Text();
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 #include "window/Dialog.h"
 #include "window/DialogHost.h"
 #include "window/DialogUnits.h"
+#include "window/GaugeControl.h"
 
 namespace vantrel {
 
@@ -31,6 +32,13 @@ class HeadlessHost : public DialogHost {
     const std::vector<PictureBoxRequest>& pictureBoxes() const { return pictureBoxes_; }
     // How often each picture control was given a new picture.
     int PictureChanges(int id) const;
+    // A gauge as its changes last told it: fill, warning and text.
+    struct DrawnGauge {
+        int fill = 0;
+        bool warning = false;
+        std::string text;
+    };
+    DrawnGauge Gauge(int id) const;
     void ClearRecords();
     // The screen's work area the window must keep to; none by default.
     void SetAvailableArea(std::optional<WindowRect> area) { availableArea_ = area; }
@@ -60,6 +68,7 @@ class HeadlessHost : public DialogHost {
     std::vector<ChooserRequest> choosers_;
     std::vector<PictureBoxRequest> pictureBoxes_;
     std::map<int, int> pictureChanges_;
+    std::map<int, DrawnGauge> gauges_;
     std::optional<WindowRect> availableArea_;
 };
 

@@ -495,6 +495,72 @@ void PictureViews(HostDriver& d, ProbeDialog& dialog, Failures& f) {
     Expect(f, !d.ShownHover(id), "a switched-off picture shows no view");
 }
 
+// The gauge fills as far as the dialog says and no further, warns past its capacity, says
+// its figure to screen readers, in its tooltip and, where it fits, across the bar, and
+// gives room to a figure beside it.
+void Gauge(HostDriver& d, ProbeDialog& dialog, Failures& f) {
+    auto& gauge = dialog.Item<GaugeControl>(kProbeGauge);
+    struct Case {
+        const char* what;
+        std::int64_t used;
+        std::string text;
+        std::vector<std::string> shorter;
+        int fill;
+        bool warning;
+    };
+    const auto expectShown = [&](const Case& c) {
+        const ShownGauge shown = d.ShownGaugeOf(kProbeGauge);
+        const std::string at = std::string(c.what) + ": ";
+        ExpectEq(f, shown.fill, c.fill, at + "filled " + Id(shown.fill));
+        ExpectEq(f, shown.warning, c.warning, at + "the warning");
+        ExpectEq(f, shown.name, c.text, at + "named \"" + shown.name + "\"");
+        ExpectEq(f, shown.toolTip, c.text, at + "tooltip \"" + shown.toolTip + "\"");
+        if (!shown.label) {
+            return;
+        }
+        if (c.text.empty()) {
+            Expect(f, shown.label->empty(), at + "no text on the bar");
+            return;
+        }
+        const bool known = *shown.label == c.text || std::find(c.shorter.begin(), c.shorter.end(),
+                                                               *shown.label) != c.shorter.end();
+        Expect(f, known, at + "the bar shows \"" + *shown.label + "\"");
+        if (c.shorter.size() == 1) {
+            ExpectEq(f, *shown.label, c.text, at + "a short figure shows whole");
+        }
+    };
+    expectShown({"before any level", 0, "", {}, 0, false});
+    const Case cases[] = {
+        {"under the size", 24, "75% of 32 MiB", {"75%"}, kGaugeRange * 3 / 4, false},
+        {"past the size",
+         36,
+         "112% of 32 MiB, 2 cartridges",
+         {"112%, 2 cartridges", "112%"},
+         kGaugeRange,
+         true},
+        {"just full", 32, "100% of 32 MiB", {"100%"}, kGaugeRange, false},
+        {"emptied", 0, "", {}, 0, false},
+    };
+    for (const Case& c : cases) {
+        if (c.text.empty()) {
+            gauge.ClearLevel();
+        } else {
+            gauge.SetLevel(c.used, 32, c.text, c.shorter);
+        }
+        expectShown(c);
+    }
+    // A figure beside it that outgrows its place takes the room from the bar.
+    gauge.SetLevel(36, 32, "112% of 32 MiB, 2 cartridges", {"112%"});
+    dialog.GetDlgItem(kProbeFigure)->SetText("2097151k");
+    const WindowRect bar = d.ShownPlace(kProbeGauge);
+    const WindowRect figure = d.ShownPlace(kProbeFigure);
+    Expect(f, bar.left + bar.width <= figure.left, "the bar clears the figure beside it");
+    Expect(f, d.ShownTextWidth(kProbeFigure) <= figure.width, "the figure shows whole");
+    const ShownGauge narrowed = d.ShownGaugeOf(kProbeGauge);
+    Expect(f, !narrowed.label || *narrowed.label == "112%" || narrowed.label->empty(),
+           "the narrowed bar shows what fits");
+}
+
 }  // namespace
 
 const std::vector<Scenario>& HostScenarios() {
@@ -519,6 +585,7 @@ const std::vector<Scenario>& HostScenarios() {
         {"close question", "", "", CloseQuestion},
         {"boxes fit the screen", "headless", "the layer measures no text", BoxesFit},
         {"picture views: pointer, click and keys", "", "", PictureViews},
+        {"gauge", "", "", Gauge},
     };
     return scenarios;
 }

@@ -15,6 +15,17 @@
 
 namespace vantrel::test {
 
+// A gauge as a window shows it.
+struct ShownGauge {
+    int fill = 0;  // 0 to kGaugeRange
+    bool warning = false;
+    // What a screen reader calls it, and its tooltip.
+    std::string name;
+    std::string toolTip;
+    // What the bar shows across it; nothing where the host draws no text.
+    std::optional<std::string> label;
+};
+
 // Acts as the user on one host, through that host's own input, and reads back what the
 // window shows. Choosers and boxes are answered through the host's hooks.
 class HostDriver {
@@ -67,6 +78,7 @@ class HostDriver {
     // The window's size, in the measure of the dialog's rectangle.
     virtual WindowSize ShownSize() const = 0;
     virtual int ShownTextWidth(int id) const = 0;
+    virtual ShownGauge ShownGaugeOf(int id) const = 0;
     // How the host draws a box's text: a line's width and height in its font, and the
     // work area of the window's screen. Nothing where the host measures no text.
     virtual std::optional<int> BoxTextWidth(const std::string& line) const = 0;

@@ -35,6 +35,8 @@ enum ProbeId {
     kProbePath = 1016,
     kProbeSize = 1017,
     kProbePicture = 1018,
+    kProbeGauge = 1019,
+    kProbeFigure = 1020,
 };
 
 // Narrowed at start-up, as the builder hides its right column.
@@ -60,7 +62,7 @@ inline DialogTemplate ProbeTemplate() {
     DialogTemplate t;
     t.id = 900;
     t.width = 200;
-    t.height = 132;
+    t.height = 144;
     t.fontName = "No Such Font Family";
     t.caption = "Probe";
     t.sizable = true;
@@ -91,6 +93,11 @@ inline DialogTemplate ProbeTemplate() {
         {kProbeSize, K::kStatic, "", 80, 121, 14, 8, kStyleRight, true, false,
          kAnchorRight | kAnchorBottom},
         {kProbePicture, K::kPicture, "", 104, 118, 40, 13, kStyleNotify | kStyleBorder, true, true},
+        // A gauge beside a figure, as in the builder: the figure must show whole.
+        {kProbeGauge, K::kGauge, "", 4, 132, 74, 8, kStyleNone, true, false,
+         kAnchorLeft | kAnchorBottom},
+        {kProbeFigure, K::kStatic, "", 80, 132, 14, 8, kStyleRight, true, false,
+         kAnchorLeft | kAnchorBottom},
     };
     return t;
 }

@@ -1,6 +1,7 @@
 #include "DialogFixture.h"
 #include "image/CartridgeLimit.h"
 #include "platform/SystemError.h"
+#include "window/GaugeControl.h"
 
 namespace vantrel::test {
 namespace {
@@ -74,10 +75,18 @@ TEST_F(CartridgeLimitTest, SplitWritesOneImagePerCartridgeAndRemembersTheWholeLi
         std::filesystem::resize_file(dir.file(name), 12 * 1024 * 1024);
     }
     Start();
+    const auto& gauge = dlg->Item<GaugeControl>(kIdGauge);
+    EXPECT_EQ(gauge.Fill(), 0);
+    EXPECT_TRUE(gauge.Labels().empty()) << "no figure for an empty list";
     AddFiles({"a.ngp", "b.ngp"});
-    EXPECT_EQ(Text(kIdGauge), "75% of 32 MiB");
+    EXPECT_EQ(gauge.Labels(), (std::vector<std::string>{"75% of 32 MiB", "75%"}));
+    EXPECT_EQ(gauge.Fill(), 750);
+    EXPECT_FALSE(gauge.Warning());
     AddFiles({"c.ngp"});
-    EXPECT_EQ(Text(kIdGauge), "112% of 32 MiB, 2 cartridges");
+    EXPECT_EQ(gauge.Labels(), (std::vector<std::string>{"112% of 32 MiB, 2 cartridges",
+                                                        "112%, 2 cartridges", "112%"}));
+    EXPECT_EQ(gauge.Fill(), kGaugeRange);
+    EXPECT_TRUE(gauge.Warning());
     dir.write("huge.ngp", "");
     std::filesystem::resize_file(dir.file("huge.ngp"), kCartridgeLimit);
     AddFiles({"huge.ngp"});
@@ -149,6 +158,17 @@ TEST_F(CartridgeLimitTest, TheQuestionCountsOnlyTheROMsStillThere) {
                                                     dir.file("b.ngp") + " (" +
                                                     LeftOutReason(ErrnoCode(ENOENT)) + ")"}))
         << "no question for bytes that are not there";
+}
+
+TEST_F(CartridgeLimitTest, TheGaugeSaysWhenNoGameFitsACartridge) {
+    dir.write("huge.ngp", "");
+    std::filesystem::resize_file(dir.file("huge.ngp"), kCartridgeLimit);
+    Start();
+    AddFiles({"huge.ngp"});
+    const auto& gauge = dlg->Item<GaugeControl>(kIdGauge);
+    EXPECT_EQ(gauge.Labels(),
+              (std::vector<std::string>{"100% of 32 MiB, no game fits a cartridge", "100%"}));
+    EXPECT_TRUE(gauge.Warning());
 }
 
 }  // namespace

@@ -83,6 +83,11 @@ class HeadlessDriver : public HostDriver {
         return WindowSize{rect.width, rect.height};
     }
     int ShownTextWidth(int) const override { return 0; }
+    ShownGauge ShownGaugeOf(int id) const override {
+        const HeadlessHost::DrawnGauge drawn = host_.Gauge(id);
+        return ShownGauge{drawn.fill, drawn.warning, drawn.text, dialog_->GetDlgItem(id)->ToolTip(),
+                          std::nullopt};
+    }
     std::optional<int> BoxTextWidth(const std::string&) const override { return std::nullopt; }
     int BoxLineHeight() const override { return 1; }
     WindowRect BoxWorkArea() const override { return {}; }

@@ -21,6 +21,7 @@
 #include <QTextLayout>
 
 #include "app/qt/ControlWidgets.h"
+#include "app/qt/GaugeWidget.h"
 #include "app/qt/HostWindow.h"
 #include "app/qt/Icons.h"
 #include "app/qt/ListRows.h"
@@ -256,12 +257,16 @@ void QtHost::BuildControl(const Control& control) {
                                                    std::move(clicked));
             break;
         }
+        case ControlKind::kGauge:
+            made = std::make_unique<GaugeWidget>(parent);
+            break;
     }
 
     switch (control.kind()) {
         case ControlKind::kStatic:
         case ControlKind::kGroupBox:
         case ControlKind::kUpDown:
+        case ControlKind::kGauge:
             made->setFocusPolicy(Qt::NoFocus);
             break;
         case ControlKind::kPicture:
@@ -326,6 +331,7 @@ void QtHost::Connect(const Control& control, QWidget& widget) {
         case ControlKind::kStatic:
         case ControlKind::kGroupBox:
         case ControlKind::kPicture:
+        case ControlKind::kGauge:
             break;
     }
 }
@@ -375,6 +381,7 @@ void QtHost::DrawText(const Control& control) {
         case ControlKind::kListBox:
         case ControlKind::kUpDown:
         case ControlKind::kPicture:
+        case ControlKind::kGauge:  // with the fill, in DrawGauge
             break;
     }
 }
@@ -459,6 +466,10 @@ void QtHost::DrawRows(const ListBox& list, const ControlChange& change) {
 void QtHost::DrawPicture(const PictureControl& picture) {
     static_cast<PictureWidget&>(*WidgetOf(picture))
         .SetPicture(picture.GetPicture(), picture.GetHoverPicture());
+}
+
+void QtHost::DrawGauge(const GaugeControl& gauge) {
+    static_cast<GaugeWidget&>(*WidgetOf(gauge)).SetGauge(gauge);
 }
 
 void QtHost::WindowChanged(const Dialog& dialog) {

@@ -82,6 +82,7 @@ class QtHost : public DrawingHost {
     // Widgets in Qt: a row change and its scrolling, a check without its signal.
     void DrawRows(const ListBox& list, const ControlChange& change) override;
     void DrawPicture(const PictureControl& picture) override;
+    void DrawGauge(const GaugeControl& gauge) override;
     void DrawCheck(const Button& button) override;
     void DrawText(const Control& control) override;
     void DrawLimit(const Edit& edit) override;

@@ -25,7 +25,7 @@ constexpr char kTooManyChosen[] =
 void EnsureCommonControls() {
     static const bool ready = [] {
         INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX),
-                                      ICC_STANDARD_CLASSES | ICC_UPDOWN_CLASS};
+                                      ICC_STANDARD_CLASSES | ICC_UPDOWN_CLASS | ICC_PROGRESS_CLASS};
         return InitCommonControlsEx(&controls) != FALSE;
     }();
     static_cast<void>(ready);
@@ -118,6 +118,7 @@ Win32Host::~Win32Host() {
 
 void Win32Host::DestroyWindow() {
     DetachDialog();
+    gauges_.clear();
     controls_.clear();
     labels_.clear();  // children of the window
     if (toolTips_) {
@@ -227,6 +228,9 @@ WindowRect Win32Host::OpenWindow(Dialog& dialog) {
         if (controls[i]->kind() == ControlKind::kPicture) {
             SetWindowSubclass(controls_[i], Procs::Picture, i, reinterpret_cast<DWORD_PTR>(this));
         }
+        if (controls[i]->kind() == ControlKind::kGauge) {
+            gauges_[i] = std::make_unique<GaugeBar>(controls_[i]);
+        }
     }
 
     NameControls();
@@ -264,6 +268,7 @@ void Win32Host::DrawText(const Control& control) {
         case ControlKind::kListBox:
         case ControlKind::kUpDown:
         case ControlKind::kPicture:
+        case ControlKind::kGauge:  // with the fill, in DrawGauge
             return;
         default:
             break;
@@ -426,6 +431,13 @@ void Win32Host::OnPictureMessage(std::size_t index, HWND window, unsigned int me
             break;
         default:
             break;
+    }
+}
+
+void Win32Host::DrawGauge(const GaugeControl& gauge) {
+    const std::optional<std::size_t> index = IndexOf(gauge);
+    if (const auto found = index ? gauges_.find(*index) : gauges_.end(); found != gauges_.end()) {
+        found->second->Show(gauge);
     }
 }
 

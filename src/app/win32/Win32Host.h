@@ -3,12 +3,14 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/win32/Win32Chooser.h"
+#include "app/win32/Win32Gauge.h"
 #include "app/win32/Win32Picture.h"
 #include "window/Dialog.h"
 #include "window/DrawingHost.h"
@@ -94,6 +96,7 @@ class Win32Host : public DrawingHost {
     void DrawRows(const ListBox& list, const ControlChange& change) override;
     // A bitmap of the control's size, the host's own until the next one or the window goes.
     void DrawPicture(const PictureControl& picture) override;
+    void DrawGauge(const GaugeControl& gauge) override;
     void DrawFocus(const Control& control) override;
     void PostWork() override;
     int MeasureText(const Control& control) const override;
@@ -144,6 +147,8 @@ class Win32Host : public DrawingHost {
     std::map<std::size_t, BitmapPtr> bitmaps_;
     // By template index; gone before the window that owns them.
     std::map<std::size_t, HoverView> hoverViews_;
+    // By template index; gone before the bars they paint.
+    std::map<std::size_t, std::unique_ptr<GaugeBar>> gauges_;
     bool shown_ = false;
     bool followPending_ = false;
     // Alt with a key moved rows: its release must not open the window's menu.

@@ -234,6 +234,7 @@ void Win32Host::OnControlCommand(int id, unsigned int code, HWND control) {
         case ControlKind::kStatic:
         case ControlKind::kGroupBox:
         case ControlKind::kUpDown:
+        case ControlKind::kGauge:
             break;
     }
 }

@@ -91,6 +91,11 @@ Win32ControlStyle ControlStyleOf(const ControlTemplate& control) {
             style |= SS_BITMAP | SS_REALSIZECONTROL;
             style |= has(kStyleNotify) ? SS_NOTIFY : 0;
             break;
+        case ControlKind::kGauge:
+            // Painted by the host; the class gives it its role and value.
+            className = PROGRESS_CLASSW;
+            style |= PBS_SMOOTH;
+            break;
     }
     // A picture draws its outline round the picture itself.
     style |= has(kStyleBorder) && control.kind != ControlKind::kPicture ? WS_BORDER : 0;

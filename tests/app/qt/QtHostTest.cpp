@@ -1,6 +1,7 @@
 // The Qt host on a small dialog of its own: that it draws the model, forwards the
 // user's input and never acts on its own.
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -27,6 +28,7 @@
 
 #include "HostScenarios.h"
 #include "TempDir.h"
+#include "app/qt/GaugeWidget.h"
 #include "app/qt/PictureWidget.h"
 #include "app/qt/QtHost.h"
 #include "app/qt/UpDownWidget.h"
@@ -241,6 +243,19 @@ class QtDriver : public test::HostDriver {
     int ShownTextWidth(int id) const override {
         const auto* label = qobject_cast<QLabel*>(host_.widget(id));
         return label->fontMetrics().horizontalAdvance(label->text());
+    }
+    test::ShownGauge ShownGaugeOf(int id) const override {
+        QWidget* widget = host_.widget(id);
+        const auto* bar = dynamic_cast<const GaugeWidget*>(widget);
+        QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(widget);
+        // The warning as drawn: the colour just inside the bar's left end.
+        const QImage drawn = widget->grab().toImage();
+        const bool warning = drawn.pixel(static_cast<int>(2 * drawn.devicePixelRatio()),
+                                         drawn.height() / 2) == kGaugeWarningFill;
+        return test::ShownGauge{
+            bar->value(), warning,
+            reader ? reader->text(QAccessible::Name).toStdString() : std::string(),
+            bar->toolTip().toStdString(), bar->shownLabel().toStdString()};
     }
     std::optional<int> BoxTextWidth(const std::string& line) const override {
         return QFontMetrics(QApplication::font("QMessageBox"))

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Reads the window's controls through AT-SPI, as a screen reader does: every button,
-# field and list has a name, and the radio buttons are radio buttons. Skipped (77)
-# where Xvfb, the AT-SPI bus or python3-pyatspi is missing.
+# field and list has a name, the radio buttons are radio buttons and the gauge is a
+# progress bar. Skipped (77) where Xvfb, the AT-SPI bus or python3-pyatspi is missing.
 #   atspi_names_test.sh PROGRAM
 set -u
 program=$(realpath "$1")
@@ -64,6 +64,8 @@ radios = {name for role, name in controls if role == "radio button"}
 for name in ("SMS", "SMS2", "GameGear", "follow sprite", "follow mem"):
     if name not in radios:
         failures.append("%s is no radio button" % name)
+if "progress bar" not in {role for role, name in controls}:
+    failures.append("the capacity gauge is no progress bar")
 names = {name for role, name in controls}
 for name in ("Add files...", "Remove", "Games", "Title", "Follow value", "Move up", "Move down"):
     if name not in names:

@@ -8,9 +8,38 @@
 
 #include "HostScenarios.h"
 #include "Win32HoverView.h"
+#include "app/win32/Win32Gauge.h"
 
 namespace vantrel::test {
 namespace {
+
+// The colour the bar paints just inside its left end, half way down.
+COLORREF DrawnAtLeft(HWND bar) {
+    RECT client{};
+    GetClientRect(bar, &client);
+    HDC screen = GetDC(bar);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, client.right, client.bottom);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    SendMessageW(bar, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory), PRF_CLIENT);
+    const COLORREF colour = GetPixel(memory, 2, client.bottom / 2);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(bar, screen);
+    return colour;
+}
+
+std::string ToolTipOf(const Win32Host& host, HWND control) {
+    wchar_t text[512] = {};
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof(tool);
+    tool.hwnd = host.window();
+    tool.uId = reinterpret_cast<UINT_PTR>(control);
+    tool.lpszText = text;
+    SendMessageW(host.toolTips(), TTM_GETTEXTW, std::size(text), reinterpret_cast<LPARAM>(&tool));
+    return Utf8FromWide(text);
+}
 
 // Text in the system's message font, as message boxes draw it.
 class MessageFont {
@@ -223,6 +252,16 @@ class Win32Driver : public test::HostDriver {
     }
     bool TakesDrops(int id) const override {
         return (GetWindowLongPtrW(Item(id), GWL_EXSTYLE) & WS_EX_ACCEPTFILES) != 0;
+    }
+    // The system names a bar by the label before it.
+    ShownGauge ShownGaugeOf(int id) const override {
+        const HWND bar = Item(id);
+        const HWND label = GetWindow(bar, GW_HWNDPREV);
+        const GaugeBar* gauge = GaugeBar::Of(bar);
+        return ShownGauge{static_cast<int>(SendMessageW(bar, PBM_GETPOS, 0, 0)),
+                          DrawnAtLeft(bar) == kGaugeWarningFill,
+                          label ? Text(label) : std::string(), ToolTipOf(host_, bar),
+                          gauge ? Utf8FromWide(gauge->ShownLabel()) : std::string()};
     }
 
   private:
