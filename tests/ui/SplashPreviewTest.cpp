@@ -3,6 +3,7 @@
 #include <string>
 
 #include "DialogFixture.h"
+#include "SplashScreens.h"
 #include "image/ImageWriter.h"
 #include "image/SplashPicture.h"
 #include "window/PictureControl.h"
@@ -11,17 +12,6 @@ namespace vantrel::test {
 namespace {
 
 using SplashPreviewTest = DialogFixture;
-
-// A raw screen of scattered 15-bit values, a new scatter for each seed.
-std::string RawScreen(std::uint32_t seed) {
-    std::string raw(static_cast<std::size_t>(kSplashSize), '\0');
-    for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(kSplashWidth * kSplashHeight); ++i) {
-        const std::uint32_t pixel = ((i + seed) * 2654435761U >> 7) & 0x7FFFU;
-        raw[static_cast<std::size_t>(i) * 2] = static_cast<char>(pixel & 0xFF);
-        raw[static_cast<std::size_t>(i) * 2 + 1] = static_cast<char>(pixel >> 8);
-    }
-    return raw;
-}
 
 // What the console shows for a raw screen, worked out here on its own.
 std::vector<std::uint8_t> ExpectedColours(const std::string& raw) {
@@ -83,7 +73,7 @@ TEST_F(SplashPreviewTest, ShowsARawFileInItsOwnColoursAndNothingOnceUnticked) {
     Start();
     ShowOptions();
     EXPECT_TRUE(dlg->splashPreview().empty());
-    const std::string raw = RawScreen(1);
+    const std::string raw = ScatteredRawScreen(1);
     // Three bytes short: padded with zeros, as a build pads it.
     host.ChooseNext({dir.write("s.raw", raw.substr(0, static_cast<std::size_t>(kSplashSize) - 3))});
     dlg->UserClick(kIdSplash);
@@ -134,7 +124,7 @@ TEST_F(SplashPreviewTest, AtHalfSizeEachPixelIsTheColourOfItsSquare) {
 }
 
 TEST_F(SplashPreviewTest, APictureShowsAsConvertedAndABrokenOneAsNothingWithoutAMessage) {
-    const std::string raw = RawScreen(2);
+    const std::string raw = ScatteredRawScreen(2);
     const std::vector<std::uint8_t> png =
         EncodeSplashPng(std::span(reinterpret_cast<const std::uint8_t*>(raw.data()), raw.size()));
     // A 240 x 160 picture of 15-bit colours converts to exactly its raw screen.
@@ -165,7 +155,7 @@ TEST_F(SplashPreviewTest, APictureShowsAsConvertedAndABrokenOneAsNothingWithoutA
 
 TEST_F(SplashPreviewTest, FollowsTheFileWhenTheWindowComesBackAndBeforeABuild) {
     Start();
-    const std::string first = RawScreen(3);
+    const std::string first = ScatteredRawScreen(3);
     const std::string path = dir.write("s.raw", first);
     // A whole second: some systems set file times to the second only.
     const auto time =
@@ -176,13 +166,13 @@ TEST_F(SplashPreviewTest, FollowsTheFileWhenTheWindowComesBackAndBeforeABuild) {
     const int changes = host.PictureChanges(kIdSplashPreview);
 
     // Same size and time: taken as unchanged, so not read again.
-    dir.write("s.raw", RawScreen(4));
+    dir.write("s.raw", ScatteredRawScreen(4));
     std::filesystem::last_write_time(path, time);
     dlg->UserActivate();
     EXPECT_EQ(dlg->splashScreen().rgb, ExpectedColours(first));
     EXPECT_EQ(host.PictureChanges(kIdSplashPreview), changes);
 
-    const std::string second = RawScreen(5);
+    const std::string second = ScatteredRawScreen(5);
     Rewrite(dir, "s.raw", second, time + std::chrono::seconds(10));
     EXPECT_EQ(dlg->splashScreen().rgb, ExpectedColours(first)) << "no timers";
     dlg->UserActivate();
@@ -190,7 +180,7 @@ TEST_F(SplashPreviewTest, FollowsTheFileWhenTheWindowComesBackAndBeforeABuild) {
 
     // Before a build, even one the user then calls off at the chooser.
     AddFiles({"a.ngp"});
-    const std::string third = RawScreen(6);
+    const std::string third = ScatteredRawScreen(6);
     Rewrite(dir, "s.raw", third, time + std::chrono::seconds(20));
     host.CancelNext();
     dlg->UserClick(kIdSave);
@@ -208,7 +198,7 @@ TEST_F(SplashPreviewTest, AClickShowsTheScreenAtFullSize) {
     ShowOptions();
     dlg->UserClick(kIdSplashPreview);
     EXPECT_TRUE(host.pictureBoxes().empty()) << "nothing to show";
-    host.ChooseNext({dir.write("s.raw", RawScreen(7))});
+    host.ChooseNext({dir.write("s.raw", ScatteredRawScreen(7))});
     dlg->UserClick(kIdSplash);
     dlg->UserClick(kIdSplashPreview);
     ASSERT_EQ(host.pictureBoxes().size(), 1U);

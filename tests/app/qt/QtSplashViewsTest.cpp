@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "SplashScreens.h"
 #include "TempDir.h"
 #include "app/qt/PictureWidget.h"
 #include "app/qt/QtHost.h"
@@ -21,17 +22,6 @@
 
 namespace vantrel {
 namespace {
-
-// A raw screen of scattered 15-bit colours, so that every pixel tells where it came from.
-std::string ScatteredScreen() {
-    std::string raw;
-    for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(kSplashWidth * kSplashHeight); ++i) {
-        const std::uint32_t pixel = (i * 2654435761U >> 7) & 0x7FFFU;
-        raw.push_back(static_cast<char>(pixel & 0xFF));
-        raw.push_back(static_cast<char>(pixel >> 8));
-    }
-    return raw;
-}
 
 QColor At(const RgbPicture& picture, int x, int y) {
     const auto* rgb = picture.rgb.data() + static_cast<std::size_t>(y * picture.width + x) * 3;
@@ -64,7 +54,7 @@ std::optional<QString> Mismatch(const QImage& drawn, const QRect& place,
 struct Builder {
     Builder() : saved(std::filesystem::current_path()) {
         std::filesystem::current_path(dir.path());
-        dir.write("s.raw", ScatteredScreen());
+        dir.write("s.raw", test::ScatteredRawScreen());
         dir.write("NGP.ini", "[config]\nsplashfile=s.raw\n");
         dialog = std::make_unique<CBuilderDlg>("vantrel-builder");
         dialog->Create(host);

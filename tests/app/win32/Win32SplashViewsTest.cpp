@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "SplashScreens.h"
 #include "TempDir.h"
 #include "Win32HoverView.h"
 #include "app/win32/Win32Host.h"
@@ -21,17 +22,6 @@
 
 namespace vantrel {
 namespace {
-
-// A raw screen of scattered 15-bit colours, so that every pixel tells where it came from.
-std::string ScatteredScreen() {
-    std::string raw;
-    for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(kSplashWidth * kSplashHeight); ++i) {
-        const std::uint32_t pixel = (i * 2654435761U >> 7) & 0x7FFFU;
-        raw.push_back(static_cast<char>(pixel & 0xFF));
-        raw.push_back(static_cast<char>(pixel >> 8));
-    }
-    return raw;
-}
 
 // The picture a static shows, pixel by pixel.
 struct Shown {
@@ -88,7 +78,7 @@ class Win32SplashViewsTest : public ::testing::Test {
     void SetUp() override {
         saved_ = std::filesystem::current_path();
         std::filesystem::current_path(dir.path());
-        dir.write("s.raw", ScatteredScreen());
+        dir.write("s.raw", test::ScatteredRawScreen());
         dir.write("NGP.ini", "[config]\r\nsplashfile=s.raw\r\n");
         dialog = std::make_unique<CBuilderDlg>("vantrel-builder");
         dialog->Create(host);
