@@ -106,10 +106,19 @@ AddOutcome Compilation::Restore(const Settings& settings) {
         // current directory.
         const std::size_t before = rows_.size();
         const std::size_t problems = outcome.problems.size();
-        AddFile(ResolveAgainst(base_, local), value, stored.member, outcome, nullptr);
+        const std::error_code error =
+            AddFile(ResolveAgainst(base_, local), value, stored.member, outcome, nullptr);
         const std::size_t made = rows_.size() - before;
         if (made == 0 && outcome.problems.size() == problems) {
-            outcome.notFound.push_back(value);
+            // A file that is there but can't be taken (too large, not readable) says why:
+            // "not found" would send the user looking for a file that exists.
+            if (!error || error == std::errc::no_such_file_or_directory ||
+                error == std::errc::not_a_directory) {
+                outcome.notFound.push_back(value);
+            } else {
+                outcome.problems.push_back("Left out ROM " +
+                                           LeftOutLine({value, LeftOutReason(error)}) + ".");
+            }
             ++outcome.romsLeftOut;
         }
         // An archive that holds more ROMs now gives more rows: those are written anew.
@@ -120,9 +129,9 @@ AddOutcome Compilation::Restore(const Settings& settings) {
     return outcome;
 }
 
-void Compilation::AddFile(const std::string& path, const std::string& shown,
-                          const std::optional<std::string>& member, AddOutcome& outcome,
-                          const char* what) {
+std::error_code Compilation::AddFile(const std::string& path, const std::string& shown,
+                                     const std::optional<std::string>& member, AddOutcome& outcome,
+                                     const char* what) {
     const auto split = SplitAtLastSeparator(path);
     AddedRoms added;
     if (path.size() >= kListBufferSize) {
@@ -148,6 +157,7 @@ void Compilation::AddFile(const std::string& path, const std::string& shown,
         rows_.insert(rows_.size(), std::make_shared<RomEntry>(std::move(entry)));
         ++outcome.rowsAdded;
     }
+    return added.error;
 }
 
 void Compilation::AddFolder(const std::string& folder, const std::string& shown,

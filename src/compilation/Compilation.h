@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "base/GapBuffer.h"
@@ -125,9 +126,10 @@ class Compilation {
 
   private:
     AddOutcome Begin() const;
-    void AddFile(const std::string& path, const std::string& shown,
-                 const std::optional<std::string>& member, AddOutcome& outcome,
-                 const char* what = "ROM");
+    // Why the file gave no row and no line, where it gave none.
+    std::error_code AddFile(const std::string& path, const std::string& shown,
+                            const std::optional<std::string>& member, AddOutcome& outcome,
+                            const char* what = "ROM");
     void AddFolder(const std::string& folder, const std::string& shown, AddOutcome& outcome);
     std::shared_ptr<const std::string> FolderString(const std::string& folder);
     bool MeasureOnly() const { return crcWhileCopying_ && memory_.size() == 0; }

@@ -123,6 +123,23 @@ TEST(CompilationTest, ABuildCountsWhatTheFilesHoldWhenItStarts) {
     EXPECT_EQ(list.TotalBytes(), 3 * 64 + 100 + 1000 + 12) << "the list is as it was added";
 }
 
+TEST(CompilationTest, ARememberedFileThatIsThereButTooLargeSaysWhyRatherThanNotFound) {
+    const TempDir dir;
+    dir.write("a.ngp", 100, 'a');
+    // Sparse: over what an entry's 32-bit size holds, without the disk space.
+    fs::resize_file(dir.write("big.ngp", ""), std::uintmax_t{4} << 30);
+    dir.write("NGP.ini", "[romlist]\ncount=3\n0=.\\big.ngp\n1=.\\a.ngp\n2=.\\gone.ngp\n");
+    Settings settings(dir.file("NGP.ini"));
+    ASSERT_TRUE(settings.Read());
+    Compilation list(std::string{});
+    const AddOutcome restored = list.Restore(settings);
+    EXPECT_EQ(Names(list), std::vector<std::string>{"a.ngp"});
+    EXPECT_EQ(restored.notFound, std::vector<std::string>{".\\gone.ngp"});
+    EXPECT_EQ(restored.problems,
+              std::vector<std::string>{"Left out ROM .\\big.ngp (File too large)."});
+    EXPECT_EQ(restored.romsLeftOut, 2u);
+}
+
 TEST(CompilationTest, RemembersEveryRowsGameAndTheRowsItWrote) {
     const TempDir dir;
     dir.write("a.ngp", 100, 'a');
